@@ -1,0 +1,62 @@
+# Adds every folder below DIR that has a CMakeLists.txt, at any depth.
+function(zeplo_add_subdirectories dir)
+  file(GLOB_RECURSE lists RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(list IN LISTS lists)
+    get_filename_component(child ${list} DIRECTORY)
+    add_subdirectory(${CMAKE_SOURCE_DIR}/${child} ${CMAKE_BINARY_DIR}/${child})
+  endforeach()
+endfunction()
+
+# A folder's CMakeLists.txt is just this call: each component in the folder describes its own
+# targets in a <component>.cmake fragment beside its sources.
+macro(zeplo_fragments)
+  file(GLOB _zeplo_fragments ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _zeplo_fragments)
+  foreach(_zeplo_fragment IN LISTS _zeplo_fragments)
+    include(${_zeplo_fragment})
+  endforeach()
+endmacro()
+
+# A library of our own: sources, include root src/, linked libraries.
+#   zeplo_library(NAME SOURCES a.cpp b.cpp LIBS other)
+function(zeplo_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# A GoogleTest executable registered with CTest; it runs from build/tests/.
+#   zeplo_test(NAME SOURCES a_test.cpp LIBS lib)
+function(zeplo_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE ZEPLO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             ZEPLO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# A Google Benchmark executable in build/bench/.
+function(zeplo_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_compile_definitions(${name} PRIVATE ZEPLO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# A libFuzzer target in build/fuzz/ (only with -DZEPLO_FUZZ=ON and clang).
+function(zeplo_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

@@ -1,0 +1,129 @@
+#include "platform/window/MessageQueue.h"
+
+#include "platform/thread/Event.h"
+#include "platform/window/WindowMessages.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+
+namespace zeplo {
+namespace {
+
+uint64_t NowMs() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Waiter for queues without a window (tests, tools): a condition variable.
+class ConditionWaiter final : public MessageWaiter {
+public:
+    void WaitForInput(uint32_t timeoutMs) override {
+        std::unique_lock lock(mutex_);
+        if (!woken_) {
+            if (timeoutMs == kWaitInfinite) {
+                changed_.wait(lock, [this] { return woken_; });
+            } else {
+                changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return woken_; });
+            }
+        }
+        woken_ = false;
+    }
+    void Wake() override {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool woken_ = false;
+};
+
+} // namespace
+
+MessageQueue::MessageQueue() : waiter_(new ConditionWaiter) { ownWaiter_ = waiter_; }
+
+MessageQueue::MessageQueue(MessageWaiter* waiter) : waiter_(waiter) {}
+
+MessageQueue::~MessageQueue() { delete ownWaiter_; }
+
+bool MessageQueue::Post(uint32_t message, uint64_t wParam, int64_t lParam) {
+    {
+        std::lock_guard lock(mutex_);
+        posted_.push_back({message, wParam, lParam});
+    }
+    waiter_->Wake();
+    return true;
+}
+
+void MessageQueue::PostQuit(int32_t exitCode) { Post(WM_QUIT, static_cast<uint64_t>(exitCode), 0); }
+
+void MessageQueue::SetTimer(uint32_t id, uint32_t periodMs) {
+    {
+        std::lock_guard lock(mutex_);
+        timers_[id] = Timer{periodMs, NowMs() + periodMs};
+    }
+    waiter_->Wake();
+}
+
+void MessageQueue::KillTimer(uint32_t id) {
+    std::lock_guard lock(mutex_);
+    timers_.erase(id);
+}
+
+bool MessageQueue::TimerRunning(uint32_t id) const {
+    std::lock_guard lock(mutex_);
+    return timers_.count(id) != 0;
+}
+
+bool MessageQueue::TakeReady(Message& out, uint64_t nowMs, uint64_t& nextDueMs) {
+    std::lock_guard lock(mutex_);
+    if (!posted_.empty()) {
+        out = posted_.front();
+        posted_.pop_front();
+        return true;
+    }
+    nextDueMs = std::numeric_limits<uint64_t>::max();
+    // The most overdue timer goes first, so a fast timer cannot starve a slow one.
+    auto due = timers_.end();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+        if (it->second.dueAtMs <= nowMs && (due == timers_.end() || it->second.dueAtMs < due->second.dueAtMs)) {
+            due = it;
+        }
+        nextDueMs = std::min(nextDueMs, it->second.dueAtMs);
+    }
+    if (due == timers_.end()) {
+        return false;
+    }
+    // One pending WM_TIMER per id: a late loop gets one expiry, not a burst of missed ones.
+    due->second.dueAtMs = nowMs + due->second.periodMs;
+    out = Message{WM_TIMER, due->first, 0};
+    return true;
+}
+
+bool MessageQueue::GetWithin(Message& out, uint32_t timeoutMs) {
+    const uint64_t start = NowMs();
+    for (;;) {
+        const uint64_t now = NowMs();
+        uint64_t nextDue = 0;
+        if (TakeReady(out, now, nextDue)) {
+            return out.message != WM_QUIT;
+        }
+        uint64_t wait = nextDue == std::numeric_limits<uint64_t>::max() ? kWaitInfinite : nextDue - now;
+        if (timeoutMs != kWaitInfinite) {
+            const uint64_t elapsed = now - start;
+            if (elapsed >= timeoutMs) {
+                out = Message{};
+                return false;
+            }
+            wait = std::min<uint64_t>(wait, timeoutMs - elapsed);
+        }
+        waiter_->WaitForInput(static_cast<uint32_t>(std::min<uint64_t>(wait, kWaitInfinite)));
+    }
+}
+
+bool MessageQueue::Get(Message& out) { return GetWithin(out, kWaitInfinite); }
+
+} // namespace zeplo

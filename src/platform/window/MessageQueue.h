@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace zeplo {
+
+struct Message {
+    uint32_t message = 0;
+    uint64_t wParam = 0;
+    int64_t lParam = 0;
+};
+
+// Where the queue waits when it has nothing to hand out: the window backend waits for its own
+// input events (translating them into posts) and is woken by Wake from any thread.
+class MessageWaiter {
+public:
+    virtual ~MessageWaiter() = default;
+    // Waits up to timeoutMs (kWaitInfinite: no limit) for input or a Wake.
+    virtual void WaitForInput(uint32_t timeoutMs) = 0;
+    virtual void Wake() = 0;
+};
+
+// The window's message queue: any thread may post; only the interface thread gets. Timers follow the
+// system's rules: at most one pending WM_TIMER per id, setting a running id restarts its countdown,
+// a period of 0 fires on the next pass of the loop, and timers come after posted messages.
+class MessageQueue {
+public:
+    MessageQueue();
+    explicit MessageQueue(MessageWaiter* waiter);
+    ~MessageQueue();
+    MessageQueue(const MessageQueue&) = delete;
+    MessageQueue& operator=(const MessageQueue&) = delete;
+
+    bool Post(uint32_t message, uint64_t wParam = 0, int64_t lParam = 0);
+    void PostQuit(int32_t exitCode);
+    void SetTimer(uint32_t id, uint32_t periodMs);
+    void KillTimer(uint32_t id);
+    bool TimerRunning(uint32_t id) const;
+
+    // Blocks for the next message; false when it is WM_QUIT (its exit code is in wParam).
+    bool Get(Message& out);
+    // Like Get with a time-out; false when nothing arrived in time (out.message is WM_NULL then).
+    bool GetWithin(Message& out, uint32_t timeoutMs);
+
+private:
+    struct Timer {
+        uint32_t periodMs;
+        uint64_t dueAtMs;
+    };
+    bool TakeReady(Message& out, uint64_t nowMs, uint64_t& nextDueMs);
+
+    MessageWaiter* waiter_;
+    MessageWaiter* ownWaiter_ = nullptr;
+    mutable std::mutex mutex_;
+    std::deque<Message> posted_;
+    std::map<uint32_t, Timer> timers_;
+};
+
+} // namespace zeplo

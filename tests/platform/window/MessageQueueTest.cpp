@@ -1,0 +1,72 @@
+#include "platform/thread/Thread.h"
+#include "platform/thread/Tick.h"
+#include "platform/window/MessageQueue.h"
+#include "platform/window/WindowMessages.h"
+
+#include <gtest/gtest.h>
+
+namespace zeplo {
+namespace {
+
+TEST(MessageQueue, PostedMessagesComeInOrderBeforeTimersAndQuitEndsGet) {
+    MessageQueue queue;
+    queue.SetTimer(5, 0);
+    queue.Post(0x8003, 1, 2);
+    queue.Post(0x8013);
+    queue.PostQuit(3);
+    Message m;
+    ASSERT_TRUE(queue.Get(m));
+    EXPECT_EQ(m.message, 0x8003u);
+    EXPECT_EQ(m.wParam, 1u);
+    EXPECT_EQ(m.lParam, 2);
+    ASSERT_TRUE(queue.Get(m));
+    EXPECT_EQ(m.message, 0x8013u);
+    EXPECT_FALSE(queue.Get(m));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 3u);
+    ASSERT_TRUE(queue.Get(m));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_EQ(m.wParam, 5u);
+}
+
+TEST(MessageQueue, TimerCoalescesMissedExpiriesAndKillStopsIt) {
+    MessageQueue queue;
+    queue.SetTimer(1029, 10);
+    SleepMs(80); // several periods pass without a Get
+    Message m;
+    ASSERT_TRUE(queue.GetWithin(m, 100));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_FALSE(queue.GetWithin(m, 0)) << "only one pending WM_TIMER per id";
+    queue.KillTimer(1029);
+    EXPECT_FALSE(queue.GetWithin(m, 50));
+    EXPECT_FALSE(queue.TimerRunning(1029));
+}
+
+TEST(MessageQueue, SettingARunningTimerRestartsItsCountdown) {
+    MessageQueue queue;
+    queue.SetTimer(1036, 120);
+    SleepMs(80);
+    queue.SetTimer(1036, 120);
+    const uint32_t start = TickCount();
+    Message m;
+    ASSERT_TRUE(queue.GetWithin(m, 1000));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_GE(TickCount() - start, 100u);
+}
+
+TEST(MessageQueue, PostFromAnotherThreadWakesTheWaitingGet) {
+    MessageQueue queue;
+    Thread poster;
+    poster.Start([&] {
+        SleepMs(30);
+        queue.Post(0x2B11, 0, 0);
+        return 0u;
+    });
+    Message m;
+    ASSERT_TRUE(queue.GetWithin(m, 2000));
+    EXPECT_EQ(m.message, 0x2B11u);
+    poster.Join(1000);
+}
+
+} // namespace
+} // namespace zeplo

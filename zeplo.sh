@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# One entry for setting up, building, running and testing Zeplo on Debian 12.
+#   ./zeplo.sh run [FOLDER] [OPTIONS]   set up, build, start the player
+#   ./zeplo.sh test                     set up, build, run the whole test suite
+#   ./zeplo.sh build                    build only (build/)
+#   ./zeplo.sh asan                     build and test in the ASan+UBSan configuration (build-asan/)
+#   ./zeplo.sh tsan [REGEX]             build and test in the ThreadSanitizer configuration (build-tsan/)
+#   ./zeplo.sh fuzz [SECONDS]           build the fuzz targets with clang and run each for a short budget
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+jobs=$(nproc)
+
+install_packages() {
+  local missing=()
+  while read -r pkg; do
+    [[ -z $pkg || $pkg == \#* ]] && continue
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done < deps/debian-packages.txt
+  ((${#missing[@]})) || return 0
+  echo "zeplo.sh: installing ${missing[*]}" >&2
+  local sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure() { # DIR BUILD_TYPE [extra cmake args]
+  local dir=$1 type=$2
+  shift 2
+  if [[ ! -f $dir/build.ninja ]]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+  fi
+}
+
+build() { # DIR BUILD_TYPE [extra cmake args]
+  configure "$@"
+  cmake --build "$1" -j "$jobs"
+}
+
+run_tests() { # DIR [ctest args]
+  local dir=$1
+  shift
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300 "$@")
+}
+
+cmd=${1:-build}
+(($#)) && shift
+case $cmd in
+  build)
+    install_packages
+    build build Release
+    ;;
+  run)
+    install_packages
+    build build Release
+    exec "$root/build/zeplo" "$@"
+    ;;
+  test)
+    install_packages
+    build build Release
+    run_tests build
+    ;;
+  asan)
+    install_packages
+    build build-asan Asan -DZEPLO_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+    ;;
+  tsan)
+    install_packages
+    build build-tsan Tsan -DZEPLO_BENCH=OFF
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests build-tsan -R "${1:-Stress}"
+    ;;
+  fuzz)
+    install_packages
+    build build-fuzz Release -DZEPLO_FUZZ=ON -DZEPLO_BENCH=OFF \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
+      "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined"
+    budget=${1:-30}
+    for target in build-fuzz/fuzz/*; do
+      [[ -x $target && -f $target ]] || continue
+      name=$(basename "$target")
+      corpus=fuzz/corpus/$name
+      work=$(mktemp -d)
+      [[ -d $corpus ]] && cp -r "$corpus"/. "$work"/
+      echo "fuzz: $name for ${budget}s"
+      "$target" -max_total_time="$budget" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>&1 | tail -n 3
+      rm -rf "$work"
+    done
+    ;;
+  *)
+    echo "usage: $0 run [FOLDER] | test | build | asan | tsan [REGEX] | fuzz [SECONDS]" >&2
+    exit 2
+    ;;
+esac

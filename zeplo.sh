@@ -73,10 +73,15 @@ case $cmd in
     ;;
   fuzz)
     install_packages
-    build build-fuzz Release -DZEPLO_FUZZ=ON -DZEPLO_BENCH=OFF \
+    configure build-fuzz Release -DZEPLO_FUZZ=ON -DZEPLO_BENCH=OFF \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
       "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined"
+    if ! cmake --build build-fuzz --target help | grep -q zeplo_fuzzers; then
+      echo "fuzz: no fuzz targets"
+      exit 0
+    fi
+    cmake --build build-fuzz -j "$jobs" --target zeplo_fuzzers
     budget=${1:-30}
     for target in build-fuzz/fuzz/*; do
       [[ -x $target && -f $target ]] || continue

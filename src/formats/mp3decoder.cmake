@@ -1,0 +1,5 @@
+pkg_check_modules(MAD REQUIRED IMPORTED_TARGET mad)
+
+zeplo_library(zeplo_mp3decoder
+  SOURCES Mp3Decoder.cpp
+  LIBS PkgConfig::MAD)

@@ -1,4 +1,4 @@
-pkg_check_modules(MAD REQUIRED IMPORTED_TARGET mad)
+pkg_check_modules(MAD REQUIRED IMPORTED_TARGET GLOBAL mad)
 
 zeplo_library(zeplo_mp3decoder
   SOURCES Mp3Decoder.cpp

@@ -1,0 +1,2 @@
+zeplo_library(zeplo_platform_files
+  SOURCES Path.cpp File.cpp)

@@ -1,0 +1,204 @@
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/audio/AudioBackends.h"
+#include "platform/audio/VolumeScaling.h"
+
+namespace zeplo {
+namespace {
+
+// Writes each buffer to the sink as soon as it is queued and the device is not paused, then hands it
+// back, all from a thread of its own: completion notices never come from inside Write, exactly as
+// with a real device, so the caller's bookkeeping sees the same order of events.
+class FileAudioDevice final : public AudioDevice {
+public:
+    FileAudioDevice(const PcmFormat& format, AudioDoneProc done, std::shared_ptr<AudioSink> sink)
+        : format_(format), done_(done), sink_(std::move(sink)), worker_([this] { Run(); }) {}
+
+    ~FileAudioDevice() override {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        worker_.join();
+        HandBackAll();
+        sink_->End();
+    }
+
+    AudioResult Prepare(WaveHeader* header) override {
+        header->Flags |= kWaveHeaderPrepared;
+        return AudioResult::Ok;
+    }
+
+    AudioResult Unprepare(WaveHeader* header) override {
+        std::lock_guard lock(mutex_);
+        if ((header->Flags & kWaveHeaderInQueue) != 0) {
+            return AudioResult::Error;
+        }
+        header->Flags &= ~kWaveHeaderPrepared;
+        return AudioResult::Ok;
+    }
+
+    AudioResult Write(WaveHeader* header) override {
+        {
+            std::lock_guard lock(mutex_);
+            if ((header->Flags & kWaveHeaderPrepared) == 0 || (header->Flags & kWaveHeaderInQueue) != 0) {
+                return AudioResult::Error;
+            }
+            header->Flags = (header->Flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
+            header->Next = nullptr;
+            if (tail_ != nullptr) {
+                tail_->Next = header;
+            } else {
+                head_ = header;
+            }
+            tail_ = header;
+        }
+        wake_.notify_all();
+        return AudioResult::Ok;
+    }
+
+    AudioResult Pause() override {
+        std::lock_guard lock(mutex_);
+        paused_ = true;
+        return AudioResult::Ok;
+    }
+
+    AudioResult Restart() override {
+        {
+            std::lock_guard lock(mutex_);
+            paused_ = false;
+        }
+        wake_.notify_all();
+        return AudioResult::Ok;
+    }
+
+    AudioResult Reset() override {
+        HandBackAll();
+        std::lock_guard lock(mutex_);
+        bytesPlayed_ = 0;
+        return AudioResult::Ok;
+    }
+
+    AudioResult GetPosition(uint64_t& frames) override {
+        std::lock_guard lock(mutex_);
+        frames = bytesPlayed_ / format_.BlockAlign;
+        return AudioResult::Ok;
+    }
+
+    AudioResult SetVolume(uint32_t volume) override {
+        std::lock_guard lock(mutex_);
+        volume_ = volume;
+        return AudioResult::Ok;
+    }
+
+    AudioResult GetVolume(uint32_t& volume) override {
+        std::lock_guard lock(mutex_);
+        volume = volume_;
+        return AudioResult::Ok;
+    }
+
+private:
+    static void MarkDone(WaveHeader* header) {
+        header->Next = nullptr;
+        header->Flags = (header->Flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
+    }
+
+    // Returns the queue unplayed. The queue is taken first, so the thread finishes the buffer it has
+    // in hand and then finds nothing more; its notice comes before this returns.
+    void HandBackAll() {
+        WaveHeader* returned;
+        {
+            std::unique_lock lock(mutex_);
+            returned = head_;
+            head_ = tail_ = nullptr;
+            idle_.wait(lock, [this] { return !delivering_; });
+        }
+        while (returned != nullptr) {
+            WaveHeader* next = returned->Next;
+            MarkDone(returned);
+            done_(returned);
+            returned = next;
+        }
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return quit_ || (!paused_ && head_ != nullptr); });
+            if (quit_) {
+                return;
+            }
+            WaveHeader* header = head_;
+            head_ = header->Next;
+            if (head_ == nullptr) {
+                tail_ = nullptr;
+            }
+            const uint32_t volume = volume_ & 0xFFFF;
+            delivering_ = true;
+            lock.unlock();
+
+            // The volume is applied in place: the buffer is the caller's again once handed back.
+            ScaleByVolume(header->Data, header->BufferLength, format_.BitsPerSample, volume);
+            sink_->Write(header->Data, header->BufferLength);
+            lock.lock();
+            bytesPlayed_ += header->BufferLength;
+            lock.unlock();
+            MarkDone(header);
+            done_(header);
+
+            lock.lock();
+            delivering_ = false;
+            idle_.notify_all();
+        }
+    }
+
+    const PcmFormat format_;
+    const AudioDoneProc done_;
+    const std::shared_ptr<AudioSink> sink_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    WaveHeader* head_ = nullptr;
+    WaveHeader* tail_ = nullptr;
+    uint64_t bytesPlayed_ = 0;
+    uint32_t volume_ = kUnityVolume;
+    bool paused_ = false;
+    bool delivering_ = false;
+    bool quit_ = false;
+    std::thread worker_; // last: it starts running in the constructor
+};
+
+class FileAudioBackend final : public AudioBackend {
+public:
+    explicit FileAudioBackend(std::shared_ptr<AudioSink> sink) : sink_(std::move(sink)) {}
+
+    uint32_t DeviceCount() override { return 1; }
+
+    std::unique_ptr<AudioDevice> Open(const PcmFormat& format, AudioDoneProc done,
+                                      AudioResult& result) override {
+        if (format.FormatTag != kWaveFormatPcm || (format.BitsPerSample != 8 && format.BitsPerSample != 16) ||
+            format.Channels == 0 || format.BlockAlign == 0 || done == nullptr || !sink_->Begin(format)) {
+            result = AudioResult::BadFormat;
+            return nullptr;
+        }
+        result = AudioResult::Ok;
+        return std::make_unique<FileAudioDevice>(format, done, sink_);
+    }
+
+private:
+    const std::shared_ptr<AudioSink> sink_;
+};
+
+} // namespace
+
+std::unique_ptr<AudioBackend> CreateFileAudioBackend(std::shared_ptr<AudioSink> sink) {
+    if (sink == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<FileAudioBackend>(std::move(sink));
+}
+
+} // namespace zeplo

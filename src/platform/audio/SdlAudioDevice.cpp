@@ -1,0 +1,255 @@
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "platform/audio/AudioBackends.h"
+#include "platform/audio/VolumeScaling.h"
+
+namespace zeplo {
+namespace {
+
+// Headers wait in a singly linked list through their Next field, so queueing never allocates.
+struct HeaderList {
+    WaveHeader* head = nullptr;
+    WaveHeader* tail = nullptr;
+
+    void Append(WaveHeader* header) {
+        header->Next = nullptr;
+        if (tail != nullptr) {
+            tail->Next = header;
+        } else {
+            head = header;
+        }
+        tail = header;
+    }
+    WaveHeader* PopFront() {
+        WaveHeader* header = head;
+        head = header->Next;
+        if (head == nullptr) {
+            tail = nullptr;
+        }
+        return header;
+    }
+};
+
+void HandBack(HeaderList& list, AudioDoneProc done) {
+    while (list.head != nullptr) {
+        WaveHeader* header = list.PopFront();
+        header->Next = nullptr;
+        header->Flags = (header->Flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
+        done(header); // the owner may reuse the header from here on
+    }
+}
+
+// About 20 ms per callback keeps the position fine-grained without waking SDL too often.
+uint16_t CallbackFrames(uint32_t rate) {
+    uint16_t frames = 256;
+    while (frames < 4096 && frames * 50u < rate) {
+        frames = static_cast<uint16_t>(frames * 2);
+    }
+    return frames;
+}
+
+// SDL's own lock (held by SDL around every audio callback) guards the queue: a Reset that takes it
+// therefore also waits for the completion notices of a callback in progress, and no notice of a
+// returned buffer can arrive after Reset has returned.
+class SdlAudioDevice final : public AudioDevice {
+public:
+    SdlAudioDevice(const PcmFormat& format, AudioDoneProc done) : format_(format), done_(done) {}
+
+    ~SdlAudioDevice() override {
+        if (id_ != 0) {
+            SDL_CloseAudioDevice(id_);
+        }
+        HandBack(queue_, done_);
+    }
+
+    AudioResult Start() {
+        SDL_AudioSpec desired{};
+        desired.freq = static_cast<int>(format_.SamplesPerSec);
+        desired.format = format_.BitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+        desired.channels = static_cast<uint8_t>(format_.Channels);
+        desired.samples = CallbackFrames(format_.SamplesPerSec);
+        desired.callback = &SdlAudioDevice::Callback;
+        desired.userdata = this;
+        // No changes allowed: SDL converts to what the hardware wants, the bytes we hand over stay ours.
+        id_ = SDL_OpenAudioDevice(nullptr, 0, &desired, nullptr, 0);
+        if (id_ == 0) {
+            // SDL has no error codes; ALSA and the sound servers say "busy" for a device in use.
+            std::string error = SDL_GetError();
+            std::transform(error.begin(), error.end(), error.begin(), [](char c) {
+                return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            });
+            return error.find("busy") != std::string::npos ? AudioResult::Allocated : AudioResult::Error;
+        }
+        SDL_PauseAudioDevice(id_, 0);
+        return AudioResult::Ok;
+    }
+
+    AudioResult Prepare(WaveHeader* header) override {
+        header->Flags |= kWaveHeaderPrepared;
+        return AudioResult::Ok;
+    }
+
+    AudioResult Unprepare(WaveHeader* header) override {
+        if ((header->Flags & kWaveHeaderInQueue) != 0) {
+            return AudioResult::Error;
+        }
+        header->Flags &= ~kWaveHeaderPrepared;
+        return AudioResult::Ok;
+    }
+
+    AudioResult Write(WaveHeader* header) override {
+        if ((header->Flags & kWaveHeaderPrepared) == 0 || (header->Flags & kWaveHeaderInQueue) != 0) {
+            return AudioResult::Error;
+        }
+        header->Flags = (header->Flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
+        SDL_LockAudioDevice(id_);
+        queue_.Append(header);
+        SDL_UnlockAudioDevice(id_);
+        return AudioResult::Ok;
+    }
+
+    AudioResult Pause() override { return SetPaused(true); }
+    AudioResult Restart() override { return SetPaused(false); }
+
+    AudioResult Reset() override {
+        SDL_LockAudioDevice(id_);
+        HeaderList returned = queue_;
+        queue_ = {};
+        offset_ = 0;
+        bytesPlayed_ = 0;
+        SDL_UnlockAudioDevice(id_);
+        HandBack(returned, done_);
+        return AudioResult::Ok;
+    }
+
+    AudioResult GetPosition(uint64_t& frames) override {
+        SDL_LockAudioDevice(id_);
+        frames = bytesPlayed_ / format_.BlockAlign;
+        SDL_UnlockAudioDevice(id_);
+        return AudioResult::Ok;
+    }
+
+    AudioResult SetVolume(uint32_t volume) override {
+        SDL_LockAudioDevice(id_);
+        volume_ = volume;
+        SDL_UnlockAudioDevice(id_);
+        return AudioResult::Ok;
+    }
+
+    AudioResult GetVolume(uint32_t& volume) override {
+        SDL_LockAudioDevice(id_);
+        volume = volume_;
+        SDL_UnlockAudioDevice(id_);
+        return AudioResult::Ok;
+    }
+
+private:
+    AudioResult SetPaused(bool paused) {
+        SDL_LockAudioDevice(id_);
+        paused_ = paused;
+        SDL_UnlockAudioDevice(id_);
+        return AudioResult::Ok;
+    }
+
+    static void Callback(void* self, Uint8* stream, int length) {
+        static_cast<SdlAudioDevice*>(self)->Fill(stream, static_cast<uint32_t>(length));
+    }
+
+    // Runs on SDL's audio thread with SDL's lock held.
+    void Fill(uint8_t* stream, uint32_t length) {
+        HeaderList finished;
+        uint32_t filled = 0;
+        while (!paused_ && filled < length && queue_.head != nullptr) {
+            WaveHeader* header = queue_.head;
+            const uint32_t take = std::min(length - filled, header->BufferLength - offset_);
+            std::memcpy(stream + filled, header->Data + offset_, take);
+            filled += take;
+            offset_ += take;
+            if (offset_ >= header->BufferLength) {
+                finished.Append(queue_.PopFront());
+                offset_ = 0;
+            }
+        }
+        bytesPlayed_ += filled;
+        ScaleByVolume(stream, filled, format_.BitsPerSample, volume_ & 0xFFFF);
+        std::memset(stream + filled, format_.BitsPerSample == 8 ? 0x80 : 0, length - filled);
+        HandBack(finished, done_);
+    }
+
+    const PcmFormat format_;
+    const AudioDoneProc done_;
+    SDL_AudioDeviceID id_ = 0;
+    HeaderList queue_;
+    uint32_t offset_ = 0; // bytes of the first queued header already played
+    uint64_t bytesPlayed_ = 0;
+    bool paused_ = false;
+    uint32_t volume_ = 0xFFFF;
+};
+
+class SdlAudioBackend final : public AudioBackend {
+public:
+    explicit SdlAudioBackend(std::string driver) : driver_(std::move(driver)) {}
+
+    ~SdlAudioBackend() override {
+        if (started_) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    }
+
+    uint32_t DeviceCount() override {
+        if (!StartSdl()) {
+            return 0;
+        }
+        // -1 means SDL cannot list the devices; the default device may still open.
+        const int count = SDL_GetNumAudioDevices(0);
+        return count < 0 ? 1 : static_cast<uint32_t>(count);
+    }
+
+    std::unique_ptr<AudioDevice> Open(const PcmFormat& format, AudioDoneProc done,
+                                      AudioResult& result) override {
+        if (!StartSdl()) {
+            result = AudioResult::NoDevice;
+            return nullptr;
+        }
+        if (format.FormatTag != kWaveFormatPcm || (format.BitsPerSample != 8 && format.BitsPerSample != 16) ||
+            format.Channels < 1 || format.Channels > 2 || format.SamplesPerSec == 0 || done == nullptr) {
+            result = AudioResult::BadFormat;
+            return nullptr;
+        }
+        auto device = std::make_unique<SdlAudioDevice>(format, done);
+        result = device->Start();
+        if (result != AudioResult::Ok) {
+            return nullptr;
+        }
+        return device;
+    }
+
+private:
+    bool StartSdl() {
+        if (!started_ && !failed_) {
+            if (!driver_.empty()) {
+                SDL_SetHint(SDL_HINT_AUDIODRIVER, driver_.c_str());
+            }
+            started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            failed_ = !started_;
+        }
+        return started_;
+    }
+
+    const std::string driver_;
+    bool started_ = false;
+    bool failed_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<AudioBackend> CreateSdlAudioBackend(const std::string& driver) {
+    return std::make_unique<SdlAudioBackend>(driver);
+}
+
+} // namespace zeplo

@@ -1,0 +1,27 @@
+#include "platform/acm/Codec.h"
+
+namespace zeplo {
+
+std::unique_ptr<Codec> CreateCodec(const WaveFormatChunk& format) {
+    // The output has one or two channels; anything else would be played as noise.
+    if (format.Format.Channels < 1 || format.Format.Channels > 2 || format.Format.SamplesPerSec == 0) {
+        return nullptr;
+    }
+    switch (format.Tag) {
+    case WaveFormatPcm:
+        return CreatePcmCodec(format);
+    case WaveFormatIeeeFloat:
+        return CreateFloatCodec(format);
+    case WaveFormatALaw:
+    case WaveFormatMuLaw:
+        return CreateG711Codec(format);
+    case WaveFormatImaAdpcm:
+        return CreateImaAdpcmCodec(format);
+    case WaveFormatMsAdpcm:
+        return CreateMsAdpcmCodec(format);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace zeplo

@@ -1,0 +1,3 @@
+zeplo_test(zeplo_acm_test
+  SOURCES AcmStreamTest.cpp
+  LIBS zeplo_platform_acm)

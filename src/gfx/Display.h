@@ -1,0 +1,108 @@
+#pragma once
+#include "gfx/Surface.h"
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace zeplo {
+
+class DisplayBackend;
+
+enum class DisplayMode : int32_t {
+    None = 0,
+    RawFrameBuffer = 1, // Linux fbdev
+    DirectDraw = 2,     // SDL window
+};
+
+inline constexpr int32_t DisplayFormatRgb565 = 0x80;
+inline constexpr int32_t DisplayFormatRgb555 = 0x40;
+
+inline constexpr int32_t DisplayErrorNoScreen = 100;
+inline constexpr int32_t DisplayErrorNoMemory = 102;
+inline constexpr int32_t DisplayErrorSuspended = 105;
+inline constexpr int32_t DisplayErrorNoBrush = 113;
+
+// What Display::Init consults: the device's OEM text and how each path is opened. The defaults are
+// the real ones; tests put a framebuffer laid out in a regular file behind path 1.
+struct DisplayEnvironment {
+    std::u16string OemText;
+    std::function<std::unique_ptr<DisplayBackend>(SDL_Window* window)> OpenSdl;
+    std::function<std::unique_ptr<DisplayBackend>(const std::string& device)> OpenFramebuffer;
+
+    static DisplayEnvironment System();
+};
+
+// The single screen object: a back buffer that all drawing goes to and that Present puts on screen.
+// The back buffer is packed (XStep 2, YStep Width x 2) in the frame buffer's native orientation after
+// normalisation; Present copies it to the frame buffer's own line layout.
+class Display {
+public:
+    Display();
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    int32_t XStep = 0;
+    int32_t YStep = 0;
+    uint8_t* Origin270 = nullptr;
+    uint8_t* Origin90 = nullptr;
+    uint8_t* BackBuffer = nullptr;
+    uint8_t* FrameBuffer = nullptr;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t FrameXStride = 0; // as the backend reported them
+    int32_t FrameYStride = 0;
+    int32_t BitsPerPixel = 0;
+    int32_t FormatFlags = 0;
+    DisplayMode Mode = DisplayMode::None;
+    int32_t BackBufferBytes = 0;
+    int32_t Suspended = 0;
+    SDL_Window* Window = nullptr;
+    int32_t LastError = 0;
+    const Brush* SelectedBrush = nullptr;
+    // Frames put on screen since Init; for the debug log's frame rate.
+    uint32_t PresentedFrames = 0;
+
+    // Before Init: path 1 or 2 is the only one tried (--display), device is the fbdev node for path 1
+    // ("" keeps /dev/fb0).
+    void ForcePath(int32_t path, std::string device);
+
+    // Opens the screen, preferring path 1 (fbdev) or 2 (SDL window); OEM texts of devices known to
+    // prefer the frame buffer switch to path 1. Result 1; 0 when the back buffer cannot be allocated;
+    // a negative errno (or -DisplayErrorNoScreen) when no path opens. ErrorText() says why.
+    int32_t Init(SDL_Window* window, int32_t preferredPath);
+    int32_t Init(SDL_Window* window, int32_t preferredPath, const DisplayEnvironment& environment);
+    // A readable reason for the last Init failure, for the message box and the log.
+    const std::u16string& ErrorText() const { return errorText_; }
+
+    int32_t BeginDraw();
+    int32_t EndDraw();
+    int32_t Present();
+    int32_t Suspend();
+    int32_t Resume();
+    int32_t Destroy();
+
+    // Sets every byte of the back buffer. Result 1.
+    int32_t Clear(uint8_t value);
+    // Returns the previous brush; nullptr selects nothing and sets LastError 113.
+    const Brush* SelectBrush(const Brush* brush);
+    // Native coordinates, x2 and y2 exclusive; opacity 32 fills, less blends. Result 1.
+    int32_t FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t opacity);
+    // Darken or brighten the whole back buffer over several presented frames.
+    void FadeOut(int32_t step);
+    void FadeIn(int32_t step);
+
+private:
+    bool OpenPath(int32_t path, const DisplayEnvironment& environment);
+    int32_t Fail(int32_t lastError, int32_t result);
+
+    std::unique_ptr<DisplayBackend> backend_;
+    int32_t forcedPath_ = 0;
+    std::string framebufferDevice_;
+    std::u16string errorText_;
+};
+
+} // namespace zeplo

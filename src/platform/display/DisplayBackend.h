@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/display/FrameLayout.h"
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace zeplo {
+
+// One way of putting frames on the screen. Open reports the frame layout; Present receives the
+// packed RGB565 back buffer in the normalised layout.
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+    // False with a reason (and errno where the system set one) when this path has no screen.
+    virtual bool Open(FrameLayout& layout, std::string& error) = 0;
+    virtual bool Present(const uint16_t* pixels, const FrameLayout& normalised) = 0;
+};
+
+// Path 2: a streaming RGB565 texture on the window's renderer (any SDL video driver).
+std::unique_ptr<DisplayBackend> CreateSdlDisplay(SDL_Window* window);
+
+} // namespace zeplo

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+
+namespace zeplo {
+
+// Where the screen's pixels are and how they are laid out, as a display backend reports it.
+struct FrameLayout {
+    uint8_t* FrameBuffer = nullptr; // first pixel; null when the backend takes frames in Present
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t XStride = 0; // bytes between horizontally adjacent pixels
+    int32_t YStride = 0; // bytes between vertically adjacent pixels
+    int32_t BitsPerPixel = 0;
+    int32_t FormatFlags = 0; // 0x80 RGB565, 0x40 RGB555
+};
+
+// A frame buffer whose rows run against the native x direction (negative x stride) is addressed
+// from its other end: it then has a positive x stride, and width and height swap.
+void NormaliseFrameLayout(FrameLayout& layout);
+
+// Copies a packed RGB565 picture of layout.Width x layout.Height pixels into the frame buffer with
+// its strides, converting to RGB555 where the frame buffer needs it. One memcpy when the layouts match.
+void CopyToFrame(const uint16_t* pixels, const FrameLayout& layout);
+
+} // namespace zeplo

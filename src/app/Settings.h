@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/registry/Registry.h"
+
+namespace zeplo {
+
+// The user's settings, holding their defaults until LoadSettings has run. After the load the values in
+// memory are the truth: the interface changes them and stores the changed one at once.
+struct AppSettings {
+    uint32_t MusicVolume = 204; // volume of Player, 0..255
+    uint8_t OffLCD = 25;        // seconds without input before the display goes off on battery; 0 never
+    uint8_t ACOffLCD = 0;       // the same on external power
+    uint8_t RepeatAlbum = 0;
+    uint8_t PlayShuffle = 0;
+    uint8_t SafeMode = 0; // leave the system's power state alone
+    uint8_t DebugOn = 0;  // write the detail lines of the debug log
+};
+
+extern AppSettings Settings;
+// The clock's picture string, from the lock screen's settings (at most 31 characters).
+extern std::u16string TimeFormat;
+
+inline constexpr char16_t kSettingsKey[] = u"Software\\Nuvik\\Zeplo";
+inline constexpr char16_t kLockScreenKey[] = u"Software\\Nuvik\\Kebra";
+inline constexpr char16_t kDefaultTimeFormat[] = u"H':'mm";
+
+// Loads Settings, TimeFormat and BrowseFolder at start, writing defaults for what is missing or
+// unreadable. False when the settings key could not be opened (defaults are used, nothing is written).
+bool LoadSettings();
+// Stores one value as a 4-byte REG_DWORD and flushes; false when the key cannot be opened or written.
+bool SaveSetting(const char16_t* name, uint32_t value);
+// Stores ListFolder as "LastFolder" and flushes.
+bool SaveLastFolder();
+// Stores the complete set (all but "DebugOn") into the open key and flushes it.
+bool WriteAllSettings(RegistryKey& key);
+// The folder a first start lists: the storage card's, else the music folder.
+std::u16string StorageCardFolder();
+
+} // namespace zeplo

@@ -1,0 +1,2 @@
+zeplo_library(zeplo_platform_codepage
+  SOURCES Windows1252.cpp)

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace zeplo {
+
+inline constexpr int GenreCount = 148;
+
+// The ID3v1 genre list with its common extension, in its published order (index = genre byte).
+extern const char16_t* const GenreNames[GenreCount];
+
+} // namespace zeplo

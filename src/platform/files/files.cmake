@@ -1,2 +1,1 @@
-zeplo_library(zeplo_platform_files
-  SOURCES Path.cpp File.cpp)
+zeplo_library(zeplo_platform_files SOURCES Path.cpp File.cpp FileFind.cpp FileSystem.cpp)

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace zeplo {
+
+enum class DisplayPathChoice : uint8_t { Auto, Sdl, Fbdev };
+
+// What the platform layer was told on the command line. Parsed once in main, read by the window
+// and the display backends.
+struct PlatformOptions {
+    int32_t ScreenWidth = 480;
+    int32_t ScreenHeight = 640;
+    bool Fullscreen = false;
+    int32_t RotationDegrees = 0; // 0, 90, 180 or 270
+    DisplayPathChoice DisplayPath = DisplayPathChoice::Auto;
+    std::string FbDevice;    // empty: the backend's default (/dev/fb0)
+    std::string CommandLine; // the first non-option argument as given (file-system bytes): the folder
+};
+
+enum class OptionsResult : uint8_t { Run, Help, Error };
+
+// Parses argv (argv[0] is the program). On Error, error says what was wrong.
+OptionsResult ParsePlatformOptions(int argc, const char* const* argv, PlatformOptions& out,
+                                   std::string& error);
+
+// The text zeplo --help prints.
+std::string PlatformOptionsUsage(const char* program);
+
+// The options of this run; the defaults until main stores the parsed ones.
+const PlatformOptions& CurrentPlatformOptions();
+void SetCurrentPlatformOptions(const PlatformOptions& options);
+
+} // namespace zeplo

@@ -1,0 +1,1 @@
+zeplo_library(zeplo_platform_options SOURCES PlatformOptions.cpp)

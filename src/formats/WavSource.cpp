@@ -1,0 +1,405 @@
+#include "formats/WavSource.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "engine/PlayerEngine.h"
+
+namespace zeplo {
+
+namespace {
+
+// A chunk identifier or size is compared and read as four raw bytes.
+bool ReadExact(FileReader& reader, void* buffer, uint32_t count) {
+    uint32_t got = 0;
+    return reader.Read(buffer, count, &got) && got == count;
+}
+
+bool ReadWord(FileReader& reader, uint8_t (&word)[4]) {
+    return ReadExact(reader, word, 4);
+}
+
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool Is(const uint8_t (&word)[4], const char* id) {
+    return std::memcmp(word, id, 4) == 0;
+}
+
+// The largest format chunk there is: the 18-byte head and an extension of at most 65535 bytes.
+constexpr uint32_t MaxFormatChunk = 18 + 65535;
+
+bool ReadRiffHeader(FileReader& reader) {
+    uint8_t word[4];
+    return ReadWord(reader, word) && Is(word, "RIFF") && ReadWord(reader, word) && ReadWord(reader, word) &&
+           Is(word, "WAVE");
+}
+
+// Skips chunks up to "fmt " and reads it whole; the reader is left behind it.
+bool ReadFormatChunk(FileReader& reader, std::vector<uint8_t>* chunk) {
+    uint8_t word[4];
+    while (true) {
+        if (!ReadWord(reader, word)) {
+            return false;
+        }
+        bool isFormat = Is(word, "fmt ");
+        uint8_t size[4];
+        if (!ReadWord(reader, size)) {
+            return false;
+        }
+        if (isFormat) {
+            uint32_t bytes = Le32(size);
+            if (bytes > MaxFormatChunk) {
+                return false;
+            }
+            chunk->resize(bytes);
+            return ReadExact(reader, chunk->data(), bytes);
+        }
+        if (reader.Seek(Le32(size), SeekOrigin::Current) == NoPosition) {
+            return false;
+        }
+    }
+}
+
+// Reads the file byte by byte (through a buffer) from a starting window of four bytes until the window
+// holds "data" followed by a non-zero size: chunks between the format and the data, such as "LIST",
+// are crossed this way rather than skipped by their size.
+class DataChunkScan {
+public:
+    explicit DataChunkScan(FileReader& reader) : reader_(reader) {}
+
+    bool Find(const uint8_t (&start)[4], uint64_t* dataStart, uint32_t* dataSize) {
+        uint64_t position = reader_.Seek(0, SeekOrigin::Current);
+        if (position == NoPosition) {
+            return false;
+        }
+        position_ = position;
+        uint8_t window[4];
+        std::memcpy(window, start, 4);
+        while (true) {
+            while (!Is(window, "data")) {
+                std::memmove(window, window + 1, 3);
+                if (!Next(&window[3])) {
+                    return false;
+                }
+            }
+            uint8_t size[4];
+            for (uint8_t& byte : size) {
+                if (!Next(&byte)) {
+                    return false;
+                }
+            }
+            if (Le32(size) != 0) {
+                *dataSize = Le32(size);
+                *dataStart = position_;
+                return reader_.Seek(static_cast<int64_t>(position_), SeekOrigin::Begin) == position_;
+            }
+            std::memcpy(window, size, 4);
+        }
+    }
+
+private:
+    bool Next(uint8_t* byte) {
+        if (at_ == filled_) {
+            if (!reader_.Read(buffer_, sizeof(buffer_), &filled_) || filled_ == 0) {
+                return false;
+            }
+            at_ = 0;
+        }
+        *byte = buffer_[at_++];
+        ++position_;
+        return true;
+    }
+
+    FileReader& reader_;
+    uint8_t buffer_[4096];
+    uint32_t filled_ = 0;
+    uint32_t at_ = 0;
+    uint64_t position_ = 0; // file offset of the next byte Next hands out
+};
+
+// The state of each engine's open WAV file, from Open to Close.
+std::mutex statesLock;
+std::map<const PlayerEngine*, std::unique_ptr<WavState>> states;
+
+WavState* StateOf(const PlayerEngine& engine) {
+    std::lock_guard<std::mutex> guard(statesLock);
+    auto found = states.find(&engine);
+    return found == states.end() ? nullptr : found->second.get();
+}
+
+// What every play loop does when it finds a seek: the reset has freed the whole ring, so the partial
+// buffer is dropped. Called holding DecodeLock.
+void ApplySeekReset(PlayerEngine& engine) {
+    if (engine.GetStatus() == PlayerStatus::Playing) {
+        engine.Prebuffering.store(1);
+    }
+    engine.Effects.ClearState();
+    engine.Output.Reset();
+    engine.SeekRequested.store(0);
+    engine.CurrentBuffer = nullptr;
+}
+
+enum class ReadResult { Data, End, Error };
+
+// One read of the data under DecodeLock: a system error fails the playback, nothing read ends it.
+ReadResult ReadData(PlayerEngine& engine, WavState& state, uint8_t* buffer, uint32_t count, uint32_t* got) {
+    *got = 0;
+    if (count == 0) {
+        return ReadResult::End;
+    }
+    if (!engine.Reader.Read(buffer, count, got)) {
+        return ReadResult::Error;
+    }
+    state.DataRead += *got;
+    return *got == 0 ? ReadResult::End : ReadResult::Data;
+}
+
+int32_t PlayPcm(PlayerEngine& engine, WavState& state) {
+    // Whole frames only: a partial frame at the end of the data is not played.
+    const uint32_t frameBytes = state.TargetFormat.BlockAlign;
+    while (!engine.StopRequested.load()) {
+        if (!engine.CurrentBuffer) {
+            engine.CurrentBuffer = engine.GetFreeBuffer();
+            engine.BufferSpace = engine.BufferBytes;
+        }
+        uint32_t got = 0;
+        ReadResult result;
+        {
+            CountedLockGuard guard(engine.DecodeLock);
+            if (engine.SeekRequested.load()) {
+                ApplySeekReset(engine);
+                continue;
+            }
+            uint32_t count = std::min(engine.BufferBytes, state.DataSize - state.DataRead);
+            count -= count % frameBytes;
+            result = ReadData(engine, state, engine.CurrentBuffer->Data, count, &got);
+            got -= got % frameBytes;
+            engine.ApplyPreamp(engine.CurrentBuffer->Data, got);
+        }
+        if (result == ReadResult::Error) {
+            return kPlayError;
+        }
+        if (result == ReadResult::End || got == 0) {
+            return kPlayEnded;
+        }
+        engine.QueueBuffer(engine.CurrentBuffer, got);
+        engine.CurrentBuffer = nullptr;
+        if (state.DataRead >= state.DataSize || engine.EndReached.load()) {
+            return kPlayEnded;
+        }
+    }
+    return kPlayStopped;
+}
+
+int32_t PlayConverted(PlayerEngine& engine, WavState& state) {
+    while (true) {
+        if (engine.StopRequested.load()) {
+            return kPlayStopped;
+        }
+        if (engine.CurrentBuffer) {
+            engine.QueueBuffer(engine.CurrentBuffer, engine.BufferBytes - engine.BufferSpace);
+            engine.CurrentBuffer = nullptr;
+        }
+        if (engine.EndReached.load()) {
+            return kPlayEnded;
+        }
+        engine.CurrentBuffer = engine.GetFreeBuffer();
+        engine.BufferSpace = engine.BufferBytes;
+        uint32_t got = 0;
+        ReadResult result;
+        {
+            CountedLockGuard guard(engine.DecodeLock);
+            if (engine.SeekRequested.load()) {
+                ApplySeekReset(engine);
+                state.Stream.Reset();
+                continue;
+            }
+            uint32_t count = std::min({state.Stream.SourceSizeFor(engine.BufferSpace),
+                                       state.DataSize - state.DataRead, WavSource::SourcePieceBytes});
+            result = ReadData(engine, state, state.SourceBuffer.data(), count, &got);
+        }
+        if (result == ReadResult::Error) {
+            return kPlayError;
+        }
+        // The conversion may still hold output of a block larger than one buffer.
+        if (result == ReadResult::End && !state.Stream.HasPendingOutput()) {
+            return kPlayEnded;
+        }
+        uint8_t* free = engine.CurrentBuffer->Data + (engine.BufferBytes - engine.BufferSpace);
+        AcmStreamHeader header{state.SourceBuffer.data(), got, 0, free, engine.BufferSpace, 0};
+        if (!state.Stream.Convert(&header)) {
+            return kPlayError;
+        }
+        engine.ApplyPreamp(free, header.DestinationUsed);
+        engine.BufferSpace -= header.DestinationUsed;
+        if (state.DataRead >= state.DataSize && !state.Stream.HasPendingOutput()) {
+            return kPlayEnded;
+        }
+    }
+}
+
+} // namespace
+
+bool WavSource::Open(PlayerEngine& engine, const std::u16string& path) {
+    if (!engine.Reader.Open(path)) {
+        return false;
+    }
+    engine.Path = path;
+    auto state = std::make_unique<WavState>();
+    bool converted = false;
+    if (ReadLayout(engine.Reader, state.get())) {
+        converted = !PlaysDirectly(*state);
+        if (!converted || state->Stream.Open(state->SourceFormat, state->TargetFormat)) {
+            engine.TotalFrames.store(TotalFrames(*state));
+            engine.Format = FormatInfo{};
+            engine.Format.Channels = state->TargetFormat.Channels;
+            engine.Format.SampleRate = static_cast<int32_t>(state->TargetFormat.SamplesPerSec);
+            engine.Format.Bitrate =
+                static_cast<int32_t>(static_cast<uint64_t>(state->Source.AvgBytesPerSec) * 8 / 1000);
+            if (converted) {
+                state->SourceBuffer.resize(SourcePieceBytes);
+            }
+            std::lock_guard<std::mutex> guard(statesLock);
+            states[&engine] = std::move(state);
+            engine.Kind = FormatKind::Wav;
+            return true;
+        }
+    }
+    engine.Reader.Close();
+    engine.Path.clear();
+    return false;
+}
+
+bool WavSource::Seek(PlayerEngine& engine, int32_t ms) {
+    WavState* state = StateOf(engine);
+    if (!state) {
+        return false;
+    }
+    uint32_t targetFrame = 0;
+    uint64_t offset = std::min<uint64_t>(DataOffsetFor(*state, ms, &targetFrame), state->DataSize);
+    if (engine.Reader.Seek(static_cast<int64_t>(state->DataStart + offset), SeekOrigin::Begin) ==
+        NoPosition) {
+        return false;
+    }
+    engine.SeekRequested.store(1);
+    engine.PositionBase.store(targetFrame);
+    engine.Output.Reset();
+    state->DataRead = static_cast<uint32_t>(offset);
+    return true;
+}
+
+void WavSource::Rewind(PlayerEngine& engine) {
+    Seek(engine, 0);
+}
+
+void WavSource::Close(PlayerEngine& engine) {
+    std::lock_guard<std::mutex> guard(statesLock);
+    states.erase(&engine);
+}
+
+int32_t WavSource::PlayFile(PlayerEngine& engine) {
+    WavState* state = StateOf(engine);
+    if (!state) {
+        return kPlayError;
+    }
+    return PlaysDirectly(*state) ? PlayPcm(engine, *state) : PlayConverted(engine, *state);
+}
+
+uint32_t WavSource::BitsPerSample(const PlayerEngine& engine) {
+    WavState* state = StateOf(engine);
+    return state ? state->TargetFormat.BitsPerSample : 16;
+}
+
+bool WavSource::Probe(const std::u16string& path) {
+    FileReader reader;
+    std::vector<uint8_t> chunk;
+    WaveFormatEx target;
+    return reader.Open(path) && ReadRiffHeader(reader) && ReadFormatChunk(reader, &chunk) &&
+           AcmStream::SuggestFormat(chunk, &target);
+}
+
+bool WavSource::ReadLayout(FileReader& reader, WavState* state) {
+    if (reader.Seek(0, SeekOrigin::Begin) != 0 || !ReadRiffHeader(reader) ||
+        !ReadFormatChunk(reader, &state->SourceFormat)) {
+        return false;
+    }
+    WaveFormatChunk format;
+    WaveFormatEx suggested;
+    if (!ReadWaveFormat(state->SourceFormat, &format) || format.Format.BlockAlign > MaxBlockAlign ||
+        !AcmStream::SuggestFormat(state->SourceFormat, &suggested)) {
+        return false;
+    }
+    state->Source = format.Format;
+    state->SourceTag = format.Tag;
+    if (PlaysDirectly(*state)) {
+        state->TargetFormat = state->Source;
+        state->TargetFormat.ExtraSize = 0;
+    } else {
+        state->TargetFormat = suggested;
+    }
+
+    uint8_t word[4];
+    if (!ReadWord(reader, word)) {
+        return false;
+    }
+    state->HasFact = false;
+    if (Is(word, "fact")) {
+        uint8_t size[4];
+        uint8_t count[4];
+        if (!ReadWord(reader, size) || Le32(size) != 4 || !ReadWord(reader, count) ||
+            !ReadWord(reader, word)) {
+            return false;
+        }
+        state->HasFact = true;
+        state->FactCount = Le32(count);
+    }
+
+    auto scan = std::make_unique<DataChunkScan>(reader);
+    if (!scan->Find(word, &state->DataStart, &state->DataSize)) {
+        return false;
+    }
+    uint64_t size = reader.GetSize();
+    uint64_t remaining = size > state->DataStart ? size - state->DataStart : 0;
+    if (remaining < state->DataSize) {
+        state->DataSize = static_cast<uint32_t>(remaining);
+    }
+    state->DataRead = 0;
+    return true;
+}
+
+bool WavSource::PlaysDirectly(const WavState& state) {
+    const WaveFormatEx& f = state.Source;
+    return f.FormatTag == WaveFormatPcm && (f.BitsPerSample == 8 || f.BitsPerSample == 16);
+}
+
+uint32_t WavSource::TotalFrames(const WavState& state) {
+    const WaveFormatEx& f = state.Source;
+    if (state.SourceTag == WaveFormatPcm) {
+        // The conversion has checked that the block align is the frame size.
+        return f.BlockAlign == 0 ? 0 : state.DataSize / f.BlockAlign;
+    }
+    if (state.HasFact) {
+        return state.FactCount;
+    }
+    if (f.AvgBytesPerSec == 0) {
+        return 0;
+    }
+    return static_cast<uint32_t>(static_cast<uint64_t>(state.DataSize / f.AvgBytesPerSec) * f.SamplesPerSec);
+}
+
+uint64_t WavSource::DataOffsetFor(const WavState& state, int32_t ms, uint32_t* targetFrame) {
+    const WaveFormatEx& f = state.Source;
+    *targetFrame = static_cast<uint32_t>(static_cast<double>(f.SamplesPerSec) * ms / 1000.0);
+    if (state.SourceTag == WaveFormatPcm) {
+        return static_cast<uint64_t>(static_cast<double>(f.BlockAlign) * *targetFrame);
+    }
+    uint64_t offset = static_cast<uint64_t>(static_cast<double>(f.AvgBytesPerSec) * ms / 1000.0);
+    return f.BlockAlign == 0 ? offset : offset - offset % f.BlockAlign;
+}
+
+} // namespace zeplo

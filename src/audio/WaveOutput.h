@@ -51,10 +51,10 @@ public:
     void Finish();
 
     // Waits without a time limit until a ring buffer is free and returns it; its capacity is
-    // BufferBytes(). Reset wakes a waiting caller.
+    // BufferBytes(). Reset wakes a waiting caller. nullptr when the output is closed.
     WaveHeader* GetFreeBuffer();
     // Hands a filled buffer over; its BytesRecorded gives the byte count. A count of 0 plays nothing
-    // and the next GetFreeBuffer returns the same buffer.
+    // and the next GetFreeBuffer returns the same buffer. A buffer taken before a Reset is dropped.
     void Write(WaveHeader* header);
     // Empties the ring and leaves the device open and paused; wakes a decoder in GetFreeBuffer.
     void Reset();
@@ -96,6 +96,7 @@ private:
     static void DirectDone(WaveHeader* header);
     static void FeedDone(WaveHeader* header);
 
+    bool OpenDevice(uint32_t channels, uint32_t sampleRate, uint32_t bitsPerSample);
     bool AllocateRing();
     bool StartFeedThread();
     uint32_t FeedLoop();
@@ -103,7 +104,7 @@ private:
     void MeasurePeaks(const WaveHeader& header);
     void ArmFadeIn();
     void ApplyFadeIn(uint8_t* data, uint32_t bytes);
-    void ReleaseBuffers();
+    bool QueueInRing(WaveHeader* header);
 
     std::unique_ptr<AudioBackend> backend_;
     std::unique_ptr<AudioDevice> device_;
@@ -115,7 +116,7 @@ private:
     // Full level until the first SetVolume: an output nobody set a volume for is still heard.
     std::atomic<uint32_t> volumeWord_{0xFFFF};
 
-    std::unique_ptr<Event> freeEvent_;
+    Event freeEvent_{true, true};
     std::unique_ptr<WaveHeader[]> ring_;
     std::unique_ptr<uint8_t[]> ringData_;
     uint32_t ringCount_ = 8;
@@ -135,8 +136,8 @@ private:
     std::atomic<bool> paused_{false};
     std::atomic<uint32_t> framesConsumed_{0};
     int32_t bufferThread_ = 0;
-    std::unique_ptr<Event> feedEvent_;
-    std::unique_ptr<Event> quitEvent_;
+    Event feedEvent_{true, false};
+    Event quitEvent_{true, false};
     Thread feedThread_;
     uint32_t readIndex_ = 0;
     std::atomic<int32_t> freeFeedBuffers_{0};

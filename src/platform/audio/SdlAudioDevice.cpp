@@ -232,10 +232,26 @@ public:
 private:
     bool StartSdl() {
         if (!started_ && !failed_) {
-            if (!driver_.empty()) {
+            if (driver_.empty()) {
+                started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            } else {
+                // The hint is process-wide: put back what was there so later backends choose afresh.
+                const char* previous = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+                const std::string kept = previous != nullptr ? previous : "";
                 SDL_SetHint(SDL_HINT_AUDIODRIVER, driver_.c_str());
+                started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+                if (previous != nullptr) {
+                    SDL_SetHint(SDL_HINT_AUDIODRIVER, kept.c_str());
+                } else {
+                    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+                }
+                // SDL was started already with another driver: this backend cannot have its own.
+                if (started_ && SDL_GetCurrentAudioDriver() != nullptr &&
+                    driver_ != SDL_GetCurrentAudioDriver()) {
+                    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                    started_ = false;
+                }
             }
-            started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
             failed_ = !started_;
         }
         return started_;

@@ -1,0 +1,3 @@
+zeplo_library(zeplo_waveoutput
+  SOURCES WaveOutput.cpp
+  LIBS zeplo_platform_audio zeplo_platform_thread)

@@ -1,0 +1,274 @@
+#include "platform/registry/RegistryStore.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+#include "platform/files/File.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/Path.h"
+#include "platform/registry/RegistryText.h"
+#include "platform/system/UserFolders.h"
+
+namespace zeplo {
+namespace {
+
+std::atomic<RegistryReportHook> reportHook{nullptr};
+
+std::u16string ErrorText() {
+    return WidePath(std::strerror(errno));
+}
+
+// A name for the moved-aside file that is not taken yet: <file>.broken-<local time>[-n].
+std::u16string BrokenName(const std::u16string& file) {
+    char stamp[32] = "unknown";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) != nullptr) {
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    }
+    std::u16string name = file + u".broken-" + WidePath(stamp);
+    for (int n = 2; PathExists(name); ++n) {
+        name = file + u".broken-" + WidePath(stamp) + u"-" + WidePath(std::to_string(n));
+    }
+    return name;
+}
+
+enum class ReadOutcome { Read, Missing, Failed };
+
+ReadOutcome ReadWholeFile(const std::u16string& path, std::string* text) {
+    File file;
+    if (!file.OpenRead(path)) {
+        return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
+    }
+    const int64_t size = file.Size();
+    if (size < 0 || size > (64 << 20)) {
+        return ReadOutcome::Failed;
+    }
+    text->resize(static_cast<size_t>(size));
+    uint32_t got = 0;
+    if (!file.ReadFull(text->data(), static_cast<uint32_t>(text->size()), &got)) {
+        return ReadOutcome::Failed;
+    }
+    text->resize(got);
+    return ReadOutcome::Read;
+}
+
+} // namespace
+
+void SetRegistryReportHook(RegistryReportHook hook) {
+    reportHook.store(hook);
+}
+
+void ReportRegistryProblem(const std::u16string& message) {
+    std::fprintf(stderr, "zeplo: %s\n", NativePath(message).c_str());
+    if (RegistryReportHook hook = reportHook.load()) {
+        hook(message.c_str());
+    }
+}
+
+RegistryStore& StoreOf(RegistryHive hive) {
+    static RegistryStore user(u"user.reg", u"HKEY_CURRENT_USER");
+    static RegistryStore machine(u"machine.reg", u"HKEY_LOCAL_MACHINE");
+    return hive == RegistryHive::LocalMachine ? machine : user;
+}
+
+bool RegistryStore::EnsureLoaded() {
+    if (loaded_) {
+        return available_;
+    }
+    loaded_ = true;
+    available_ = false;
+    dirty_ = false;
+    contents_ = {};
+    folder_ = JoinPath(ConfigFolder(), u"zeplo");
+    const std::u16string file = JoinPath(folder_, fileName_);
+    std::string text;
+    switch (ReadWholeFile(file, &text)) {
+    case ReadOutcome::Missing:
+        available_ = true;
+        return true;
+    case ReadOutcome::Failed:
+        // Never replace a file we could not read: the settings in it may be fine.
+        ReportRegistryProblem(u"cannot read " + file + u" (" + ErrorText() + u"); " + label_ +
+                              u" is not saved this run");
+        return false;
+    case ReadOutcome::Read:
+        break;
+    }
+    size_t badLine = 0;
+    if (ParseRegistryText(text, &contents_, &badLine)) {
+        available_ = true;
+        return true;
+    }
+    contents_ = {};
+    const std::u16string aside = BrokenName(file);
+    if (!RenamePath(file, aside)) {
+        ReportRegistryProblem(file + u" cannot be parsed (line " + WidePath(std::to_string(badLine)) +
+                              u") nor moved aside (" + ErrorText() + u"); " + label_ +
+                              u" is not saved this run");
+        return false;
+    }
+    ReportRegistryProblem(file + u" cannot be parsed (line " + WidePath(std::to_string(badLine)) +
+                          u"); moved aside to " + aside + u", starting with an empty store");
+    available_ = true;
+    return true;
+}
+
+const RegistryValueData* RegistryStore::FindLocked(std::u16string_view path, std::u16string_view name) const {
+    const RegistryKeyData* key = contents_.FindKey(path);
+    return key != nullptr ? FindValue(*key, name) : nullptr;
+}
+
+RegistryResult RegistryStore::CreateKey(std::u16string_view path, bool* created) {
+    std::lock_guard lock(mutex_);
+    if (!EnsureLoaded()) {
+        return RegistryResult::Unavailable;
+    }
+    const bool exists = contents_.KeyExists(path);
+    if (contents_.FindKey(path) == nullptr) {
+        contents_.Keys.push_back({std::u16string(path), {}});
+        dirty_ = true;
+    }
+    if (created != nullptr) {
+        *created = !exists;
+    }
+    return RegistryResult::Success;
+}
+
+RegistryResult RegistryStore::OpenKey(std::u16string_view path) {
+    std::lock_guard lock(mutex_);
+    if (!EnsureLoaded()) {
+        return RegistryResult::Unavailable;
+    }
+    return contents_.KeyExists(path) ? RegistryResult::Success : RegistryResult::NotFound;
+}
+
+RegistryResult RegistryStore::Query(std::u16string_view path, std::u16string_view name, RegistryType* type,
+                                    void* data, uint32_t* size) {
+    std::lock_guard lock(mutex_);
+    if (!EnsureLoaded()) {
+        return RegistryResult::Unavailable;
+    }
+    const RegistryValueData* value = FindLocked(path, name);
+    if (value == nullptr) {
+        return RegistryResult::NotFound;
+    }
+    if (type != nullptr) {
+        *type = value->Type;
+    }
+    const uint32_t length = static_cast<uint32_t>(value->Data.size());
+    const uint32_t capacity = size != nullptr ? *size : 0;
+    if (size != nullptr) {
+        *size = length;
+    }
+    if (data == nullptr) {
+        return RegistryResult::Success;
+    }
+    if (size == nullptr || capacity < length) {
+        return RegistryResult::MoreData;
+    }
+    if (length > 0) {
+        std::memcpy(data, value->Data.data(), length);
+    }
+    return RegistryResult::Success;
+}
+
+RegistryResult RegistryStore::QueryString(std::u16string_view path, std::u16string_view name,
+                                          std::u16string* text) {
+    std::lock_guard lock(mutex_);
+    if (!EnsureLoaded()) {
+        return RegistryResult::Unavailable;
+    }
+    const RegistryValueData* value = FindLocked(path, name);
+    if (value == nullptr || value->Type != RegistryType::Sz) {
+        return RegistryResult::NotFound;
+    }
+    text->clear();
+    for (size_t i = 0; i + 1 < value->Data.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(value->Data[i] | (value->Data[i + 1] << 8));
+        if (c == 0) {
+            break;
+        }
+        *text += c;
+    }
+    return RegistryResult::Success;
+}
+
+RegistryResult RegistryStore::Set(std::u16string_view path, std::u16string_view name, RegistryType type,
+                                  const void* data, uint32_t size) {
+    std::lock_guard lock(mutex_);
+    if (!EnsureLoaded()) {
+        return RegistryResult::Unavailable;
+    }
+    RegistryKeyData* key = contents_.FindKey(path);
+    if (key == nullptr) {
+        // The key was created through this store, so it can only be missing after a reload.
+        return RegistryResult::NotFound;
+    }
+    RegistryValueData* value = FindValue(*key, name);
+    if (value == nullptr) {
+        key->Values.push_back({std::u16string(name), type, {}});
+        value = &key->Values.back();
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    value->Type = type;
+    value->Data.assign(bytes, bytes + (bytes != nullptr ? size : 0));
+    dirty_ = true;
+    return RegistryResult::Success;
+}
+
+RegistryResult RegistryStore::Flush() {
+    std::lock_guard lock(mutex_);
+    return FlushLocked();
+}
+
+RegistryResult RegistryStore::FlushLocked() {
+    if (!EnsureLoaded()) {
+        return RegistryResult::Unavailable;
+    }
+    if (!dirty_) {
+        return RegistryResult::Success;
+    }
+    const std::u16string file = JoinPath(folder_, fileName_);
+    const std::u16string temporary = file + u".tmp-" + WidePath(std::to_string(getpid()));
+    const std::string text = FormatRegistryText(
+        contents_,
+        "Zeplo " + NativePath(label_) +
+            ". Keys in [brackets], then \"name\"=sz:\"text\", dword:<bytes>:<hex> or hex(<type>):<bytes>.");
+    File out;
+    // Write a complete new file beside the old one and swap it in, so a crash or a full disk leaves
+    // either the old file or the new one, never half of one.
+    const bool written = CreateFolderTree(folder_, 0700) && out.OpenWrite(temporary) &&
+                         out.Write(text.data(), static_cast<uint32_t>(text.size())) && out.Sync() &&
+                         out.Close() && RenamePath(temporary, file);
+    if (!written) {
+        const std::u16string reason = ErrorText();
+        out.Close();
+        RemoveFile(temporary);
+        ReportRegistryProblem(u"cannot write " + file + u" (" + reason + u")");
+        return RegistryResult::WriteFailed;
+    }
+    SyncFolder(folder_);
+    dirty_ = false;
+    return RegistryResult::Success;
+}
+
+void RegistryStore::Forget() {
+    std::lock_guard lock(mutex_);
+    loaded_ = false;
+    available_ = false;
+    dirty_ = false;
+    contents_ = {};
+}
+
+void RegistryReload() {
+    StoreOf(RegistryHive::CurrentUser).Forget();
+    StoreOf(RegistryHive::LocalMachine).Forget();
+}
+
+} // namespace zeplo

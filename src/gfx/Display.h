@@ -1,5 +1,6 @@
 #pragma once
 #include "gfx/Surface.h"
+#include "platform/display/FrameLayout.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,10 +26,14 @@ inline constexpr int32_t DisplayErrorNoMemory = 102;
 inline constexpr int32_t DisplayErrorSuspended = 105;
 inline constexpr int32_t DisplayErrorNoBrush = 113;
 
-// What Display::Init consults: the device's OEM text and how each path is opened. The defaults are
-// the real ones; tests put a framebuffer laid out in a regular file behind path 1.
+// What Display::Init consults: the device's OEM text, the path and device the command line forces,
+// the orientation it asks for, and how each path is opened. System() gives the real ones; tests put a
+// framebuffer laid out in a regular file behind path 1.
 struct DisplayEnvironment {
     std::u16string OemText;
+    int32_t ForcedPath = 0;        // 1 or 2: only that path is tried (--display)
+    std::string FramebufferDevice; // "" keeps /dev/fb0
+    int32_t Orientation = -1;      // an orientation code for GetDisplayOrientation, -1 leaves it
     std::function<std::unique_ptr<DisplayBackend>(SDL_Window* window)> OpenSdl;
     std::function<std::unique_ptr<DisplayBackend>(const std::string& device)> OpenFramebuffer;
 
@@ -66,13 +71,11 @@ public:
     // Frames put on screen since Init; for the debug log's frame rate.
     uint32_t PresentedFrames = 0;
 
-    // Before Init: path 1 or 2 is the only one tried (--display), device is the fbdev node for path 1
-    // ("" keeps /dev/fb0).
-    void ForcePath(int32_t path, std::string device);
-
-    // Opens the screen, preferring path 1 (fbdev) or 2 (SDL window); OEM texts of devices known to
-    // prefer the frame buffer switch to path 1. Result 1; 0 when the back buffer cannot be allocated;
-    // a negative errno (or -DisplayErrorNoScreen) when no path opens. ErrorText() says why.
+    // Opens the screen, preferring path 1 (fbdev) or 2 (SDL window), falling back to the other; OEM
+    // texts of devices known to prefer the frame buffer switch to path 1. The first form uses
+    // DisplayEnvironment::System() (the command-line options of this run). Result 1; 0 when the back buffer
+    // cannot be allocated; a negative errno (or -DisplayErrorNoScreen) when no path opens. ErrorText() says
+    // why.
     int32_t Init(SDL_Window* window, int32_t preferredPath);
     int32_t Init(SDL_Window* window, int32_t preferredPath, const DisplayEnvironment& environment);
     // A readable reason for the last Init failure, for the message box and the log.
@@ -96,12 +99,10 @@ public:
     void FadeIn(int32_t step);
 
 private:
-    bool OpenPath(int32_t path, const DisplayEnvironment& environment);
-    int32_t Fail(int32_t lastError, int32_t result);
+    bool OpenPath(int32_t path, const DisplayEnvironment& environment, std::string& reasons);
 
     std::unique_ptr<DisplayBackend> backend_;
-    int32_t forcedPath_ = 0;
-    std::string framebufferDevice_;
+    FrameLayout frame_; // normalised frame layout that Present copies to
     std::u16string errorText_;
 };
 

@@ -36,9 +36,4 @@ constexpr uint16_t Rgb555ToRgb565(uint16_t value) {
     return static_cast<uint16_t>((value & 0x1F) | ((value >> 5) << 6));
 }
 
-// The inverse, for RGB555 frame buffers: green loses its low bit.
-constexpr uint16_t Rgb565ToRgb555(uint16_t pixel) {
-    return static_cast<uint16_t>((pixel & 0x1F) | ((pixel >> 6) << 5));
-}
-
 } // namespace zeplo

@@ -1,0 +1,180 @@
+#include "gfx/Display.h"
+#include "platform/display/DisplayBackend.h"
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace zeplo {
+namespace {
+
+constexpr int32_t FramebufferPath = 1;
+constexpr int32_t SdlPath = 2;
+
+// Devices whose frame buffer is known to work better than their accelerated path.
+constexpr std::array<std::u16string_view, 6> FramebufferDevices{u"TITA100", u"VOGU100", u"NIKI100",
+                                                                u"Kaiser",  u"Polaris", u"P3050"};
+
+char16_t FoldCase(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldCase(a[i]) != FoldCase(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PrefersFramebuffer(std::u16string_view oemText) {
+    for (std::u16string_view name : FramebufferDevices) {
+        if (EqualsNoCase(oemText, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::u16string Widen(std::string_view text) {
+    // Error texts are ASCII apart from device names; bytes above 0x7F are kept as their code points.
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (char c : text) {
+        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    }
+    return wide;
+}
+
+} // namespace
+
+Display::Display() = default;
+
+Display::~Display() {
+    Destroy();
+}
+
+bool Display::OpenPath(int32_t path, const DisplayEnvironment& environment, std::string& reasons) {
+    std::unique_ptr<DisplayBackend> backend;
+    if (path == SdlPath && environment.OpenSdl) {
+        backend = environment.OpenSdl(Window);
+    } else if (path == FramebufferPath && environment.OpenFramebuffer) {
+        backend = environment.OpenFramebuffer(environment.FramebufferDevice);
+    }
+    FrameLayout layout;
+    std::string error = "no backend for this path";
+    if (backend == nullptr || !backend->Open(layout, error)) {
+        reasons += reasons.empty() ? error : "; " + error;
+        return false;
+    }
+    backend_ = std::move(backend);
+    frame_ = layout;
+    Mode = path == SdlPath ? DisplayMode::DirectDraw : DisplayMode::RawFrameBuffer;
+    return true;
+}
+
+int32_t Display::Init(SDL_Window* window, int32_t preferredPath, const DisplayEnvironment& environment) {
+    Destroy();
+    Window = window;
+    errorText_.clear();
+    if (environment.Orientation >= 0) {
+        SetDisplayOrientation(environment.Orientation);
+    }
+    int32_t path = PrefersFramebuffer(environment.OemText) ? FramebufferPath : preferredPath;
+    const bool forced = environment.ForcedPath == FramebufferPath || environment.ForcedPath == SdlPath;
+    if (forced) {
+        path = environment.ForcedPath;
+    }
+    std::string reasons;
+    errno = 0;
+    const bool opened =
+        (path == FramebufferPath || path == SdlPath) &&
+        (OpenPath(path, environment, reasons) ||
+         (!forced && OpenPath(path == SdlPath ? FramebufferPath : SdlPath, environment, reasons)));
+    if (!opened) {
+        const int systemError = errno;
+        LastError = DisplayErrorNoScreen;
+        errorText_ = u"No screen access: " + Widen(reasons.empty() ? "no such display path" : reasons);
+        // Never 1 (success) or 0 (no memory): a failure to open is a negative code.
+        return systemError > 0 ? -systemError : -DisplayErrorNoScreen;
+    }
+
+    FrameXStride = frame_.XStride;
+    FrameYStride = frame_.YStride;
+    BitsPerPixel = frame_.BitsPerPixel;
+    FormatFlags = frame_.FormatFlags;
+    NormaliseFrameLayout(frame_);
+    FrameBuffer = frame_.FrameBuffer;
+    Width = frame_.Width;
+    Height = frame_.Height;
+
+    BackBufferBytes = Width * Height * static_cast<int32_t>(sizeof(uint16_t));
+    BackBuffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(BackBufferBytes), 1));
+    if (BackBuffer == nullptr) {
+        backend_.reset();
+        LastError = DisplayErrorNoMemory;
+        errorText_ = u"No memory for the back buffer";
+        return 0;
+    }
+    // The back buffer is packed whatever the frame buffer's line length; Present bridges the two.
+    XStep = static_cast<int32_t>(sizeof(uint16_t));
+    YStep = Width * XStep;
+    Origin270 = BackBuffer + static_cast<intptr_t>(XStep) * (Width - 1);
+    Origin90 = BackBuffer + static_cast<intptr_t>(YStep) * (Height - 1);
+    PresentedFrames = 0;
+    return 1;
+}
+
+int32_t Display::BeginDraw() {
+    if (Suspended != 0) {
+        LastError = DisplayErrorSuspended;
+        return 0;
+    }
+    return 1;
+}
+
+int32_t Display::EndDraw() {
+    return BeginDraw();
+}
+
+int32_t Display::Present() {
+    if (Suspended != 0) {
+        LastError = DisplayErrorSuspended;
+        return 0;
+    }
+    if (backend_ == nullptr || BackBuffer == nullptr ||
+        !backend_->Present(reinterpret_cast<const uint16_t*>(BackBuffer), frame_)) {
+        return 0;
+    }
+    ++PresentedFrames;
+    return 1;
+}
+
+int32_t Display::Suspend() {
+    Suspended = 1;
+    return 1;
+}
+
+int32_t Display::Resume() {
+    Suspended = 0;
+    return 1;
+}
+
+int32_t Display::Destroy() {
+    backend_.reset();
+    std::free(BackBuffer);
+    BackBuffer = nullptr;
+    FrameBuffer = nullptr;
+    Origin90 = nullptr;
+    Origin270 = nullptr;
+    BackBufferBytes = 0;
+    Mode = DisplayMode::None;
+    return 1;
+}
+
+} // namespace zeplo

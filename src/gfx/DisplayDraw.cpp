@@ -1,0 +1,121 @@
+#include "gfx/Display.h"
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace zeplo {
+namespace {
+
+uint32_t Weight(uint8_t opacity) {
+    return std::min<uint32_t>(opacity, OpaqueWeight);
+}
+
+// Every pixel of the back buffer becomes Scale(source pixel, level).
+void ScaleBuffer(uint16_t* pixels, const uint16_t* source, size_t count, uint32_t level) {
+    for (size_t i = 0; i < count; ++i) {
+        pixels[i] = ScaleRgb565(source[i], level);
+    }
+}
+
+} // namespace
+
+int32_t Display::Clear(uint8_t value) {
+    if (BackBuffer == nullptr) {
+        return 0;
+    }
+    std::memset(BackBuffer, value, static_cast<size_t>(BackBufferBytes));
+    return 1;
+}
+
+const Brush* Display::SelectBrush(const Brush* brush) {
+    if (brush == nullptr) {
+        LastError = DisplayErrorNoBrush;
+        return nullptr;
+    }
+    const Brush* previous = SelectedBrush;
+    SelectedBrush = brush;
+    return previous;
+}
+
+int32_t Display::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t opacity) {
+    if (BackBuffer == nullptr) {
+        return 0;
+    }
+    const auto inside = [this](int32_t x, int32_t y) {
+        return x >= 0 && x <= Width && y >= 0 && y <= Height;
+    };
+    if ((!inside(x1, y1) && !inside(x2, y2)) || SelectedBrush == nullptr) {
+        return 1;
+    }
+    const int32_t left = std::max(std::min(x1, x2), 0);
+    const int32_t right = std::min(std::max(x1, x2), Width);
+    const int32_t top = std::max(std::min(y1, y2), 0);
+    const int32_t bottom = std::min(std::max(y1, y2), Height);
+    const uint16_t color = SelectedBrush->Color;
+    const uint32_t weight = Weight(opacity);
+    for (int32_t y = top; y < bottom; ++y) {
+        uint16_t* row = reinterpret_cast<uint16_t*>(BackBuffer + static_cast<intptr_t>(y) * YStep) + left;
+        const int32_t count = right - left;
+        if (weight == OpaqueWeight) {
+            std::fill(row, row + count, color);
+            continue;
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            row[i] = BlendRgb565(row[i], color, weight);
+        }
+    }
+    return 1;
+}
+
+int32_t FillScreenRect(Display* display, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t opacity,
+                       int32_t rotation) {
+    if (display == nullptr) {
+        return 0;
+    }
+    if (rotation == DMDO_90) {
+        return display->FillRect(y1, display->Height - x1, y2, display->Height - x2, opacity);
+    }
+    if (rotation == DMDO_270) {
+        return display->FillRect(display->Width - y1, x1, display->Width - y2, x2, opacity);
+    }
+    return display->FillRect(x1, y1, x2, y2, opacity);
+}
+
+void Display::FadeOut(int32_t step) {
+    if (BackBuffer == nullptr) {
+        return;
+    }
+    step = std::max(step, 1);
+    uint16_t* pixels = reinterpret_cast<uint16_t*>(BackBuffer);
+    const size_t count = static_cast<size_t>(Width) * Height;
+    BeginDraw();
+    // Each pass darkens the already darkened picture.
+    for (int32_t level = 31; level > 9; level -= step) {
+        ScaleBuffer(pixels, pixels, count, static_cast<uint32_t>(level));
+        Present();
+    }
+    EndDraw();
+}
+
+void Display::FadeIn(int32_t step) {
+    if (BackBuffer == nullptr) {
+        return;
+    }
+    step = std::max(step, 1);
+    uint16_t* saved = static_cast<uint16_t*>(std::malloc(static_cast<size_t>(BackBufferBytes)));
+    if (saved == nullptr) {
+        return;
+    }
+    uint16_t* pixels = reinterpret_cast<uint16_t*>(BackBuffer);
+    const size_t count = static_cast<size_t>(Width) * Height;
+    BeginDraw();
+    std::memcpy(saved, pixels, static_cast<size_t>(BackBufferBytes));
+    for (int32_t level = 8; level <= 32; level += step) {
+        ScaleBuffer(pixels, saved, count, static_cast<uint32_t>(level));
+        Present();
+    }
+    EndDraw();
+    std::free(saved);
+}
+
+} // namespace zeplo

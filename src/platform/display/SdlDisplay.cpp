@@ -1,0 +1,85 @@
+#include "platform/display/DisplayBackend.h"
+#include <SDL.h>
+#include <cerrno>
+
+namespace zeplo {
+namespace {
+
+constexpr int32_t FormatRgb565 = 0x80;
+
+// The back buffer goes to a streaming RGB565 texture of the window's renderer, which scales it to
+// the window if the two differ.
+class SdlDisplay final : public DisplayBackend {
+public:
+    explicit SdlDisplay(SDL_Window* window) : window_(window) {}
+
+    ~SdlDisplay() override {
+        if (texture_ != nullptr) {
+            SDL_DestroyTexture(texture_);
+        }
+        if (ownsRenderer_ && renderer_ != nullptr) {
+            SDL_DestroyRenderer(renderer_);
+        }
+    }
+
+    bool Open(FrameLayout& layout, std::string& error) override {
+        if (window_ == nullptr) {
+            errno = ENODEV;
+            error = "SDL: no window";
+            return false;
+        }
+        renderer_ = SDL_GetRenderer(window_);
+        if (renderer_ == nullptr) {
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+            ownsRenderer_ = renderer_ != nullptr;
+        }
+        if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &width_, &height_) != 0 ||
+            width_ <= 0 || height_ <= 0) {
+            return Failed(error);
+        }
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width_,
+                                     height_);
+        if (texture_ == nullptr) {
+            return Failed(error);
+        }
+        layout.FrameBuffer = nullptr;
+        layout.Width = width_;
+        layout.Height = height_;
+        layout.XStride = 2;
+        layout.YStride = width_ * 2;
+        layout.BitsPerPixel = 16;
+        layout.FormatFlags = FormatRgb565;
+        return true;
+    }
+
+    bool Present(const uint16_t* pixels, const FrameLayout&) override {
+        if (SDL_UpdateTexture(texture_, nullptr, pixels, width_ * 2) != 0 ||
+            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
+            return false;
+        }
+        SDL_RenderPresent(renderer_);
+        return true;
+    }
+
+private:
+    bool Failed(std::string& error) {
+        errno = ENODEV;
+        error = std::string("SDL: ") + SDL_GetError();
+        return false;
+    }
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_ = nullptr;
+    bool ownsRenderer_ = false;
+    SDL_Texture* texture_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<DisplayBackend> CreateSdlDisplay(SDL_Window* window) {
+    return std::make_unique<SdlDisplay>(window);
+}
+
+} // namespace zeplo

@@ -82,7 +82,9 @@ double Mp3Decoder::SliderToDecibels(int32_t slider) {
 
 int32_t Mp3Decoder::DecibelsToGain(double decibels) {
     decibels = std::min(decibels, 18.0);
-    return static_cast<int32_t>(std::pow(10.0, decibels / 20.0) * 268435456.0 + 0.5);
+    // Truncation after adding one half is the defined rounding of the gain table; gains are positive.
+    const double gain = std::pow(10.0, decibels / 20.0) * 268435456.0;
+    return static_cast<int32_t>(gain + 0.5); // NOLINT(bugprone-incorrect-roundings)
 }
 
 int16_t Mp3Decoder::ConvertSample(int32_t madSample) {

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/TrackInfo.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/dynlib/DynamicLibrary.h"
+#include "zeplo/decoder_plugin.h"
+
+namespace zeplo {
+
+// What a plug-in's OpenFile and OpenStream report.
+struct PluginFormat {
+    int32_t Channels;
+    int32_t SampleRate;
+    int32_t BitsPerSample;
+    int32_t Bitrate;
+    int32_t DurationMs;
+};
+
+// A loaded plug-in that passed the checks, in load order.
+struct DecoderPlugin {
+    DynamicLibrary Library;
+    const ZeploDecoderDescriptor* Descriptor = nullptr;
+    uint32_t Caps = 0;
+
+    bool Has(uint32_t capability) const { return (Caps & capability) != 0; }
+};
+
+// The published C records are the engine's own, byte for byte.
+static_assert(sizeof(PluginFormat) == sizeof(ZeploPluginFormat));
+static_assert(offsetof(PluginFormat, DurationMs) == offsetof(ZeploPluginFormat, DurationMs));
+static_assert(sizeof(TrackInfo) == sizeof(ZeploTrackInfo));
+static_assert(offsetof(TrackInfo, Artist) == offsetof(ZeploTrackInfo, Artist));
+static_assert(offsetof(TrackInfo, Genre) == offsetof(ZeploTrackInfo, Genre));
+static_assert(offsetof(TrackInfo, Year) == offsetof(ZeploTrackInfo, Year));
+static_assert(offsetof(TrackInfo, TrackNumber) == offsetof(ZeploTrackInfo, TrackNumber));
+static_assert(sizeof(char16_t) == sizeof(ZeploChar16));
+static_assert(sizeof(WaveHeader) == sizeof(ZeploWaveHeader));
+static_assert(offsetof(WaveHeader, Data) == offsetof(ZeploWaveHeader, Data));
+static_assert(offsetof(WaveHeader, BufferLength) == offsetof(ZeploWaveHeader, BufferLength));
+static_assert(offsetof(WaveHeader, BytesRecorded) == offsetof(ZeploWaveHeader, BytesRecorded));
+static_assert(offsetof(WaveHeader, User) == offsetof(ZeploWaveHeader, User));
+static_assert(offsetof(WaveHeader, Flags) == offsetof(ZeploWaveHeader, Flags));
+static_assert(offsetof(WaveHeader, Next) == offsetof(ZeploWaveHeader, Next));
+static_assert(offsetof(WaveHeader, Reserved) == offsetof(ZeploWaveHeader, Reserved));
+// The descriptor: three words, then the twenty entries at natural pointer size.
+static_assert(offsetof(ZeploDecoderDescriptor, Kind) == 4);
+static_assert(offsetof(ZeploDecoderDescriptor, Init) == (sizeof(void*) == 4 ? 12 : 16));
+static_assert(offsetof(ZeploDecoderDescriptor, CloseStream) ==
+              offsetof(ZeploDecoderDescriptor, Init) + 19 * sizeof(void*));
+
+inline const char16_t* AsWide(const ZeploChar16* text) {
+    return reinterpret_cast<const char16_t*>(text);
+}
+inline const ZeploChar16* AsPluginText(const char16_t* text) {
+    return reinterpret_cast<const ZeploChar16*>(text);
+}
+
+} // namespace zeplo

@@ -1,0 +1,23 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/DecoderPlugin.h"
+
+namespace zeplo {
+
+using DecoderPluginList = std::vector<std::unique_ptr<DecoderPlugin>>;
+
+// True when a descriptor may be used: present, the interface version and kind word the engine
+// speaks, and every entry there.
+bool IsValidDecoderDescriptor(const ZeploDecoderDescriptor* descriptor);
+
+// Loads every "*.so" in folder that exports mapGetDecoder with a valid descriptor, calls its Init and
+// GetCaps, and appends it to plugins. Other libraries are unloaded without any entry being called.
+void LoadDecoderPlugins(const std::u16string& folder, DecoderPluginList& plugins);
+
+// Release on each plug-in from the first, then unloads it.
+void UnloadDecoderPlugins(DecoderPluginList& plugins);
+
+} // namespace zeplo

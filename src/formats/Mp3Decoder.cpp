@@ -26,13 +26,24 @@ constexpr int32_t BytesPerFrame(const mad_pcm& pcm) {
     return 2 * pcm.channels;
 }
 
+void StoreSample(mad_fixed_t sample, uint8_t*& output) {
+    const auto value = static_cast<uint16_t>(Mp3Decoder::ConvertSample(sample));
+    *output++ = static_cast<uint8_t>(value & 0xFF);
+    *output++ = static_cast<uint8_t>(value >> 8);
+}
+
 void WriteSamples(const mad_pcm& pcm, uint32_t first, uint32_t count, uint8_t* output) {
-    for (uint32_t i = first; i < first + count; ++i) {
-        for (uint32_t channel = 0; channel < pcm.channels; ++channel) {
-            const auto value = static_cast<uint16_t>(Mp3Decoder::ConvertSample(pcm.samples[channel][i]));
-            *output++ = static_cast<uint8_t>(value & 0xFF);
-            *output++ = static_cast<uint8_t>(value >> 8);
+    const mad_fixed_t* left = pcm.samples[0] + first;
+    if (pcm.channels == 1) {
+        for (uint32_t i = 0; i < count; ++i) {
+            StoreSample(left[i], output);
         }
+        return;
+    }
+    const mad_fixed_t* right = pcm.samples[1] + first;
+    for (uint32_t i = 0; i < count; ++i) {
+        StoreSample(left[i], output);
+        StoreSample(right[i], output);
     }
 }
 

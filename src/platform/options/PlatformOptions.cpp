@@ -54,7 +54,13 @@ OptionsResult ParsePlatformOptions(int argc, const char* const* argv, PlatformOp
         if (arg == "--help" || arg == "-h") {
             return OptionsResult::Help;
         }
-        if (!arg.starts_with("--")) {
+        // "--" ends the options, so a folder whose name starts with "-" can still be given.
+        if (arg == "--" && i + 1 < argc && !haveCommandLine) {
+            out.CommandLine = argv[++i];
+            haveCommandLine = true;
+            continue;
+        }
+        if (!arg.starts_with("-") || arg == "-") {
             if (haveCommandLine) {
                 error = "more than one folder given: " + std::string(arg);
                 return OptionsResult::Error;

@@ -1,0 +1,72 @@
+#include "platform/options/PlatformOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace zeplo {
+namespace {
+
+OptionsResult Parse(std::vector<const char*> args, PlatformOptions& out, std::string& error) {
+    args.insert(args.begin(), "zeplo");
+    return ParsePlatformOptions(static_cast<int>(args.size()), args.data(), out, error);
+}
+
+TEST(PlatformOptions, DefaultsAndEveryOptionWithTheFolder) {
+    PlatformOptions o;
+    std::string error;
+    ASSERT_EQ(Parse({}, o, error), OptionsResult::Run);
+    EXPECT_EQ(o.ScreenWidth, 480);
+    EXPECT_EQ(o.ScreenHeight, 640);
+    EXPECT_FALSE(o.Fullscreen);
+    EXPECT_EQ(o.RotationDegrees, 0);
+    EXPECT_EQ(o.DisplayPath, DisplayPathChoice::Auto);
+    EXPECT_TRUE(o.CommandLine.empty());
+
+    ASSERT_EQ(Parse({"--screen", "320x320", "/music/Album Z", "--fullscreen", "--rotate", "270", "--display",
+                     "fbdev:/dev/fb1"},
+                    o, error),
+              OptionsResult::Run)
+        << error;
+    EXPECT_EQ(o.ScreenWidth, 320);
+    EXPECT_EQ(o.ScreenHeight, 320);
+    EXPECT_TRUE(o.Fullscreen);
+    EXPECT_EQ(o.RotationDegrees, 270);
+    EXPECT_EQ(o.DisplayPath, DisplayPathChoice::Fbdev);
+    EXPECT_EQ(o.FbDevice, "/dev/fb1");
+    EXPECT_EQ(o.CommandLine, "/music/Album Z");
+
+    ASSERT_EQ(Parse({"--display", "sdl"}, o, error), OptionsResult::Run);
+    EXPECT_EQ(o.DisplayPath, DisplayPathChoice::Sdl);
+    ASSERT_EQ(Parse({"--display", "fbdev"}, o, error), OptionsResult::Run);
+    EXPECT_EQ(o.FbDevice, "");
+    EXPECT_EQ(Parse({"/a", "--help"}, o, error), OptionsResult::Help);
+}
+
+TEST(PlatformOptions, UnknownOptionsAndBadValuesAreErrors) {
+    const std::vector<std::vector<const char*>> bad = {
+        {"--volume", "3"},     {"--screen"},
+        {"--screen", "480"},   {"--screen", "480x"},
+        {"--screen", "ax640"}, {"--screen", "-480x640"},
+        {"--screen", "10x10"}, {"--screen", "480x640x2"},
+        {"--rotate", "45"},    {"--rotate", "90deg"},
+        {"--display", "x11"},  {"--display", "fbdev:"},
+        {"/one", "/two"},      {"-x"},
+    };
+    for (const auto& args : bad) {
+        PlatformOptions o;
+        std::string error;
+        EXPECT_EQ(Parse(args, o, error), OptionsResult::Error) << args[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(PlatformOptions, UsageNamesEveryOption) {
+    const std::string usage = PlatformOptionsUsage("zeplo");
+    for (const char* option : {"--screen", "--fullscreen", "--rotate", "--display", "--help"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+} // namespace
+} // namespace zeplo

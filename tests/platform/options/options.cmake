@@ -1,0 +1,1 @@
+zeplo_test(zeplo_platform_options_tests SOURCES PlatformOptionsTest.cpp LIBS zeplo_platform_options)

@@ -1,0 +1,13 @@
+#include "app/AppState.h"
+
+namespace zeplo {
+
+ScreenMetricsRecord ScreenMetrics;
+LayoutMetricsRecord LayoutMetrics;
+ViewMode CurrentView = ViewMode::FileList;
+ApplicationWindow* MainWindow = nullptr;
+std::atomic<int32_t> DrawAbort{0};
+PlayerEngine* Player = nullptr;
+PlayerEngine* InfoEngine = nullptr;
+
+} // namespace zeplo

@@ -1,0 +1,61 @@
+#pragma once
+#include "platform/window/MessageQueue.h"
+#include "platform/window/SdlWindow.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace zeplo {
+
+class PlayerEngine;
+
+// Screen and frame-buffer geometry, written once at start.
+struct ScreenMetricsRecord {
+    int32_t ScreenWidth = 0; // pixels of the display mode, swapped when started at 90 or 270 degrees
+    int32_t ScreenHeight = 0;
+    uint8_t StartRotation = 0; // orientation code: 0, 1 (90), 2 (180), 4 (270)
+    uint8_t Rotation = 0;      // the current orientation code
+    int32_t FrameWidth = 0;    // the display's back buffer
+    int32_t FrameHeight = 0;
+    uint8_t Scale = 1; // pixels per layout unit
+    int32_t IsVga = 0;
+    int32_t IsSquare = 0;
+    int32_t LayoutWidth = 0; // the screen in layout units
+    int32_t LayoutHeight = 0;
+};
+
+// Row, font and picture sizes in pixels for the scale in use.
+struct LayoutMetricsRecord {
+    uint8_t TrackRowHeight = 28;
+    uint8_t AlbumRowHeight = 28;
+    uint8_t SmallFontHeight = 13;
+    uint8_t LargeFontHeight = 15;
+    uint8_t ThumbSize = 33;
+    int32_t CoverSize = 0;
+};
+
+enum class ViewMode : uint8_t { AlbumList = 0, FileList = 1, NowPlaying = 2 };
+
+// The program's one window: the SDL window and the queue its procedure serves, which the window's
+// events and every other thread post to.
+struct ApplicationWindow {
+    ApplicationWindow() { Window.SetQueue(&Queue); }
+    ApplicationWindow(const ApplicationWindow&) = delete;
+    ApplicationWindow& operator=(const ApplicationWindow&) = delete;
+
+    SdlWindow Window;
+    MessageQueue Queue{&Window};
+};
+
+extern ScreenMetricsRecord ScreenMetrics;
+extern LayoutMetricsRecord LayoutMetrics;
+// The screen shown; the program opens on the file list of the last folder used.
+extern ViewMode CurrentView;
+extern ApplicationWindow* MainWindow;
+// Set by the interface thread to stop a running file-list pass; cleared by the worker as a pass begins.
+extern std::atomic<int32_t> DrawAbort;
+// Player plays at MusicVolume; InfoEngine stays silent and only reads album tracks' titles and lengths.
+extern PlayerEngine* Player;
+extern PlayerEngine* InfoEngine;
+
+} // namespace zeplo

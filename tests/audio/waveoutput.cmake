@@ -1,0 +1,1 @@
+zeplo_test(zeplo_waveoutput_tests SOURCES WaveOutputTest.cpp LIBS zeplo_waveoutput)

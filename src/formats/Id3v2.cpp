@@ -66,8 +66,9 @@ void FrameWalk::SkipExtendedHeader() {
         return;
     }
     // 2.3 stores the size of what follows its size field; 2.4 a syncsafe size that counts itself.
-    const uint32_t bytes = version_ == 3 ? 4 + BigEndian(area_, 4) : std::max<uint32_t>(Syncsafe(area_), 4);
-    position_ = bytes < size_ ? bytes : size_;
+    const uint64_t bytes =
+        version_ == 3 ? uint64_t{4} + BigEndian(area_, 4) : std::max<uint64_t>(Syncsafe(area_), 4);
+    position_ = static_cast<uint32_t>(std::min<uint64_t>(bytes, size_));
 }
 
 // Whether a frame of the 2.4 walk may end at offset: at the end of the tag, at the zero padding after

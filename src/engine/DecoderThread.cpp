@@ -1,0 +1,64 @@
+// The decoder thread: start-up, the module's play loop and the finish step.
+#include "engine/FormatModules.h"
+#include "engine/PlayerEngine.h"
+#include "platform/thread/Tick.h"
+
+namespace zeplo {
+
+bool PlayerEngine::StartUp() {
+    // Stop holds ControlLock while it waits for this thread: a bounded attempt that gives way to a
+    // stop request keeps the two from waiting for each other.
+    for (;;) {
+        if (StopRequested.load() != 0) {
+            return false;
+        }
+        if (ControlLock.TryEnter()) {
+            break;
+        }
+        SleepMs(1);
+    }
+    struct LeaveOnExit {
+        CountedLock& lock;
+        ~LeaveOnExit() { lock.Leave(); }
+    } control{ControlLock};
+    const auto channels = static_cast<uint32_t>(Format.Channels);
+    const auto rate = static_cast<uint32_t>(Format.SampleRate);
+    if (Output.Open(channels, rate, SourceBits()) == 0) {
+        return false;
+    }
+    BufferBytes = Output.BufferBytes();
+    Output.SetPaused(1);
+    Effects.Prepare(channels, rate);
+    Prebuffering.store(1);
+    StopRequested.store(0);
+    SetCurrentThreadPriority(kDecoderPriorityPrebuffer);
+    return true;
+}
+
+void PlayerEngine::RunFileRoutine() {
+    PostStatus(PlayerStatus::Starting, 0);
+    if (!StartUp()) {
+        Finish(false, true);
+        return;
+    }
+    PostStatus(PlayerStatus::Playing, 0);
+    const FormatModule* module = module_;
+    for (;;) {
+        const int32_t result = module != nullptr ? module->PlayFile(*this) : kPlayError;
+        if (result == kPlayEnded) {
+            if (Finish(true, false) == 0) {
+                continue; // a seek arrived during the drain
+            }
+        } else {
+            Finish(false, result != kPlayStopped);
+        }
+        return;
+    }
+}
+
+uint32_t PlayerEngine::DecoderThreadMain() {
+    RunFileRoutine();
+    return 0;
+}
+
+} // namespace zeplo

@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/PlayerEngine.h"
+
+namespace zeplo {
+
+// The flat interface the rest of the program uses: each function forwards to the engine method of the same
+// name. A null engine does nothing and returns 0.
+
+PlayerEngine* PlayerEngineCreate();
+void PlayerEngineDestroy(PlayerEngine* engine);
+int32_t PlayerEngineOpen(PlayerEngine* engine, const std::u16string& path);
+void PlayerEngineClose(PlayerEngine* engine);
+int32_t PlayerEnginePlay(PlayerEngine* engine);
+void PlayerEnginePause(PlayerEngine* engine);
+void PlayerEngineStop(PlayerEngine* engine);
+int32_t PlayerEngineSeek(PlayerEngine* engine, int32_t ms);
+int32_t PlayerEngineSeekForward(PlayerEngine* engine, int32_t ms);
+int32_t PlayerEngineSeekBackward(PlayerEngine* engine, int32_t ms);
+uint32_t PlayerEngineGetPosition(PlayerEngine* engine);
+uint32_t PlayerEngineGetDuration(PlayerEngine* engine);
+PlayerStatus PlayerEngineGetStatus(PlayerEngine* engine);
+void PlayerEngineSetNotifyWindow(PlayerEngine* engine, MessageQueue* window);
+int32_t PlayerEngineGetFileInfo(PlayerEngine* engine, TrackInfo& info);
+int32_t PlayerEngineGetFileInfoForPath(PlayerEngine* engine, const std::u16string& path, TrackInfo& info);
+int32_t PlayerEngineIsSupportedFile(PlayerEngine* engine, const std::u16string& path);
+void PlayerEngineGetStreamFormat(PlayerEngine* engine, FormatSummary& summary);
+void PlayerEngineSetVolume(PlayerEngine* engine, uint32_t level);
+uint32_t PlayerEngineGetVolume(PlayerEngine* engine);
+void PlayerEngineSetEqualizer(PlayerEngine* engine, const EqualizerSettings& settings);
+void PlayerEngineGetEqualizer(PlayerEngine* engine, EqualizerSettings& settings);
+void PlayerEngineSetEffect(PlayerEngine* engine, int32_t kind, const EffectSettings& settings);
+void PlayerEngineGetEffect(PlayerEngine* engine, int32_t kind, EffectSettings& settings);
+void PlayerEngineSetBassBoost(PlayerEngine* engine, int32_t level);
+int32_t PlayerEngineGetBassBoost(PlayerEngine* engine);
+int32_t PlayerEngineSetOutputConfig(PlayerEngine* engine, const OutputConfig& config);
+void PlayerEngineGetOutputConfig(PlayerEngine* engine, OutputConfig& config);
+void PlayerEngineSetLevelMeter(PlayerEngine* engine, int32_t on);
+int32_t PlayerEngineGetLevelMeter(PlayerEngine* engine);
+void PlayerEngineReleaseOutput(PlayerEngine* engine);
+void PlayerEngineGetBufferStatus(PlayerEngine* engine, uint32_t* outputTotal, uint32_t* outputQueued,
+                                 uint32_t* streamTotal, uint32_t* streamFilled);
+StreamState PlayerEngineGetStreamState(PlayerEngine* engine);
+int32_t PlayerEngineGetPluginCount(PlayerEngine* engine);
+const void* PlayerEngineGetPlugin(PlayerEngine* engine, int32_t index);
+void PlayerEngineGetGenreName(int32_t genre, std::u16string& name);
+// Placeholders kept for callers of the original interface: they do nothing.
+int32_t PlayerEngineReserved1(PlayerEngine* engine, int32_t value);
+int32_t PlayerEngineReserved2();
+
+} // namespace zeplo

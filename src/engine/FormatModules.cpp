@@ -1,0 +1,67 @@
+#include "engine/FormatModules.h"
+
+#include "formats/Mp3Source.h"
+#include "formats/OggSource.h"
+#include "formats/WavSource.h"
+
+namespace zeplo {
+
+namespace {
+
+// Order matters: the first module whose Open accepts a path owns it. Decoder plug-ins come first
+// when the loader adds its entry here, then the built-in formats.
+constexpr FormatModule kModules[] = {
+    {
+        .Kind = FormatKind::Mp3,
+        .Name = "mp3",
+        .Probe = Mp3Source::Probe,
+        .Open = Mp3Source::Open,
+        .PlayFile = Mp3Source::PlayFile,
+        .Seek = Mp3Source::Seek,
+        .Rewind = Mp3Source::Rewind,
+        .Close = Mp3Source::Close,
+        .GetTrackInfo = Mp3Source::GetTrackInfo,
+        .ReadTagsForPath = Mp3Source::ReadTagsForPath,
+        .TagsLast = true,
+        .BitsPerSample = nullptr,
+        .SetEqualizer = nullptr,
+    },
+    {
+        .Kind = FormatKind::OggVorbis,
+        .Name = "ogg",
+        .Probe = OggSource::Probe,
+        .Open = OggSource::Open,
+        .PlayFile = OggSource::PlayFile,
+        .Seek = OggSource::Seek,
+        .Rewind = OggSource::Rewind,
+        .Close = OggSource::Close,
+        .GetTrackInfo = OggSource::GetTrackInfo,
+        .ReadTagsForPath = OggSource::ReadFileTags,
+        .TagsLast = false,
+        .BitsPerSample = nullptr,
+        .SetEqualizer = nullptr,
+    },
+    {
+        .Kind = FormatKind::Wav,
+        .Name = "wav",
+        .Probe = WavSource::Probe,
+        .Open = WavSource::Open,
+        .PlayFile = WavSource::PlayFile,
+        .Seek = WavSource::Seek,
+        .Rewind = WavSource::Rewind,
+        .Close = WavSource::Close,
+        .GetTrackInfo = WavSource::GetTrackInfo,
+        .ReadTagsForPath = nullptr,
+        .TagsLast = false,
+        .BitsPerSample = WavSource::BitsPerSample,
+        .SetEqualizer = nullptr,
+    },
+};
+
+} // namespace
+
+std::span<const FormatModule> FormatModules() {
+    return kModules;
+}
+
+} // namespace zeplo

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "engine/EngineTypes.h"
+#include "formats/TrackInfo.h"
+
+namespace zeplo {
+
+class PlayerEngine;
+
+// The operations of one format module. The engine offers a path to the modules in table order and
+// the first whose Open accepts it owns the source until Close.
+struct FormatModule {
+    FormatKind Kind;
+    const char* Name;
+    // A quick look at the file without opening it in the engine.
+    bool (*Probe)(const std::u16string& path);
+    // Probes, opens and measures the file into the engine (FormatInfo, TotalFrames, Path, Kind);
+    // leaves nothing open when it refuses.
+    bool (*Open)(PlayerEngine& engine, const std::u16string& path);
+    // The decoder-thread loop: kPlayEnded, kPlayStopped or kPlayError.
+    int32_t (*PlayFile)(PlayerEngine& engine);
+    // Called holding ControlLock and DecodeLock with 0 <= ms < duration.
+    bool (*Seek)(PlayerEngine& engine, int32_t ms);
+    // Back to the start after a playback ends.
+    void (*Rewind)(PlayerEngine& engine);
+    // Releases what the module holds; called whatever module owns the source.
+    void (*Close)(PlayerEngine& engine);
+    // Tags of the open source.
+    bool (*GetTrackInfo)(PlayerEngine& engine, TrackInfo& info);
+    // Tags of any file, for files that need not be open; nullptr when the module has no tag reader.
+    bool (*ReadTagsForPath)(const std::u16string& path, TrackInfo& info);
+    // Tried after the other modules' tag readers (the ID3 reader claims too much to go first).
+    bool TagsLast;
+    // Bits per sample of the PCM it delivers; nullptr means 16.
+    uint32_t (*BitsPerSample)(const PlayerEngine& engine);
+    // Hands new equalizer settings to a module that applies them itself; nullptr for most.
+    void (*SetEqualizer)(PlayerEngine& engine, const int32_t* settings);
+};
+
+// Plug-ins first, then MP3, Ogg Vorbis and WAV.
+std::span<const FormatModule> FormatModules();
+
+} // namespace zeplo

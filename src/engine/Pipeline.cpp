@@ -1,0 +1,160 @@
+// The services the format modules call on the decoder thread: free buffers, the preamp, queueing with
+// the silence rules, effects and prebuffering, the finish step and the status messages.
+#include <cstring>
+
+#include "engine/FormatModules.h"
+#include "engine/PlayerEngine.h"
+#include "platform/thread/Tick.h"
+#include "platform/window/MessageQueue.h"
+
+namespace zeplo {
+
+uint32_t PlayerEngine::SourceBits() const {
+    return module_ != nullptr && module_->BitsPerSample != nullptr ? module_->BitsPerSample(*this) : 16;
+}
+
+uint32_t PlayerEngine::SourceFrameBytes() const {
+    return static_cast<uint32_t>(Format.Channels) * SourceBits() / 8;
+}
+
+WaveHeader* PlayerEngine::GetFreeBuffer() {
+    return Output.GetFreeBuffer();
+}
+
+void PlayerEngine::ApplyPreamp(uint8_t* data, uint32_t bytes) {
+    if (EqEnabled.load() != 0) {
+        Output.ApplyGain(data, bytes, PreampGain.load());
+    }
+}
+
+void PlayerEngine::PostStatus(PlayerStatus status, int64_t lParam) {
+    if (status_.exchange(status) == status) {
+        return;
+    }
+    if (MessageQueue* window = notifyWindow_.load()) {
+        window->Post(MSG_ENGINE_STATUS, static_cast<uint64_t>(status), lParam);
+    }
+}
+
+void PlayerEngine::PostLevels(int32_t left, int32_t right) {
+    if (MessageQueue* window = notifyWindow_.load()) {
+        window->Post(MSG_ENGINE_LEVELS, static_cast<uint64_t>(left), right);
+    }
+}
+
+void PlayerEngine::ApplyWantedPriority() {
+    const int32_t priority = wantedPriority_.exchange(-1);
+    if (priority >= 0) {
+        SetCurrentThreadPriority(priority);
+    }
+}
+
+namespace {
+
+// Hands a buffer back unplayed: the next GetFreeBuffer returns it again.
+void WriteEmpty(WaveOutput& output, WaveHeader* header) {
+    header->BytesRecorded = 0;
+    output.Write(header);
+}
+
+} // namespace
+
+void PlayerEngine::QueueBuffer(WaveHeader* header, uint32_t bytes) {
+    ApplyWantedPriority();
+    const uint32_t bits = SourceBits();
+    const uint32_t frameBytes = SourceFrameBytes();
+    const auto channels = static_cast<uint32_t>(Format.Channels);
+    const auto rate = static_cast<uint32_t>(Format.SampleRate);
+    if (Kind != FormatKind::Stream && frameBytes != 0) {
+        if (AtStart.load() != 0) {
+            Output.CancelFadeIn();
+            if (Config.SkipSilence != 0) {
+                const uint32_t silent = Output.CountSilence(1, header->Data, bytes);
+                PositionBase.fetch_add(silent / frameBytes);
+                if (silent == bytes) {
+                    WriteEmpty(Output, header);
+                    SleepMs(1);
+                    return;
+                }
+                std::memmove(header->Data, header->Data + silent, bytes - silent);
+                bytes -= silent;
+            }
+            AtStart.store(0);
+        } else if (Config.SkipSilence != 0) {
+            if (EndReached.load() != 0) {
+                WriteEmpty(Output, header);
+                return;
+            }
+            const int64_t lastTenSeconds = int64_t{TotalFrames.load()} - int64_t{10} * rate;
+            if (int64_t{FramesQueued.load()} + PositionBase.load() >= lastTenSeconds) {
+                const uint32_t trailing = Output.CountSilence(0, header->Data, bytes);
+                if (trailing > channels * rate * (bits / 8) / 100) {
+                    EndReached.store(1);
+                    bytes -= trailing;
+                }
+            }
+        }
+    }
+    header->BytesRecorded = bytes;
+    header->BufferLength = bytes;
+    Effects.Process(channels, bits, header->Data, bytes);
+    PostLevels(Output.PeakLeft(), Output.PeakRight());
+    Output.Write(header);
+    if (frameBytes != 0) {
+        FramesQueued.fetch_add(bytes / frameBytes);
+    }
+    if (Prebuffering.load() != 0 && GetStatus() == PlayerStatus::Playing) {
+        const uint32_t threshold =
+            static_cast<uint32_t>((uint64_t{rate} * static_cast<uint32_t>(Config.BufferMs) / 1000) *
+                                  static_cast<uint32_t>(Config.PrebufferPercent) / 100);
+        if (Output.GetQueuedFrames() < threshold && Output.Queued() < Output.RingCount()) {
+            return;
+        }
+        Output.SetPaused(0);
+        Prebuffering.store(0);
+        SetCurrentThreadPriority(Config.DecoderPriority);
+    }
+}
+
+int32_t PlayerEngine::Finish(bool drain, bool error) {
+    if (drain) {
+        if (CurrentBuffer != nullptr) {
+            QueueBuffer(CurrentBuffer, BufferBytes - BufferSpace);
+            CurrentBuffer = nullptr;
+        }
+        while (Output.IsDrained() == 0) {
+            // A track shorter than the prebuffer still plays.
+            if (Prebuffering.load() != 0 && GetStatus() == PlayerStatus::Playing) {
+                Output.SetPaused(0);
+                Prebuffering.store(0);
+            }
+            SleepMs(1);
+            if (SeekRequested.load() != 0) {
+                return 0;
+            }
+            if (StopRequested.load() != 0) {
+                break;
+            }
+            PostLevels(Output.PeakLeft(), Output.PeakRight());
+        }
+    }
+    Output.Finish();
+    Effects.Release();
+    if (Config.BufferThread == 0 || error) {
+        Output.Close();
+    }
+    CurrentBuffer = nullptr;
+    BufferSpace = 0;
+    PositionBase.store(0);
+    Prebuffering.store(0);
+    StopRequested.store(0);
+    SeekRequested.store(0);
+    if (module_ != nullptr) {
+        module_->Rewind(*this);
+    }
+    PostLevels(0, 0);
+    PostStatus(PlayerStatus::Stopped, error ? 1 : 0);
+    return 1;
+}
+
+} // namespace zeplo

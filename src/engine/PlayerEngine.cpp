@@ -1,0 +1,234 @@
+// The engine object and its control operations: open, close, play, pause, stop, seek and position.
+#include "engine/PlayerEngine.h"
+
+#include <new>
+
+#include "engine/FormatModules.h"
+#include "formats/GenreNames.h"
+#include "formats/Id3Tags.h"
+#include "platform/audio/AudioBackends.h"
+
+namespace zeplo {
+
+PlayerEngine::PlayerEngine(std::unique_ptr<AudioBackend> backend) : Output(std::move(backend)) {
+    uint32_t bufferMs = 0;
+    int32_t bufferThread = 0;
+    int32_t fadeIn = 0;
+    Output.GetConfig(&bufferMs, &bufferThread, &fadeIn);
+    Config.BufferMs = static_cast<int32_t>(bufferMs);
+    Config.BufferThread = bufferThread;
+}
+
+PlayerEngine::~PlayerEngine() {
+    Close();
+    Output.Close();
+}
+
+PlayerEngine* PlayerEngine::Create() {
+    return Create(CreateAudioBackend());
+}
+
+PlayerEngine* PlayerEngine::Create(std::unique_ptr<AudioBackend> backend) {
+    return new (std::nothrow) PlayerEngine(std::move(backend));
+}
+
+void PlayerEngine::Destroy(PlayerEngine* engine) {
+    delete engine;
+}
+
+int32_t PlayerEngine::Open(const std::u16string& path) {
+    CountedLockGuard control(ControlLock);
+    Close();
+    AtStart.store(1);
+    for (const FormatModule& module : FormatModules()) {
+        if (module.Open(*this, path)) {
+            module_ = &module;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void PlayerEngine::Close() {
+    CountedLockGuard control(ControlLock);
+    Stop();
+    // Every module lets go of what it holds, whichever owned the source.
+    for (const FormatModule& module : FormatModules()) {
+        module.Close(*this);
+    }
+    streamState_.store(StreamState::Closed);
+    Format = {};
+    Path.clear();
+    TotalFrames.store(0);
+    Kind = FormatKind::None;
+    module_ = nullptr;
+}
+
+int32_t PlayerEngine::Play() {
+    CountedLockGuard control(ControlLock);
+    if (Kind == FormatKind::None) {
+        return 0;
+    }
+    const PlayerStatus status = GetStatus();
+    if (status == PlayerStatus::Paused) {
+        Pause();
+        return 1;
+    }
+    if (status != PlayerStatus::Stopped) {
+        return 0;
+    }
+    ReapDecoderThread();
+    StopRequested.store(0);
+    return decoderThread_.Start([this] { return DecoderThreadMain(); }) ? 1 : 0;
+}
+
+void PlayerEngine::ReapDecoderThread() {
+    // A thread that has posted Stopped may still be leaving its finish step.
+    if (decoderThread_.Started() && GetStatus() == PlayerStatus::Stopped) {
+        decoderThread_.Join(kWaitInfinite);
+    }
+}
+
+void PlayerEngine::Pause() {
+    CountedLockGuard control(ControlLock);
+    if (Kind == FormatKind::None || Kind == FormatKind::Stream) {
+        return;
+    }
+    const PlayerStatus status = GetStatus();
+    if (status == PlayerStatus::Playing) {
+        PostStatus(PlayerStatus::Paused, 0);
+        Output.SetPaused(1);
+        Prebuffering.store(0);
+    } else if (status == PlayerStatus::Paused) {
+        if (Output.Queued() >= Output.RingCount()) {
+            Output.SetPaused(0);
+        } else {
+            Prebuffering.store(1);
+        }
+        PostStatus(PlayerStatus::Playing, 0);
+    }
+}
+
+void PlayerEngine::Stop() {
+    CountedLockGuard control(ControlLock);
+    if (decoderThread_.Started()) {
+        StopRequested.store(1);
+        // Wakes a decoder that waits for a free buffer.
+        Output.Reset();
+        decoderThread_.Join(kWaitInfinite);
+    }
+    PositionBase.store(0);
+    FramesQueued.store(0);
+    EndReached.store(0);
+    Prebuffering.store(0);
+    StopRequested.store(0);
+    SeekRequested.store(0);
+    Seek(0);
+}
+
+int32_t PlayerEngine::Seek(int32_t ms) {
+    CountedLockGuard control(ControlLock);
+    CountedLockGuard decode(DecodeLock);
+    const FormatModule* module = module_;
+    if (module == nullptr) {
+        return 0;
+    }
+    if (ms < 0) {
+        ms = 0;
+    }
+    if (static_cast<uint32_t>(ms) >= GetDuration()) {
+        return 0;
+    }
+    const bool found = module->Seek(*this, ms);
+    AtStart.store(PositionBase.load() == 0 ? 1 : 0);
+    if (found) {
+        FramesQueued.store(0);
+        EndReached.store(0);
+        RequestDecoderPriority(kDecoderPriorityPrebuffer);
+    }
+    return found ? 1 : 0;
+}
+
+int32_t PlayerEngine::SeekForward(int32_t ms) {
+    CountedLockGuard control(ControlLock);
+    if (Kind == FormatKind::None) {
+        return 0;
+    }
+    return Seek(static_cast<int32_t>(GetPosition()) + ms);
+}
+
+int32_t PlayerEngine::SeekBackward(int32_t ms) {
+    CountedLockGuard control(ControlLock);
+    if (Kind == FormatKind::None) {
+        return 0;
+    }
+    return Seek(static_cast<int32_t>(GetPosition()) - ms);
+}
+
+uint32_t PlayerEngine::GetPosition() {
+    CountedLockGuard control(ControlLock);
+    if (Kind == FormatKind::None || Format.SampleRate <= 0) {
+        return 0;
+    }
+    double frames = PositionBase.load();
+    if (GetStatus() != PlayerStatus::Stopped) {
+        frames += Output.GetPosition();
+    }
+    return static_cast<uint32_t>(frames * 1000.0 / Format.SampleRate);
+}
+
+uint32_t PlayerEngine::GetDuration() const {
+    if (Kind == FormatKind::None || Format.SampleRate <= 0) {
+        return 0;
+    }
+    return static_cast<uint32_t>(TotalFrames.load() / static_cast<double>(Format.SampleRate) * 1000.0);
+}
+
+int32_t PlayerEngine::GetFileInfo(TrackInfo& info) {
+    const FormatModule* module = module_;
+    if (module != nullptr && module->GetTrackInfo(*this, info)) {
+        return 1;
+    }
+    return ReadTags(Path, info) ? 1 : 0;
+}
+
+int32_t PlayerEngine::GetFileInfoForPath(const std::u16string& path, TrackInfo& info) {
+    for (const bool last : {false, true}) {
+        for (const FormatModule& module : FormatModules()) {
+            if (module.ReadTagsForPath != nullptr && module.TagsLast == last &&
+                module.ReadTagsForPath(path, info)) {
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+int32_t PlayerEngine::IsSupportedFile(const std::u16string& path) {
+    for (const FormatModule& module : FormatModules()) {
+        if (module.Probe(path)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void PlayerEngine::GetStreamFormat(FormatSummary& summary) const {
+    if (Kind == FormatKind::None) {
+        return;
+    }
+    summary.Version = Format.Version;
+    summary.Layer = Format.Layer;
+    summary.Channels = Format.Channels;
+    summary.SampleRate = Format.SampleRate;
+    summary.Bitrate = Format.Bitrate;
+    summary.DurationMs = static_cast<int32_t>(GetDuration());
+}
+
+void PlayerEngine::GetGenreName(int32_t genre, std::u16string& name) {
+    if (genre >= 0 && genre < GenreCount) {
+        name = GenreNames[genre];
+    }
+}
+
+} // namespace zeplo

@@ -1,0 +1,142 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "audio/EqualizerSettings.h"
+#include "audio/WaveOutput.h"
+#include "engine/EffectChain.h"
+#include "engine/EngineTypes.h"
+#include "formats/TrackInfo.h"
+#include "input/FileReader.h"
+#include "platform/thread/CountedLock.h"
+#include "platform/thread/Thread.h"
+
+namespace zeplo {
+
+class MessageQueue;
+struct FormatModule;
+
+// The whole audio side of the player behind one object: it opens a local file with the first format
+// module that accepts it, decodes it on a thread of its own, runs the PCM through the effects into
+// the wave output and posts status changes to one window.
+//
+// Locks, always in this order: ControlLock before DecodeLock; the output's locks before the effects'
+// locks; the file reader's lock innermost. ControlLock serialises the control operations (Open, Close,
+// Play, Pause, Stop, Seek, GetPosition) and is held by the decoder thread while it opens the output.
+// DecodeLock is held by Seek and by the decoder thread around each step that moves the source, so a
+// seek never moves the source under a running step. Nothing takes ControlLock while holding
+// DecodeLock. The flags shared with the decoder thread are atomics written by one side at a time.
+class PlayerEngine {
+public:
+    // nullptr when memory is short. The output plays through SDL audio unless a backend is given.
+    static PlayerEngine* Create();
+    static PlayerEngine* Create(std::unique_ptr<AudioBackend> backend);
+    static void Destroy(PlayerEngine* engine);
+
+    int32_t Open(const std::u16string& path);
+    void Close();
+    int32_t Play();
+    void Pause();
+    void Stop();
+    int32_t Seek(int32_t ms);
+    int32_t SeekForward(int32_t ms);
+    int32_t SeekBackward(int32_t ms);
+    uint32_t GetPosition();
+    uint32_t GetDuration() const;
+    PlayerStatus GetStatus() const { return status_.load(); }
+    void SetNotifyWindow(MessageQueue* window) { notifyWindow_.store(window); }
+
+    int32_t GetFileInfo(TrackInfo& info);
+    int32_t GetFileInfoForPath(const std::u16string& path, TrackInfo& info);
+    int32_t IsSupportedFile(const std::u16string& path);
+    void GetStreamFormat(FormatSummary& summary) const;
+    static void GetGenreName(int32_t genre, std::u16string& name);
+
+    void SetVolume(uint32_t level);
+    uint32_t GetVolume();
+    void SetEqualizer(const EqualizerSettings& settings);
+    void GetEqualizer(EqualizerSettings& settings) const;
+    void SetEffect(int32_t kind, const EffectSettings& settings);
+    void GetEffect(int32_t kind, EffectSettings& settings) const;
+    void SetBassBoost(int32_t level);
+    int32_t GetBassBoost() const;
+    int32_t SetOutputConfig(const OutputConfig& config);
+    void GetOutputConfig(OutputConfig& config) const;
+    void SetLevelMeter(int32_t on) { Output.SetLevelMeter(on); }
+    int32_t GetLevelMeter() const { return Output.LevelMeter(); }
+    void ReleaseOutput();
+    // Output bytes of all buffers and of the queued ones; the stream figures are 0 until streams land.
+    void GetBufferStatus(uint32_t* outputTotal, uint32_t* outputQueued, uint32_t* streamTotal,
+                         uint32_t* streamFilled);
+    StreamState GetStreamState() const { return streamState_.load(); }
+
+    // Decoder plug-ins: none are loaded yet; the plug-in loader fills these.
+    int32_t GetPluginCount() const { return 0; }
+    const void* GetPlugin(int32_t index) const;
+
+    // Services for the format modules, all called on the decoder thread.
+    WaveHeader* GetFreeBuffer();
+    void ApplyPreamp(uint8_t* data, uint32_t bytes);
+    void QueueBuffer(WaveHeader* header, uint32_t bytes);
+    // 1 finished, 0 when a seek arrived while draining (the play loop then runs on).
+    int32_t Finish(bool drain, bool error);
+    void PostStatus(PlayerStatus status, int64_t lParam);
+    // Bits per sample of the PCM the open source delivers.
+    uint32_t SourceBits() const;
+    uint32_t SourceFrameBytes() const;
+    // Applies a priority to the decoder thread at its next buffer (the window thread cannot set it).
+    void RequestDecoderPriority(int32_t priority) { wantedPriority_.store(priority); }
+
+    // Members the format modules and the decoder thread work with.
+    FileReader Reader;
+    WaveOutput Output;
+    EffectChain Effects;
+    std::u16string Path;
+    FormatInfo Format;
+    FormatKind Kind = FormatKind::None;
+    OutputConfig Config;
+    std::atomic<uint32_t> TotalFrames{0};
+    std::atomic<uint32_t> PositionBase{0};
+    std::atomic<uint32_t> FramesQueued{0};
+    std::atomic<int32_t> EndReached{0};
+    std::atomic<int32_t> SeekRequested{0};
+    std::atomic<int32_t> Prebuffering{0};
+    std::atomic<int32_t> AtStart{1};
+    std::atomic<int32_t> StopRequested{0};
+    // The output buffer being filled (decoder thread only).
+    WaveHeader* CurrentBuffer = nullptr;
+    uint32_t BufferBytes = 0;
+    uint32_t BufferSpace = 0;
+    std::atomic<int32_t> EqEnabled{0};
+    std::atomic<int32_t> Preamp{31};
+    std::atomic<int32_t> PreampGain{256};
+    CountedLock DecodeLock;
+    CountedLock ControlLock;
+
+    PlayerEngine(const PlayerEngine&) = delete;
+    PlayerEngine& operator=(const PlayerEngine&) = delete;
+
+private:
+    explicit PlayerEngine(std::unique_ptr<AudioBackend> backend);
+    ~PlayerEngine();
+
+    uint32_t DecoderThreadMain();
+    bool StartUp();
+    void RunFileRoutine();
+    void ApplyWantedPriority();
+    void PostLevels(int32_t left, int32_t right);
+    void ReapDecoderThread();
+
+    // The module that owns the open source; set by Open, cleared by Close.
+    const FormatModule* module_ = nullptr;
+    std::atomic<MessageQueue*> notifyWindow_{nullptr};
+    std::atomic<PlayerStatus> status_{PlayerStatus::Stopped};
+    std::atomic<StreamState> streamState_{StreamState::Closed};
+    EqualizerSettings equalizer_;
+    Thread decoderThread_;
+    std::atomic<int32_t> wantedPriority_{-1};
+};
+
+} // namespace zeplo

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/EngineTypes.h"
+#include "formats/TrackInfo.h"
+
+namespace zeplo {
+
+class FileReader;
+class PlayerEngine;
+
+// The four header bytes of an MPEG audio frame, read big-endian.
+namespace MpegHeader {
+// The eleven sync bits set, a layer, a bit-rate index other than free format and 15, a sample rate.
+bool IsValid(uint32_t header);
+// The same test on four bytes in memory.
+bool IsSync(const uint8_t* bytes);
+// True with the frame described in info (Version, Layer, Channels, SampleRate, Bitrate, FrameBytes,
+// FrameSamples) when the header is valid.
+bool Parse(const uint8_t* bytes, FormatInfo& info);
+// Same version, layer and sample rate: the frames belong to one stream.
+bool SameStream(const FormatInfo& a, const FormatInfo& b);
+} // namespace MpegHeader
+
+// The absolute position of the next frame header at or after the file position (the file is moved
+// there), or NoPosition. Both hold the reader's lock for the whole search.
+uint64_t FindSync(FileReader& file);
+uint64_t FindMatchingSync(FileReader& file, int32_t version, int32_t layer);
+
+// What measuring a file found.
+struct Mp3Measure {
+    FormatInfo Format;
+    uint32_t TotalFrames = 0;
+};
+
+// The format module for MPEG audio layers I to III in local files.
+namespace Mp3Source {
+// The file looks like MPEG audio: an ID3v2 tag, two consecutive matching frames in its first 4096
+// bytes, or MPEG audio in a RIFF file.
+bool Probe(const std::u16string& path);
+bool ProbeBytes(const uint8_t* bytes, uint32_t count);
+
+// Length and format from the first frames and a Xing or VBRI header, else as constant bit rate.
+bool MeasureQuick(FileReader& file, Mp3Measure& result);
+// Length and format from a walk over every frame header.
+bool MeasureExact(FileReader& file, Mp3Measure& result);
+
+bool Open(PlayerEngine& engine, const std::u16string& path);
+bool Measure(PlayerEngine& engine);
+bool Seek(PlayerEngine& engine, int32_t ms);
+// Decodes whole frames of bytes[0..length) into the engine's output buffers; consumed is the count of
+// leading bytes used up. 1 when more input is needed, 0 on a stop or a seek.
+int32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* bytes, uint32_t length, uint32_t* consumed);
+int32_t PlayFile(PlayerEngine& engine);
+void Rewind(PlayerEngine& engine);
+void Close(PlayerEngine& engine);
+bool GetTrackInfo(PlayerEngine& engine, TrackInfo& info);
+// The ID3 tags of a file the probe accepts.
+bool ReadTagsForPath(const std::u16string& path, TrackInfo& info);
+} // namespace Mp3Source
+
+} // namespace zeplo

@@ -1,0 +1,356 @@
+// Recognising MPEG audio: frame headers, the sync search, the probe and the two ways of measuring.
+#include <algorithm>
+#include <cstring>
+
+#include "formats/Mp3Source.h"
+#include "input/FileReader.h"
+
+namespace zeplo {
+
+namespace {
+
+constexpr uint16_t kBitrates[2][3][15] = {
+    // MPEG-1, layers I, II, III
+    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+    // MPEG-2 and MPEG-2.5
+    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
+};
+
+constexpr uint32_t kSampleRates[3][3] = {
+    {44100, 48000, 32000},
+    {22050, 24000, 16000},
+    {11025, 12000, 8000},
+};
+
+constexpr uint32_t kProbeBytes = 4096;
+constexpr uint32_t kSyncWindow = 512;
+
+uint32_t BigEndian32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// 1, 2 or 3 (MPEG-2.5) from the second header byte.
+int32_t VersionOfByte(uint8_t byte1) {
+    if ((byte1 & 0x10) == 0) {
+        return 3;
+    }
+    return (byte1 & 0x08) != 0 ? 1 : 2;
+}
+
+int32_t LayerOfByte(uint8_t byte1) {
+    return 4 - ((byte1 >> 1) & 3);
+}
+
+bool SeekTo(FileReader& file, uint64_t position) {
+    return file.Seek(static_cast<int64_t>(position), SeekOrigin::Begin) != NoPosition;
+}
+
+bool ReadExactly(FileReader& file, uint8_t* bytes, uint32_t count) {
+    uint32_t got = 0;
+    return file.Read(bytes, count, &got) && got == count;
+}
+
+uint32_t ClampFrames(uint64_t frames) {
+    return static_cast<uint32_t>(std::min<uint64_t>(frames, UINT32_MAX));
+}
+
+// Side information lies between the header and a Xing or VBRI header.
+uint32_t SideInfoBytes(const FormatInfo& format) {
+    if (format.Version == 1) {
+        return format.Channels == 1 ? 17 : 32;
+    }
+    return format.Channels == 1 ? 9 : 17;
+}
+
+// The frame count of a Xing or VBRI header right after the side information of the first frame;
+// 0 when there is none. False when the header is there but its count cannot be read.
+bool ReadVbrFrameCount(FileReader& file, uint64_t framePosition, const FormatInfo& format, uint32_t& count) {
+    count = 0;
+    uint8_t tag[4];
+    if (!SeekTo(file, framePosition + 4 + SideInfoBytes(format)) || !ReadExactly(file, tag, 4)) {
+        return false;
+    }
+    uint32_t skip = 0;
+    if (std::memcmp(tag, "Xing", 4) == 0) {
+        skip = 4; // the flags word
+    } else if (std::memcmp(tag, "VBRI", 4) == 0) {
+        skip = 10; // version, delay, quality, byte count
+    } else {
+        return true;
+    }
+    uint8_t fields[14];
+    if (!ReadExactly(file, fields, skip + 4)) {
+        return false;
+    }
+    count = BigEndian32(fields + skip);
+    return true;
+}
+
+} // namespace
+
+namespace MpegHeader {
+
+bool IsValid(uint32_t header) {
+    const uint32_t layer = (header >> 17) & 3;
+    const uint32_t bitrate = (header >> 12) & 0xF;
+    const uint32_t rate = (header >> 10) & 3;
+    return header > 0xFFDFFFFFu && layer != 0 && bitrate != 0 && bitrate != 15 && rate != 3;
+}
+
+bool IsSync(const uint8_t* bytes) {
+    return bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0 && (bytes[1] & 0x06) != 0 &&
+           (bytes[2] >> 4) != 0xF && (bytes[2] >> 4) != 0 && (bytes[2] & 0x0C) != 0x0C;
+}
+
+bool Parse(const uint8_t* bytes, FormatInfo& info) {
+    const uint32_t header = BigEndian32(bytes);
+    if (!IsValid(header)) {
+        return false;
+    }
+    info = {};
+    info.Version = VersionOfByte(bytes[1]);
+    info.Layer = LayerOfByte(bytes[1]);
+    info.Channels = ((header >> 6) & 3) == 3 ? 1 : 2;
+    info.Bitrate = kBitrates[info.Version == 1 ? 0 : 1][info.Layer - 1][(header >> 12) & 0xF];
+    info.SampleRate = static_cast<int32_t>(kSampleRates[info.Version - 1][(header >> 10) & 3]);
+    const int32_t padding = (header >> 9) & 1;
+    const int32_t bitsPerSecond = info.Bitrate * 1000;
+    if (info.Layer == 1) {
+        info.FrameBytes = (12 * bitsPerSecond / info.SampleRate + padding) * 4;
+        info.FrameSamples = 384;
+    } else if (info.Layer == 2 || info.Version == 1) {
+        info.FrameBytes = 144 * bitsPerSecond / info.SampleRate + padding;
+        info.FrameSamples = 1152;
+    } else {
+        info.FrameBytes = 72 * bitsPerSecond / info.SampleRate + padding;
+        info.FrameSamples = 576;
+    }
+    return true;
+}
+
+bool SameStream(const FormatInfo& a, const FormatInfo& b) {
+    return a.Version == b.Version && a.Layer == b.Layer && a.SampleRate == b.SampleRate;
+}
+
+} // namespace MpegHeader
+
+namespace {
+
+// Searches 512-byte windows from the file position; the last three bytes of a window stay for the
+// next one so that a header across the seam is found.
+uint64_t SearchSync(FileReader& file, bool matching, int32_t version, int32_t layer) {
+    CountedLockGuard guard(file.Lock);
+    uint64_t filePosition = file.Seek(0, SeekOrigin::Current);
+    if (filePosition == NoPosition) {
+        return NoPosition;
+    }
+    uint8_t window[kSyncWindow];
+    uint32_t held = 0;
+    for (;;) {
+        uint32_t got = 0;
+        if (!file.Read(window + held, kSyncWindow - held, &got)) {
+            return NoPosition;
+        }
+        filePosition += got;
+        held += got;
+        if (got == 0 || held <= 3) {
+            return NoPosition;
+        }
+        for (uint32_t i = 0; i + 4 <= held; ++i) {
+            if (!MpegHeader::IsSync(window + i)) {
+                continue;
+            }
+            if (matching &&
+                (VersionOfByte(window[i + 1]) != version || LayerOfByte(window[i + 1]) != layer)) {
+                continue;
+            }
+            const uint64_t hit = filePosition - (held - i);
+            return SeekTo(file, hit) ? hit : NoPosition;
+        }
+        std::memmove(window, window + held - 3, 3);
+        held = 3;
+    }
+}
+
+} // namespace
+
+uint64_t FindSync(FileReader& file) {
+    return SearchSync(file, false, 0, 0);
+}
+
+uint64_t FindMatchingSync(FileReader& file, int32_t version, int32_t layer) {
+    return SearchSync(file, true, version, layer);
+}
+
+namespace Mp3Source {
+
+bool ProbeBytes(const uint8_t* bytes, uint32_t n) {
+    if (n < 4) {
+        return false;
+    }
+    if (std::memcmp(bytes, "ID3", 3) == 0) {
+        return true;
+    }
+    if (std::memcmp(bytes, "RIFF", 4) == 0) {
+        if (n > 11 && std::memcmp(bytes + 8, "RMP3", 4) == 0) {
+            return true;
+        }
+        if (n > 15 && std::memcmp(bytes + 8, "WAVE", 4) == 0 && std::memcmp(bytes + 12, "fmt ", 4) == 0 &&
+            n > 21) {
+            const uint32_t tag = bytes[20] | uint32_t{bytes[21]} << 8;
+            return tag == 85 || tag == 80;
+        }
+        return false;
+    }
+    for (uint32_t i = 0; i < n - 4; ++i) {
+        FormatInfo first;
+        if (!MpegHeader::Parse(bytes + i, first)) {
+            continue;
+        }
+        const uint64_t next = uint64_t{i} + static_cast<uint32_t>(first.FrameBytes);
+        FormatInfo second;
+        if (next + 4 < n && MpegHeader::Parse(bytes + next, second) &&
+            MpegHeader::SameStream(first, second)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Probe(const std::u16string& path) {
+    FileReader file;
+    if (!file.Open(path)) {
+        return false;
+    }
+    uint8_t bytes[kProbeBytes];
+    uint32_t held = 0;
+    uint32_t got = 0;
+    while (held < kProbeBytes && file.Read(bytes + held, kProbeBytes - held, &got) && got != 0) {
+        held += got;
+    }
+    file.Close();
+    return ProbeBytes(bytes, held);
+}
+
+bool MeasureQuick(FileReader& file, Mp3Measure& result) {
+    result = {};
+    if (!SeekTo(file, 0)) {
+        return false;
+    }
+    uint64_t position = FindSync(file);
+    FormatInfo first;
+    for (;;) {
+        if (position == NoPosition) {
+            return false;
+        }
+        uint8_t bytes[4];
+        if (!SeekTo(file, position) || !ReadExactly(file, bytes, 4)) {
+            return false;
+        }
+        FormatInfo second;
+        if (MpegHeader::Parse(bytes, first) && SeekTo(file, position + first.FrameBytes) &&
+            ReadExactly(file, bytes, 4) && MpegHeader::Parse(bytes, second) &&
+            MpegHeader::SameStream(first, second)) {
+            break;
+        }
+        // A false sync: search again one byte further on.
+        if (!SeekTo(file, position + 1)) {
+            return false;
+        }
+        position = FindSync(file);
+    }
+
+    const uint64_t size = file.GetSize();
+    FormatInfo& format = result.Format;
+    format = first;
+    uint32_t count = 0;
+    if (!ReadVbrFrameCount(file, position, format, count)) {
+        return false;
+    }
+    if (count != 0) {
+        const uint64_t frames = uint64_t{static_cast<uint32_t>(format.FrameSamples)} * count;
+        result.TotalFrames = ClampFrames(frames);
+        format.FrameBytes = static_cast<int32_t>(std::min<uint64_t>(size / count, INT32_MAX));
+        // A file under one second keeps the bit rate of its first frame.
+        const uint64_t seconds = frames / static_cast<uint32_t>(format.SampleRate);
+        if (seconds != 0) {
+            format.Bitrate =
+                static_cast<int32_t>(std::min<uint64_t>((size * 8 / seconds + 500) / 1000, INT32_MAX));
+        }
+    } else {
+        // A Xing or VBRI count of 0 says nothing: the file is measured as constant bit rate.
+        result.TotalFrames =
+            ClampFrames(uint64_t{static_cast<uint32_t>(format.FrameSamples)} * (size / format.FrameBytes));
+    }
+    return SeekTo(file, 0);
+}
+
+bool MeasureExact(FileReader& file, Mp3Measure& result) {
+    result = {};
+    if (!SeekTo(file, 0)) {
+        return false;
+    }
+    uint64_t position = FindSync(file);
+    if (position == NoPosition) {
+        return false;
+    }
+    uint64_t lastStart = position;
+    uint64_t count = 0;
+    uint64_t sizeSum = 0;
+    uint64_t rateSum = 0;
+    FormatInfo previous;
+    for (;;) {
+        uint8_t bytes[4];
+        if (!SeekTo(file, position) || !ReadExactly(file, bytes, 4)) {
+            break;
+        }
+        FormatInfo header;
+        const bool valid = MpegHeader::Parse(bytes, header);
+        if (valid && (count == 0 || MpegHeader::SameStream(header, previous))) {
+            if (count == 1) {
+                result.Format = previous;
+            }
+            ++count;
+            sizeSum += static_cast<uint32_t>(header.FrameBytes);
+            rateSum += static_cast<uint32_t>(header.Bitrate);
+            previous = header;
+            lastStart = position;
+            position += static_cast<uint32_t>(header.FrameBytes);
+            continue;
+        }
+        // The last accepted frame was a false sync: take it back and search on from behind its start.
+        if (count != 0) {
+            --count;
+            sizeSum -= static_cast<uint32_t>(previous.FrameBytes);
+            rateSum -= static_cast<uint32_t>(previous.Bitrate);
+        }
+        if (!SeekTo(file, lastStart + 1)) {
+            break;
+        }
+        position = FindSync(file);
+        if (position == NoPosition) {
+            break;
+        }
+        lastStart = position;
+    }
+    if (count == 0) {
+        return false;
+    }
+    if (result.Format.SampleRate == 0) {
+        // A single frame: no pair set the format.
+        result.Format = previous;
+    }
+    result.Format.FrameBytes = static_cast<int32_t>(sizeSum / count);
+    result.Format.Bitrate =
+        static_cast<int32_t>(static_cast<double>(rateSum) / static_cast<double>(count) + 0.5);
+    result.TotalFrames = ClampFrames(uint64_t{static_cast<uint32_t>(result.Format.FrameSamples)} * count);
+    return SeekTo(file, 0);
+}
+
+} // namespace Mp3Source
+
+} // namespace zeplo

@@ -1,0 +1,154 @@
+// The MPEG audio module on the decoder thread: the decode step and the file play loop.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/PlayerEngine.h"
+#include "formats/Mp3Decoder.h"
+#include "formats/Mp3Source.h"
+
+namespace zeplo {
+
+namespace {
+
+constexpr uint32_t kInputBytes = 16384;
+constexpr uint32_t kFallbackInputBytes = 2048;
+
+bool MatchesStream(const uint8_t* bytes, const FormatInfo& format) {
+    FormatInfo header;
+    return MpegHeader::Parse(bytes, header) && MpegHeader::SameStream(header, format);
+}
+
+// Clears the sound processing and the output after a seek; the partial buffer is dropped unplayed.
+void AnswerSeek(PlayerEngine& engine) {
+    if (engine.GetStatus() == PlayerStatus::Playing) {
+        engine.Prebuffering.store(1);
+    }
+    engine.Effects.ClearState();
+    engine.Output.Reset();
+    engine.Effects.RecreateDecoder();
+    engine.SeekRequested.store(0);
+    engine.CurrentBuffer = nullptr;
+}
+
+} // namespace
+
+namespace Mp3Source {
+
+int32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* bytes, uint32_t length, uint32_t* consumed) {
+    uint32_t used = 0;
+    *consumed = 0;
+    bool draining = false;
+    for (;;) {
+        if (engine.StopRequested.load() != 0) {
+            return 0;
+        }
+        if (engine.CurrentBuffer == nullptr || engine.BufferSpace == 0) {
+            if (engine.CurrentBuffer != nullptr) {
+                engine.QueueBuffer(engine.CurrentBuffer, engine.BufferBytes - engine.BufferSpace);
+                engine.CurrentBuffer = nullptr;
+            }
+            engine.CurrentBuffer = engine.GetFreeBuffer();
+            engine.BufferSpace = engine.BufferBytes;
+            if (engine.SeekRequested.load() != 0 || engine.StopRequested.load() != 0) {
+                return 0;
+            }
+        }
+        if (!draining) {
+            if (length < 4 || used > length - 4) {
+                return 1;
+            }
+            if (!MpegHeader::IsSync(bytes + used)) {
+                // Resynchronise on a header of this stream; the last four bytes are kept for the next read.
+                while (used < length - 4 && !MatchesStream(bytes + used, engine.Format)) {
+                    ++used;
+                    *consumed = used;
+                }
+            }
+        }
+        uint8_t* output = engine.CurrentBuffer->Data + (engine.BufferBytes - engine.BufferSpace);
+        uint32_t frameBytes = 0;
+        uint32_t produced = 0;
+        const int32_t code = engine.Effects.Decode(bytes + used, draining ? 0 : length - used, output,
+                                                   engine.BufferSpace, &frameBytes, &produced);
+        switch (code) {
+        case Mp3Decoder::FatalError:
+            engine.Effects.RecreateDecoder();
+            ++used;
+            break;
+        case Mp3Decoder::RecoverableError:
+            ++used;
+            break;
+        case Mp3Decoder::FrameDone:
+        case Mp3Decoder::OutputFull:
+            engine.ApplyPreamp(output, produced);
+            draining = code == Mp3Decoder::OutputFull;
+            used += frameBytes;
+            engine.BufferSpace -= produced;
+            break;
+        default:
+            break;
+        }
+        *consumed = used;
+        if (code == Mp3Decoder::NeedInput && !draining) {
+            return 1;
+        }
+    }
+}
+
+int32_t PlayFile(PlayerEngine& engine) {
+    uint32_t capacity = kInputBytes;
+    auto* buffer = static_cast<uint8_t*>(std::malloc(capacity));
+    if (buffer == nullptr) {
+        capacity = kFallbackInputBytes;
+        buffer = static_cast<uint8_t*>(std::malloc(capacity));
+        if (buffer == nullptr) {
+            return kPlayError;
+        }
+    }
+    uint32_t fill = 0;
+    bool end = false;
+    while (engine.StopRequested.load() == 0) {
+        engine.DecodeLock.Enter();
+        if (engine.SeekRequested.load() != 0) {
+            AnswerSeek(engine);
+            fill = 0;
+            engine.DecodeLock.Leave();
+            continue;
+        }
+        uint32_t got = 0;
+        if (!engine.Reader.Read(buffer + fill, capacity - fill, &got)) {
+            engine.DecodeLock.Leave();
+            std::free(buffer);
+            return kPlayError;
+        }
+        if (got == 0) {
+            end = true;
+        }
+        fill += got;
+        engine.DecodeLock.Leave();
+
+        if (end) {
+            if (engine.Finish(true, false) == 0) {
+                end = false;
+                continue;
+            }
+            std::free(buffer);
+            return kPlayEnded;
+        }
+        uint32_t consumed = 0;
+        DecodeBuffer(engine, buffer, fill, &consumed);
+        if (engine.EndReached.load() != 0) {
+            std::free(buffer);
+            return kPlayEnded;
+        }
+        std::memmove(buffer, buffer + consumed, fill - consumed);
+        fill -= consumed;
+    }
+    std::free(buffer);
+    return kPlayStopped;
+}
+
+} // namespace Mp3Source
+
+} // namespace zeplo

@@ -1,0 +1,77 @@
+// zeplo-cli decode [OPTIONS] FILE OUT.wav: the file through the engine as playback runs it, into a
+// 16-bit RIFF/WAVE file, as fast as the machine allows.
+#include <cstdio>
+#include <memory>
+
+#include "CliOptions.h"
+#include "engine/PlayerEngine.h"
+#include "platform/audio/AudioBackends.h"
+#include "platform/window/MessageQueue.h"
+
+namespace zeplo {
+
+namespace {
+
+// Waits for the engine's Stopped status; true when playback ended without an error.
+bool WaitUntilStopped(MessageQueue& queue) {
+    Message message;
+    for (;;) {
+        if (!queue.Get(message)) {
+            return false;
+        }
+        if (message.message == MSG_ENGINE_STATUS &&
+            message.wParam == static_cast<uint64_t>(PlayerStatus::Stopped)) {
+            return message.lParam == 0;
+        }
+    }
+}
+
+} // namespace
+
+int RunDecode(const std::vector<std::string>& args) {
+    CliOptions options;
+    std::string error;
+    if (!ParseCliOptions(args, options, error) || options.Files.size() != 2 || options.BufferThread) {
+        if (error.empty()) {
+            error = options.BufferThread ? "--buffer-thread applies to play only"
+                                         : "decode takes a file and an output";
+        }
+        std::fprintf(stderr, "zeplo-cli: %s\nusage: zeplo-cli decode [OPTIONS] FILE OUT.wav\n",
+                     error.c_str());
+        return kExitUsage;
+    }
+    const std::string& input = options.Files[0];
+    const std::string& output = options.Files[1];
+    std::FILE* file = std::fopen(output.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "zeplo-cli: cannot write %s\n", output.c_str());
+        return kExitNotOpened;
+    }
+    bool ok = false;
+    {
+        std::unique_ptr<PlayerEngine, void (*)(PlayerEngine*)> engine(
+            PlayerEngine::Create(CreateFileAudioBackend(CreateWaveFileSink(file))), PlayerEngine::Destroy);
+        MessageQueue queue;
+        if (engine && ApplyCliOptions(*engine, options) && OpenForCli(*engine, input)) {
+            engine->SetNotifyWindow(&queue);
+            if (options.StartMs && engine->Seek(*options.StartMs) == 0) {
+                std::fprintf(stderr, "zeplo-cli: cannot start %s at %d ms\n", input.c_str(),
+                             *options.StartMs);
+            } else if (engine->Play() != 0) {
+                ok = WaitUntilStopped(queue);
+                if (!ok) {
+                    std::fprintf(stderr, "zeplo-cli: playback of %s failed\n", input.c_str());
+                }
+            }
+            engine->SetNotifyWindow(nullptr);
+        }
+    }
+    const bool closed = std::fclose(file) == 0;
+    if (!ok || !closed) {
+        std::remove(output.c_str());
+        return kExitNotOpened;
+    }
+    return kExitOk;
+}
+
+} // namespace zeplo

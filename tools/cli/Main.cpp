@@ -1,0 +1,39 @@
+// zeplo-cli: the player engine from the command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CliOptions.h"
+
+namespace {
+
+void PrintUsage() {
+    std::fprintf(stderr, "usage: zeplo-cli info FILE\n"
+                         "       zeplo-cli decode [OPTIONS] FILE OUT.wav\n"
+                         "       zeplo-cli play [OPTIONS] FILE...\n"
+                         "options: --start MS  --volume 0..255  --eq PREAMP,B1,...,B10  --echo DELAY,LEVEL\n"
+                         "         --single-echo DELAY,LEVEL  --widen WIDTH  --flanger DEPTH  --bass LEVEL\n"
+                         "         --skip-silence  --exact-length  --fade-in  --buffer-thread\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage();
+        return zeplo::kExitUsage;
+    }
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "info") {
+        return zeplo::RunInfo(args);
+    }
+    if (command == "decode") {
+        return zeplo::RunDecode(args);
+    }
+    if (command == "play") {
+        return zeplo::RunPlay(args);
+    }
+    PrintUsage();
+    return zeplo::kExitUsage;
+}

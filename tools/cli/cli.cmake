@@ -1,0 +1,7 @@
+# zeplo-cli: the engine's command-line front end.
+zeplo_library(zeplo_cli_commands
+  SOURCES CliOptions.cpp InfoCommand.cpp DecodeCommand.cpp PlayCommand.cpp RawTerminal.cpp
+  LIBS zeplo_engine zeplo_platform_files zeplo_platform_window)
+
+add_executable(zeplo-cli Main.cpp)
+target_link_libraries(zeplo-cli PRIVATE zeplo_cli_commands)

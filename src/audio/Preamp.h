@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+namespace zeplo {
+
+class WaveOutput;
+
+// The equalizer's preamp (0..62, 31 = 0 dB) as a gain scaled by 256: 0 gives 2560, 31 gives 256
+// (no change), 62 gives 25.
+int32_t PreampGain(int32_t preamp);
+
+// The preamp for PCM that did not pass through the MP3 decoder's equalizer: when the equalizer is
+// on, the output's gain stage in the output's format.
+void ApplyPreamp(const WaveOutput& output, int32_t equalizerEnabled, int32_t preampGain, uint8_t* data,
+                 uint32_t bytes);
+
+} // namespace zeplo

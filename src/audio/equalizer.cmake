@@ -1,0 +1,3 @@
+zeplo_library(zeplo_equalizer
+  SOURCES EqualizerHolder.cpp
+  LIBS zeplo_mp3decoder)

@@ -32,8 +32,8 @@ void ExpandRow(const uint8_t* pixels, int32_t width, int32_t xStep, const uint8_
         *out++ = static_cast<uint8_t>((g << 2) | (g >> 4));
         *out++ = static_cast<uint8_t>((b << 3) | (b >> 2));
         if (alpha != nullptr) {
-            const uint32_t a = alpha[x] > 32 ? 32 : alpha[x];
-            *out++ = static_cast<uint8_t>((a * 255 + 16) / 32);
+            // Weight a is a x 8 of 255, so that the loader's alpha >> 3 gives a back; 32 is opaque.
+            *out++ = alpha[x] >= 32 ? 255 : static_cast<uint8_t>(alpha[x] << 3);
         }
     }
 }

@@ -1,0 +1,104 @@
+#include "gfx/TextRendering.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "gfx/Display.h"
+#include "gfx/Surface.h"
+#include "platform/text/TextEngine.h"
+
+namespace zeplo {
+
+namespace {
+
+// The 256 shades between background and text colour for each glyph coverage value, reduced to
+// 5 bits a channel as a 5-5-5 bitmap would hold them, then widened to RGB565 (green's low bit 0).
+void MakeShades(uint32_t textColor, uint32_t backgroundColor, uint16_t (&shades)[256]) {
+    const int32_t fg[3] = {static_cast<int32_t>(textColor & 0xFF),
+                           static_cast<int32_t>((textColor >> 8) & 0xFF),
+                           static_cast<int32_t>((textColor >> 16) & 0xFF)};
+    const int32_t bg[3] = {static_cast<int32_t>(backgroundColor & 0xFF),
+                           static_cast<int32_t>((backgroundColor >> 8) & 0xFF),
+                           static_cast<int32_t>((backgroundColor >> 16) & 0xFF)};
+    for (int32_t coverage = 0; coverage < 256; ++coverage) {
+        uint32_t channel[3];
+        for (int c = 0; c < 3; ++c) {
+            channel[c] = static_cast<uint32_t>(
+                bg[c] + ((fg[c] - bg[c]) * coverage + (fg[c] >= bg[c] ? 127 : -127)) / 255);
+        }
+        const auto rgb555 =
+            static_cast<uint16_t>(((channel[0] >> 3) << 10) | ((channel[1] >> 3) << 5) | (channel[2] >> 3));
+        shades[coverage] = Rgb555ToRgb565(rgb555);
+    }
+}
+
+int32_t FailEmpty(Surface& surface) {
+    // A failed rendering leaves nothing that could be drawn as if it were the text.
+    surface.Width = 0;
+    surface.Height = 0;
+    surface.HasAlpha = 0;
+    return 0;
+}
+
+} // namespace
+
+int32_t Surface::RenderText(Display* display, int32_t fontHeight, int32_t fontWeight, uint32_t textColor,
+                            std::u16string_view text, uint32_t formatFlags, int32_t boxed, int32_t extraWidth,
+                            uint32_t backgroundColor) {
+    TextEngine* engine = TextEngine::System();
+    if (engine == nullptr || fontHeight <= 0) {
+        return FailEmpty(*this);
+    }
+    TextStyle style;
+    style.CellHeight = fontHeight;
+    style.Weight = fontWeight;
+    style.WordWrap = (formatFlags & DT_WORDBREAK) != 0;
+    style.Centre = (formatFlags & DT_CENTER) != 0;
+    style.SingleLine = (formatFlags & DT_SINGLELINE) != 0;
+
+    int32_t boxWidth = 0;
+    int32_t boxHeight = 0;
+    if (boxed != 0) {
+        if (display == nullptr) {
+            return FailEmpty(*this);
+        }
+        // The box is the screen as the user holds it.
+        const int32_t orientation = GetDisplayOrientation();
+        const bool upright = orientation == DMDO_0 || orientation == DMDO_180;
+        boxWidth = (upright ? display->Width : display->Height) + extraWidth;
+        boxHeight = upright ? display->Height : display->Width;
+    } else {
+        boxWidth = engine->MeasureLine(text, style);
+        boxHeight = fontHeight;
+    }
+    TextLayout layout;
+    if (boxWidth <= 0 || boxHeight <= 0 || !engine->Layout(text, style, boxWidth, layout)) {
+        return FailEmpty(*this);
+    }
+    // Text that runs past the bottom of the box is cut there, as it would be on screen.
+    const int32_t height = std::min(layout.Height(), boxHeight);
+    if (height <= 0 || !SizePixels(boxWidth, height)) {
+        return FailEmpty(*this);
+    }
+    HasAlpha = 0;
+
+    std::vector<int32_t> origins;
+    origins.reserve(layout.Lines.size());
+    for (const TextLine& line : layout.Lines) {
+        origins.push_back(style.Centre ? (boxWidth - line.Width) / 2 : 0);
+    }
+    // The coverage buffer only grows, like the Surfaces it serves; one per rendering thread.
+    thread_local std::vector<uint8_t> coverage;
+    const size_t count = static_cast<size_t>(boxWidth) * height;
+    coverage.assign(count, 0);
+    engine->Draw(layout, origins, coverage.data(), boxWidth, height);
+
+    uint16_t shades[256];
+    MakeShades(textColor, backgroundColor, shades);
+    for (size_t i = 0; i < count; ++i) {
+        Pixels[i] = shades[coverage[i]];
+    }
+    return 1;
+}
+
+} // namespace zeplo

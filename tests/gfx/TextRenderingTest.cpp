@@ -1,0 +1,202 @@
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "gfx/Display.h"
+#include "gfx/Surface.h"
+#include "gfx/TextRendering.h"
+#include "platform/text/TextEngine.h"
+
+namespace zeplo {
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBlack = 0;
+constexpr uint32_t kNearBlack = 0x0A0A0A;
+constexpr uint32_t kLightGrey = 0xC8C8C8;
+// White and light grey as the 5-5-5 path leaves them.
+constexpr uint16_t kWhite565 = 0xFFDF;
+constexpr uint16_t kLightGrey565 = 0xCE59;
+
+class TextRendering : public testing::Test {
+protected:
+    void SetUp() override {
+        display_.Width = 240;
+        display_.Height = 320;
+        SetDisplayOrientation(DMDO_0);
+    }
+    void TearDown() override { SetDisplayOrientation(DMDO_0); }
+
+    int32_t Render(Surface& surface, std::u16string_view text, uint32_t flags, int32_t boxed,
+                   int32_t extra = 0, int32_t height = 15, uint32_t fg = kWhite, uint32_t bg = kBlack) {
+        return surface.RenderText(&display_, height, 400, fg, text, flags, boxed, extra, bg);
+    }
+    static int32_t InkColumns(const Surface& s, uint16_t background, int32_t& first, int32_t& last) {
+        first = s.Width;
+        last = -1;
+        for (int32_t y = 0; y < s.Height; ++y) {
+            for (int32_t x = 0; x < s.Width; ++x) {
+                if (s.Pixels[y * s.Width + x] != background) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        }
+        return last - first + 1;
+    }
+    static int32_t InkedRows(const Surface& s, uint16_t background) {
+        int32_t rows = 0;
+        for (int32_t y = 0; y < s.Height; ++y) {
+            rows += std::any_of(s.Pixels + y * s.Width, s.Pixels + (y + 1) * s.Width,
+                                [background](uint16_t p) { return p != background; });
+        }
+        return rows;
+    }
+
+    Display display_;
+};
+
+TEST_F(TextRendering, ASingleLineIsAsWideAsItsTextAndOneCellHigh) {
+    Surface s;
+    ASSERT_EQ(Render(s, u"Abc", 0, 0), 1);
+    TextStyle style;
+    style.CellHeight = 15;
+    EXPECT_EQ(s.Width, TextEngine::System()->MeasureLine(u"Abc", style));
+    EXPECT_EQ(s.Height, 15);
+    EXPECT_EQ(s.HasAlpha, 0);
+    // The first pixel is the background, which the colour-key blit then leaves out.
+    EXPECT_EQ(s.Pixels[0], 0);
+    EXPECT_TRUE(std::find(s.Pixels, s.Pixels + s.Width * s.Height, kWhite565) !=
+                s.Pixels + s.Width * s.Height);
+}
+
+TEST_F(TextRendering, GreenLowBitIsAlwaysClearAndColoursComeThroughFiveFiveFive) {
+    Surface s;
+    ASSERT_EQ(Render(s, u"Album & Artist", 0, 0, 0, 26, kNearBlack, kLightGrey), 1);
+    EXPECT_EQ(s.Pixels[0], kLightGrey565);
+    for (int32_t i = 0; i < s.Width * s.Height; ++i) {
+        ASSERT_EQ(s.Pixels[i] & 0x20, 0) << i;
+    }
+    EXPECT_TRUE(std::find(s.Pixels, s.Pixels + s.Width * s.Height, 0x0841) != s.Pixels + s.Width * s.Height);
+}
+
+TEST_F(TextRendering, TheAmpersandIsDrawnNotTakenAsAPrefix) {
+    Surface withAmpersand, without;
+    ASSERT_EQ(Render(withAmpersand, u"Simon & Garfunkel", DT_SINGLELINE, 0), 1);
+    ASSERT_EQ(Render(without, u"Simon  Garfunkel", DT_SINGLELINE, 0), 1);
+    EXPECT_GT(withAmpersand.Width, without.Width);
+    // Taken as a prefix, a lone "&" would draw nothing at all.
+    Surface single;
+    ASSERT_EQ(Render(single, u"&", DT_SINGLELINE, 0), 1);
+    int32_t first = 0, last = 0;
+    EXPECT_GT(InkColumns(single, 0, first, last), 0);
+}
+
+TEST_F(TextRendering, BoxedWrappingGrowsOneLineAtATimeAndKeepsTheBoxWidth) {
+    const std::u16string text = u"The quick brown fox jumps over the lazy dog and keeps running far away";
+    Surface one, many;
+    ASSERT_EQ(Render(one, u"Short", DT_CENTER | DT_WORDBREAK, 1, -70), 1);
+    EXPECT_EQ(one.Width, 170);
+    EXPECT_EQ(one.Height, 15);
+    ASSERT_EQ(Render(many, text, DT_CENTER | DT_WORDBREAK, 1, -70), 1);
+    EXPECT_EQ(many.Width, 170);
+    EXPECT_GE(many.Height, 45);
+    EXPECT_EQ(many.Height % 15, 0);
+}
+
+TEST_F(TextRendering, CentringSplitsTheMarginAndLeftAlignmentDoesNot) {
+    Surface centred, left;
+    ASSERT_EQ(Render(centred, u"Middle", DT_CENTER | DT_WORDBREAK, 1), 1);
+    ASSERT_EQ(Render(left, u"Middle", DT_WORDBREAK, 1), 1);
+    int32_t first = 0, last = 0;
+    InkColumns(centred, 0, first, last);
+    EXPECT_NEAR(first, centred.Width - 1 - last, 3);
+    InkColumns(left, 0, first, last);
+    EXPECT_LE(first, 2);
+}
+
+TEST_F(TextRendering, ARotatedScreenWrapsAtItsUserFacingWidth) {
+    const std::u16string text = u"Several words that will need more than one line on a narrow screen";
+    Surface upright, turned;
+    ASSERT_EQ(Render(upright, text, DT_WORDBREAK, 1, -20), 1);
+    for (int32_t code : {DMDO_90, DMDO_270}) {
+        SetDisplayOrientation(code);
+        ASSERT_EQ(Render(turned, text, DT_WORDBREAK, 1, -20), 1);
+        EXPECT_EQ(turned.Width, 300);
+        EXPECT_LT(turned.Height, upright.Height);
+    }
+    EXPECT_EQ(upright.Width, 220);
+}
+
+TEST_F(TextRendering, TextPastTheBottomOfTheBoxIsCutAtTheBox) {
+    display_.Width = 60;
+    display_.Height = 45;
+    Surface s;
+    ASSERT_EQ(Render(s, u"one two three four five six seven eight", DT_WORDBREAK, 1), 1);
+    EXPECT_EQ(s.Height, 45);
+}
+
+TEST_F(TextRendering, OtherScriptsRenderThroughFallbackFaces) {
+    for (std::u16string_view text :
+         {std::u16string_view(u"Кино — Группа крови"), std::u16string_view(u"宇多田ヒカル"),
+          std::u16string_view(u"周杰倫"), std::u16string_view(u"فيروز"), std::u16string_view(u"עומר אדם")}) {
+        Surface s;
+        ASSERT_EQ(Render(s, text, 0, 0), 1);
+        EXPECT_GT(s.Width, 0);
+        EXPECT_GT(InkedRows(s, 0), 5);
+    }
+}
+
+TEST_F(TextRendering, RerenderingASimilarTextKeepsTheBuffer) {
+    Surface s;
+    ASSERT_EQ(Render(s, u"12:34", 0, 0), 1);
+    const uint16_t* buffer = s.Pixels;
+    ASSERT_EQ(Render(s, u"12:33", 0, 0), 1);
+    EXPECT_EQ(s.Pixels, buffer);
+}
+
+TEST_F(TextRendering, FailureLeavesTheSurfaceEmpty) {
+    Surface s;
+    ASSERT_EQ(Render(s, u"Before", 0, 0), 1);
+    EXPECT_EQ(s.RenderText(&display_, 0, 400, kWhite, u"No height", 0, 0, 0, kBlack), 0);
+    EXPECT_EQ(s.Width, 0);
+    EXPECT_EQ(s.Height, 0);
+    EXPECT_EQ(s.RenderText(nullptr, 15, 400, kWhite, u"No display", 0, 1, 0, kBlack), 0);
+    EXPECT_EQ(Render(s, u"", 0, 0), 0);
+    EXPECT_EQ(Render(s, u"Too narrow", DT_WORDBREAK, 1, -240), 0);
+    EXPECT_EQ(s.Width, 0);
+}
+
+// Without any font installed the renderer reports failure and the program carries on. It needs a
+// process of its own: the system's fonts are looked up once per process.
+TEST(TextRenderingWithoutFonts, ReturnsZeroAndTheProgramGoesOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto folder = std::filesystem::temp_directory_path() / ("zeplo-nofont-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string config = (folder / "fonts.conf").string();
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << (folder / "none").string()
+                          << "</dir><cachedir>" << (folder / "cache").string()
+                          << "</cachedir></fontconfig>\n";
+    EXPECT_EXIT(
+        {
+            setenv("FONTCONFIG_FILE", config.c_str(), 1);
+            Display display;
+            display.Width = 240;
+            display.Height = 320;
+            Surface s;
+            const bool failed =
+                s.RenderText(&display, 15, 400, kWhite, u"Title", 0, 0, 0, kBlack) == 0 &&
+                s.RenderText(&display, 15, 700, kWhite, u"Title", DT_WORDBREAK, 1, 0, kBlack) == 0;
+            std::exit(failed && s.Width == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace zeplo

@@ -310,6 +310,10 @@ int32_t WavSource::PlayFile(PlayerEngine& engine) {
     return PlaysDirectly(*state) ? PlayPcm(engine, *state) : PlayConverted(engine, *state);
 }
 
+bool WavSource::GetTrackInfo(PlayerEngine&, TrackInfo&) {
+    return false;
+}
+
 uint32_t WavSource::BitsPerSample(const PlayerEngine& engine) {
     WavState* state = StateOf(engine);
     return state ? state->TargetFormat.BitsPerSample : 16;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/TrackInfo.h"
 #include "input/FileReader.h"
 #include "platform/acm/AcmStream.h"
 #include "platform/acm/WaveFormat.h"
@@ -43,6 +44,8 @@ public:
     static void Close(PlayerEngine& engine);
     // The decoder-thread loop: kPlayEnded, kPlayStopped or kPlayError.
     static int32_t PlayFile(PlayerEngine& engine);
+    // RIFF/WAVE files carry no tags the player reads: false, so the engine tries the ID3 reader.
+    static bool GetTrackInfo(PlayerEngine& engine, TrackInfo& info);
     // Bits per sample of the PCM the open file delivers.
     static uint32_t BitsPerSample(const PlayerEngine& engine);
 

@@ -72,16 +72,19 @@ std::string MusicFromUserDirs(std::string_view text) {
             continue;
         }
         line.remove_prefix(key.size());
-        const size_t close = line.find('"');
-        if (close == std::string_view::npos) {
-            continue;
-        }
         std::string value;
-        for (size_t i = 0; i < close; ++i) {
-            if (line[i] == '\\' && i + 1 < close) {
-                ++i;
+        bool closed = false;
+        for (size_t i = 0; i < line.size() && !closed; ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                value += line[++i];
+            } else if (line[i] == '"') {
+                closed = true;
+            } else {
+                value += line[i];
             }
-            value += line[i];
+        }
+        if (!closed) {
+            continue;
         }
         if (value == "$HOME" || value == "$HOME/") {
             found = NativeHome();

@@ -1,0 +1,155 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/registry/ConfigHome.h"
+#include "platform/registry/Registry.h"
+
+namespace zeplo {
+namespace {
+
+using RegistryStoreTest = test::ConfigHomeTest;
+constexpr char16_t kKey[] = u"Software\\Nuvik\\Zeplo";
+
+TEST_F(RegistryStoreTest, CreatedKeysAndValuesPersistWithExactTypesAndLengths) {
+    {
+        RegistryKey key;
+        bool created = false;
+        ASSERT_EQ(key.Create(RegistryHive::CurrentUser, kKey, &created), RegistryResult::Success);
+        EXPECT_TRUE(created);
+        ASSERT_EQ(key.SetString(u"LastFolder", u"/music"), RegistryResult::Success);
+        ASSERT_EQ(key.SetDword(u"OffLCD", 25, 1), RegistryResult::Success);
+        ASSERT_EQ(key.SetDword(u"MusicVolume", 204), RegistryResult::Success);
+        ASSERT_EQ(key.Flush(), RegistryResult::Success);
+    }
+    EXPECT_EQ(
+        ReadStore().find("[Software\\Nuvik\\Zeplo]\n\"LastFolder\"=sz:\"/music\"\n\"OffLCD\"=dword:1:19\n"
+                         "\"MusicVolume\"=dword:4:000000cc\n"),
+        ReadStore().find("[Software"));
+    for (const auto& entry : std::filesystem::directory_iterator(config_.Native("zeplo"))) {
+        EXPECT_EQ(entry.path().filename(), "user.reg") << "no temporary file is left behind";
+    }
+
+    RegistryReload();
+    RegistryKey key;
+    bool created = true;
+    ASSERT_EQ(key.Create(RegistryHive::CurrentUser, u"software\\NUVIK\\zeplo", &created),
+              RegistryResult::Success);
+    EXPECT_FALSE(created) << "names compare without regard to case";
+    RegistryType type = RegistryType::None;
+    uint32_t size = 0;
+    ASSERT_EQ(key.QueryValue(u"lastfolder", &type, nullptr, &size), RegistryResult::Success);
+    EXPECT_EQ(type, RegistryType::Sz);
+    EXPECT_EQ(size, 14u) << "(characters + 1) * 2";
+    ASSERT_EQ(key.QueryValue(u"OffLCD", &type, nullptr, &size), RegistryResult::Success);
+    EXPECT_EQ(type, RegistryType::Dword);
+    EXPECT_EQ(size, 1u) << "a 1-byte DWORD stays 1 byte";
+    uint8_t data[4] = {};
+    size = 4;
+    ASSERT_EQ(key.QueryValue(u"MusicVolume", &type, data, &size), RegistryResult::Success);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(data[0], 204);
+}
+
+TEST_F(RegistryStoreTest, QueriesBehaveLikeTheSystem) {
+    RegistryKey key;
+    EXPECT_EQ(key.Open(RegistryHive::CurrentUser, kKey), RegistryResult::NotFound);
+    ASSERT_EQ(key.Create(RegistryHive::CurrentUser, kKey), RegistryResult::Success);
+    ASSERT_EQ(key.SetString(u"Name", u"abcdef"), RegistryResult::Success);
+
+    char16_t small[4] = {u'x', u'x', u'x', u'x'};
+    uint32_t size = sizeof small;
+    EXPECT_EQ(key.QueryValue(u"Name", nullptr, small, &size), RegistryResult::MoreData);
+    EXPECT_EQ(size, 14u) << "the size needed";
+    EXPECT_EQ(small[0], u'x') << "nothing copied";
+    EXPECT_EQ(key.QueryValue(u"Missing", nullptr, nullptr, &size), RegistryResult::NotFound);
+
+    RegistryKey parent;
+    EXPECT_EQ(parent.Open(RegistryHive::CurrentUser, u"Software\\Nuvik"), RegistryResult::Success)
+        << "a key above an existing one exists";
+    bool created = false;
+    RegistryKey child;
+    ASSERT_EQ(child.Create(RegistryHive::CurrentUser, u"Software", &created), RegistryResult::Success);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(child.Create(RegistryHive::CurrentUser, u"a\\\\b"), RegistryResult::InvalidName);
+    EXPECT_EQ(key.SetString(u"line\nbreak", u"x"), RegistryResult::InvalidName);
+    EXPECT_EQ(key.SetDword(u"x", 1, 5), RegistryResult::InvalidName);
+
+    char16_t buffer[7];
+    EXPECT_TRUE(RegistryGetString(RegistryHive::CurrentUser, kKey, u"Name", buffer, 7));
+    EXPECT_EQ(std::u16string(buffer), u"abcdef");
+    EXPECT_FALSE(RegistryGetString(RegistryHive::CurrentUser, kKey, u"Name", buffer, 6)) << "does not fit";
+    EXPECT_FALSE(RegistryGetString(RegistryHive::LocalMachine, kKey, u"Name", buffer, 7)) << "other hive";
+}
+
+TEST_F(RegistryStoreTest, MachineHiveReadsItsOwnFile) {
+    WriteStore(
+        "[System\\StorageManager\\Profiles\\SDMemory]\n\"Folder\"=sz:\"Storage Card\"\n\"N\"=dword:2:0102\n",
+        "machine.reg");
+    char16_t folder[260];
+    ASSERT_TRUE(RegistryGetString(RegistryHive::LocalMachine, u"System\\StorageManager\\Profiles\\SDMemory",
+                                  u"Folder", folder, 260));
+    EXPECT_EQ(std::u16string(folder), u"Storage Card");
+    uint32_t number = 0;
+    ASSERT_TRUE(RegistryGetDword(RegistryHive::LocalMachine, u"System\\StorageManager\\Profiles\\SDMemory",
+                                 u"N", &number));
+    EXPECT_EQ(number, 0x0102u);
+    EXPECT_FALSE(std::filesystem::exists(StorePath())) << "reading one hive writes nothing";
+}
+
+TEST_F(RegistryStoreTest, GarbageFileIsMovedAsideAndReported) {
+    WriteStore("this is not a registry file\n");
+    RegistryKey key;
+    bool created = false;
+    ASSERT_EQ(key.Create(RegistryHive::CurrentUser, kKey, &created), RegistryResult::Success);
+    EXPECT_TRUE(created) << "the run continues with an empty store";
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_NE(Reports()[0].find(u"moved aside"), std::u16string::npos);
+
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(config_.Native("zeplo"))) {
+        aside.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].rfind("user.reg.broken-", 0), 0u);
+    EXPECT_EQ(ReadStore(aside[0].c_str()), "this is not a registry file\n");
+
+    ASSERT_EQ(key.SetDword(u"A", 1), RegistryResult::Success);
+    ASSERT_EQ(key.Flush(), RegistryResult::Success);
+    EXPECT_NE(ReadStore().find("\"A\"=dword:4:00000001"), std::string::npos);
+}
+
+TEST_F(RegistryStoreTest, UnreadableFileIsLeftAloneAndNothingIsWritten) {
+    // A folder where the file should be: it opens but cannot be read.
+    std::filesystem::create_directories(StorePath());
+    RegistryKey key;
+    EXPECT_EQ(key.Create(RegistryHive::CurrentUser, kKey), RegistryResult::Unavailable);
+    EXPECT_EQ(Reports().size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(StorePath()));
+}
+
+TEST_F(RegistryStoreTest, CloseWritesWhatWasNotFlushedAndFailedWritesAreReported) {
+    {
+        RegistryKey key;
+        ASSERT_EQ(key.Create(RegistryHive::CurrentUser, kKey), RegistryResult::Success);
+        ASSERT_EQ(key.SetDword(u"V", 7), RegistryResult::Success);
+    }
+    EXPECT_NE(ReadStore().find("\"V\"=dword:4:00000007"), std::string::npos);
+
+    // The folder made read-only: the old file stays whole. (Root ignores the mode, so skip there.)
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    std::filesystem::permissions(config_.Native("zeplo"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    RegistryKey key;
+    ASSERT_EQ(key.Create(RegistryHive::CurrentUser, kKey), RegistryResult::Success);
+    ASSERT_EQ(key.SetDword(u"V", 8), RegistryResult::Success);
+    EXPECT_EQ(key.Flush(), RegistryResult::WriteFailed);
+    EXPECT_FALSE(Reports().empty());
+    EXPECT_NE(ReadStore().find("\"V\"=dword:4:00000007"), std::string::npos);
+    std::filesystem::permissions(config_.Native("zeplo"), std::filesystem::perms::owner_all);
+}
+
+} // namespace
+} // namespace zeplo

@@ -1,0 +1,3 @@
+zeplo_test(zeplo_platform_registry_tests
+  SOURCES RegistryTextTest.cpp RegistryStoreTest.cpp
+  LIBS zeplo_platform_registry)

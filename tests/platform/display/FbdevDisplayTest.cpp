@@ -1,5 +1,6 @@
 #include "platform/display/DisplayBackend.h"
 #include "platform/display/FileFramebuffer.h"
+#include "platform/options/PlatformOptions.h"
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -187,6 +188,22 @@ TEST(FbdevDisplay, CommandLineOrientationReachesGetDisplayOrientation) {
     SetDisplayOrientation(3);
     EXPECT_EQ(GetDisplayOrientation(), DMDO_0);
     EXPECT_EQ(OrientationFromDegrees(45), -1);
+}
+
+TEST(FbdevDisplay, CommandLineOptionsDriveTheSystemEnvironment) {
+    const PlatformOptions saved = CurrentPlatformOptions();
+    PlatformOptions options = saved;
+    options.DisplayPath = DisplayPathChoice::Fbdev;
+    options.FbDevice = "/nonexistent/fb7";
+    options.RotationDegrees = 90;
+    SetCurrentPlatformOptions(options);
+    Display display;
+    // Forced to the frame buffer, so the window path is not tried even though it is preferred.
+    EXPECT_EQ(display.Init(nullptr, 2), -ENOENT);
+    EXPECT_NE(display.ErrorText().find(u"/nonexistent/fb7"), std::u16string::npos);
+    EXPECT_EQ(GetDisplayOrientation(), DMDO_90);
+    SetCurrentPlatformOptions(saved);
+    SetDisplayOrientation(DMDO_0);
 }
 
 TEST(FrameLayout, ReversedStrideIsAddressedFromTheOtherEnd) {

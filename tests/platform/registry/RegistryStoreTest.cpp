@@ -1,6 +1,5 @@
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/registry/ConfigHome.h"
 #include "platform/registry/Registry.h"
@@ -136,19 +135,20 @@ TEST_F(RegistryStoreTest, CloseWritesWhatWasNotFlushedAndFailedWritesAreReported
     }
     EXPECT_NE(ReadStore().find("\"V\"=dword:4:00000007"), std::string::npos);
 
-    // The folder made read-only: the old file stays whole. (Root ignores the mode, so skip there.)
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not bind root";
-    }
-    std::filesystem::permissions(config_.Native("zeplo"),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // Something that cannot be replaced where the file was: the write fails whole and says so.
+    std::filesystem::remove(StorePath());
+    std::filesystem::create_directories(StorePath() + "/occupied");
     RegistryKey key;
     ASSERT_EQ(key.Create(RegistryHive::CurrentUser, kKey), RegistryResult::Success);
     ASSERT_EQ(key.SetDword(u"V", 8), RegistryResult::Success);
     EXPECT_EQ(key.Flush(), RegistryResult::WriteFailed);
-    EXPECT_FALSE(Reports().empty());
-    EXPECT_NE(ReadStore().find("\"V\"=dword:4:00000007"), std::string::npos);
-    std::filesystem::permissions(config_.Native("zeplo"), std::filesystem::perms::owner_all);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_NE(Reports()[0].find(u"cannot write"), std::u16string::npos);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(config_.Native("zeplo"))) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u) << "the temporary file is removed";
 }
 
 } // namespace

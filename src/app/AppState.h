@@ -7,6 +7,8 @@
 
 namespace zeplo {
 
+class Display;
+class FileListWorker;
 class PlayerEngine;
 
 // Screen and frame-buffer geometry, written once at start.
@@ -52,6 +54,10 @@ extern LayoutMetricsRecord LayoutMetrics;
 // The screen shown; the program opens on the file list of the last folder used.
 extern ViewMode CurrentView;
 extern ApplicationWindow* MainWindow;
+// The screen, once it has been opened at start; nullptr before and after.
+extern Display* MainDisplay;
+// The file-list worker, while it runs.
+extern FileListWorker* ListWorker;
 // Set by the interface thread to stop a running file-list pass; cleared by the worker as a pass begins.
 extern std::atomic<int32_t> DrawAbort;
 // Player plays at MusicVolume; InfoEngine stays silent and only reads album tracks' titles and lengths.

@@ -4,19 +4,6 @@
 
 namespace zeplo {
 
-uint8_t OrientationCode(int32_t degrees) {
-    switch (degrees) {
-    case 90:
-        return 1;
-    case 180:
-        return 2;
-    case 270:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 void SetScreenSize(ScreenMetricsRecord& screen, int32_t modeWidth, int32_t modeHeight, uint8_t orientation) {
     screen.StartRotation = orientation;
     screen.Rotation = orientation;

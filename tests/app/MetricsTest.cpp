@@ -43,18 +43,16 @@ TEST(Metrics, ScaleLayoutSizeAndSizesFollowTheFrameBuffer) {
 
 TEST(Metrics, SidewaysOrientationsSwapTheScreenSize) {
     const struct {
-        int32_t degrees;
         uint8_t code;
         bool swapped;
-    } cases[] = {{0, 0, false}, {90, 1, true}, {180, 2, false}, {270, 4, true}};
+    } cases[] = {{0, false}, {1, true}, {2, false}, {4, true}};
     for (const auto& c : cases) {
-        EXPECT_EQ(OrientationCode(c.degrees), c.code);
         ScreenMetricsRecord screen;
         SetScreenSize(screen, 480, 640, c.code);
         EXPECT_EQ(screen.StartRotation, c.code);
         EXPECT_EQ(screen.Rotation, c.code);
-        EXPECT_EQ(screen.ScreenWidth, c.swapped ? 640 : 480) << c.degrees;
-        EXPECT_EQ(screen.ScreenHeight, c.swapped ? 480 : 640) << c.degrees;
+        EXPECT_EQ(screen.ScreenWidth, c.swapped ? 640 : 480) << int(c.code);
+        EXPECT_EQ(screen.ScreenHeight, c.swapped ? 480 : 640) << int(c.code);
     }
 }
 

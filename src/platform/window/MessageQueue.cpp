@@ -43,11 +43,15 @@ private:
 
 } // namespace
 
-MessageQueue::MessageQueue() : waiter_(new ConditionWaiter) { ownWaiter_ = waiter_; }
+MessageQueue::MessageQueue() : waiter_(new ConditionWaiter) {
+    ownWaiter_ = waiter_;
+}
 
 MessageQueue::MessageQueue(MessageWaiter* waiter) : waiter_(waiter) {}
 
-MessageQueue::~MessageQueue() { delete ownWaiter_; }
+MessageQueue::~MessageQueue() {
+    delete ownWaiter_;
+}
 
 bool MessageQueue::Post(uint32_t message, uint64_t wParam, int64_t lParam) {
     {
@@ -58,7 +62,9 @@ bool MessageQueue::Post(uint32_t message, uint64_t wParam, int64_t lParam) {
     return true;
 }
 
-void MessageQueue::PostQuit(int32_t exitCode) { Post(WM_QUIT, static_cast<uint64_t>(exitCode), 0); }
+void MessageQueue::PostQuit(int32_t exitCode) {
+    Post(WM_QUIT, static_cast<uint64_t>(exitCode), 0);
+}
 
 void MessageQueue::SetTimer(uint32_t id, uint32_t periodMs) {
     {
@@ -89,7 +95,8 @@ bool MessageQueue::TakeReady(Message& out, uint64_t nowMs, uint64_t& nextDueMs) 
     // The most overdue timer goes first, so a fast timer cannot starve a slow one.
     auto due = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-        if (it->second.dueAtMs <= nowMs && (due == timers_.end() || it->second.dueAtMs < due->second.dueAtMs)) {
+        if (it->second.dueAtMs <= nowMs &&
+            (due == timers_.end() || it->second.dueAtMs < due->second.dueAtMs)) {
             due = it;
         }
         nextDueMs = std::min(nextDueMs, it->second.dueAtMs);
@@ -124,6 +131,8 @@ bool MessageQueue::GetWithin(Message& out, uint32_t timeoutMs) {
     }
 }
 
-bool MessageQueue::Get(Message& out) { return GetWithin(out, kWaitInfinite); }
+bool MessageQueue::Get(Message& out) {
+    return GetWithin(out, kWaitInfinite);
+}
 
 } // namespace zeplo

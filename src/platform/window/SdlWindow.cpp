@@ -11,9 +11,6 @@
 namespace zeplo {
 namespace {
 
-constexpr uint64_t kCommandTogglePause = 101;
-constexpr uint64_t kCommandNextTrack = 102;
-constexpr uint64_t kCommandPreviousTrack = 103;
 // Windows' key-down lParam bit 30: the key was already down (an auto-repeat).
 constexpr int64_t kKeyWasDown = int64_t{1} << 30;
 
@@ -54,11 +51,11 @@ uint32_t VirtualKeyOf(int32_t keycode) {
 uint64_t MediaCommandOf(int32_t keycode) {
     switch (keycode) {
     case SDLK_AUDIOPLAY:
-        return kCommandTogglePause;
+        return CMD_TOGGLE_PAUSE;
     case SDLK_AUDIONEXT:
-        return kCommandNextTrack;
+        return CMD_NEXT_TRACK;
     case SDLK_AUDIOPREV:
-        return kCommandPreviousTrack;
+        return CMD_PREVIOUS_TRACK;
     default:
         return 0;
     }

@@ -24,6 +24,11 @@ constexpr uint32_t WM_LBUTTONUP = 0x0202;
 constexpr uint32_t WM_USER = 0x0400;
 constexpr uint32_t WM_APP = 0x8000;
 
+// WM_COMMAND identifiers of the program's own commands (media keys and other programs send them).
+constexpr uint64_t CMD_TOGGLE_PAUSE = 101;
+constexpr uint64_t CMD_NEXT_TRACK = 102;
+constexpr uint64_t CMD_PREVIOUS_TRACK = 103;
+
 // Virtual-key codes the program reacts to.
 constexpr uint32_t VK_RETURN = 0x0D;
 constexpr uint32_t VK_ESCAPE = 0x1B;

@@ -1,0 +1,158 @@
+#include "app/Application.h"
+
+#include "app/AppState.h"
+#include "app/CommandLine.h"
+#include "app/DebugLog.h"
+#include "app/Metrics.h"
+#include "app/Settings.h"
+#include "engine/PlayerEngine.h"
+#include "gfx/Display.h"
+#include "gfx/DisplayOrientation.h"
+#include "library/Folders.h"
+#include "platform/files/Path.h"
+#include "platform/system/SystemInfo.h"
+#include "platform/window/SdlWindowNative.h"
+#include "platform/window/WindowMessages.h"
+#include "ui/TimerIds.h"
+#include "ui/WindowActions.h"
+#include "ui/WindowProc.h"
+
+#include <cstdio>
+#include <string>
+
+namespace zeplo {
+namespace {
+
+// The display path that presents through the window (the other is the bare frame buffer).
+constexpr int32_t kPreferredDisplayPath = 2;
+
+Display TheDisplay;
+bool shutDown = false;
+
+bool DebugOn() {
+    return Settings.DebugOn != 0;
+}
+
+bool ReadDisplayMode(const PlatformOptions& options, int32_t& width, int32_t& height) {
+    width = options.ScreenWidth;
+    height = options.ScreenHeight;
+    if (!options.Fullscreen) {
+        return true;
+    }
+    std::string error;
+    if (!MainWindow->Window.InitVideo(error) || !MainWindow->Window.DesktopSize(width, height)) {
+        Log(u"%s", WidePath(error).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool OpenDisplay() {
+    const int32_t result = TheDisplay.Init(NativeSdlWindow(MainWindow->Window), kPreferredDisplayPath);
+    if (result == 1) {
+        MainDisplay = &TheDisplay;
+        return true;
+    }
+    const std::u16string& reason = TheDisplay.ErrorText();
+    Log(u"%s", reason.c_str());
+    ShowMessageBox("Quarn", NativePath(reason));
+    return false;
+}
+
+} // namespace
+
+bool CreateEngines() {
+    Player = PlayerEngine::Create();
+    if (Player == nullptr) {
+        return false;
+    }
+    Player->SetVolume(Settings.MusicVolume);
+    InfoEngine = PlayerEngine::Create();
+    if (InfoEngine == nullptr) {
+        return false;
+    }
+    InfoEngine->SetVolume(0);
+    return true;
+}
+
+bool InitApplication(const PlatformOptions& options, const std::u16string& commandLine) {
+    int32_t modeWidth = 0;
+    int32_t modeHeight = 0;
+    if (!ReadDisplayMode(options, modeWidth, modeHeight)) {
+        return false;
+    }
+    SetScreenSize(ScreenMetrics, modeWidth, modeHeight, static_cast<uint8_t>(GetDisplayOrientation()));
+
+    std::string error;
+    if (!MainWindow->Window.Create("Zeplo", ScreenMetrics.ScreenWidth, ScreenMetrics.ScreenHeight,
+                                   options.Fullscreen, error)) {
+        Log(u"%s", WidePath(error).c_str());
+        std::fprintf(stderr, "zeplo: no window: %s\n", error.c_str());
+        return false;
+    }
+    WindowProc(WM_CREATE, 0, 0);
+
+    LoadSettings();
+    Log(u" zeplo v0.10");
+    Log(u"%s", OemInfoText().c_str());
+    if (DebugOn()) {
+        Log(u"sysWidth=%d sysHeight=%d A=%d", ScreenMetrics.ScreenWidth, ScreenMetrics.ScreenHeight,
+            static_cast<int32_t>(ScreenMetrics.StartRotation));
+    }
+
+    if (!OpenDisplay()) {
+        return false;
+    }
+    MainWindow->Window.SetCursor(CursorShape::Wait);
+    ScreenMetrics.FrameWidth = TheDisplay.Width;
+    ScreenMetrics.FrameHeight = TheDisplay.Height;
+    ComputeMetrics(ScreenMetrics, LayoutMetrics);
+    MainWindow->Window.SetScale(ScreenMetrics.Scale);
+    if (DebugOn()) {
+        Log(u"gxWidth=%d gxHeight=%d", ScreenMetrics.FrameWidth, ScreenMetrics.FrameHeight);
+    }
+
+    ApplyCommandLine(commandLine, BrowseFolder);
+    if (DebugOn()) {
+        Log(u"<%s>", BrowseFolder.c_str());
+    }
+    SplitStartFolder(BrowseFolder, ListFolder, SavedBrowseFolder);
+
+    // The skin, the interface texts and the screen layout load here, then the operator name, the
+    // clock, the battery and the status icons, in that order, as those parts are connected.
+    UpdateClock();
+
+    if (DebugOn()) {
+        Log(u"<%s>", BrowseFolder.c_str());
+    }
+    // The first scan of ListFolder runs here; when it finds a file it requests a worker pass.
+
+    MainWindow->Window.SetCursor(CursorShape::Arrow);
+    if (!CreateEngines()) {
+        return false;
+    }
+
+    // The power set-up (display-off support, keep-awake period) and telephony start here once the
+    // device layer provides them.
+
+    MainWindow->Queue.SetTimer(kTimerFirstShow, 0);
+    return true;
+}
+
+bool ShutdownApplication() {
+    if (shutDown) {
+        return true;
+    }
+    shutDown = true;
+    KillAllTimers();
+    // The power set-up is undone, the power notification thread stopped and telephony shut down
+    // here once the device layer provides them.
+    if (MainDisplay != nullptr) {
+        MainDisplay->FadeOut(ScreenMetrics.IsVga != 0 ? 3 : 1);
+        MainDisplay->Destroy();
+        MainDisplay = nullptr;
+    }
+    return true;
+}
+
+} // namespace zeplo

@@ -1,0 +1,23 @@
+#include "app/Entry.h"
+#include "gfx/DisplayOrientation.h"
+#include "platform/options/PlatformOptions.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    zeplo::PlatformOptions options;
+    std::string error;
+    switch (zeplo::ParsePlatformOptions(argc, argv, options, error)) {
+    case zeplo::OptionsResult::Help:
+        std::fputs(zeplo::PlatformOptionsUsage("zeplo").c_str(), stdout);
+        return 0;
+    case zeplo::OptionsResult::Error:
+        std::fprintf(stderr, "zeplo: %s\n%s", error.c_str(), zeplo::PlatformOptionsUsage("zeplo").c_str());
+        return 2;
+    case zeplo::OptionsResult::Run:
+        break;
+    }
+    zeplo::SetCurrentPlatformOptions(options);
+    zeplo::SetDisplayOrientation(zeplo::OrientationFromDegrees(options.RotationDegrees));
+    return zeplo::RunZeplo(options);
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+namespace zeplo {
+
+// Messages other programs and the device layer post to the window.
+constexpr uint32_t MSG_BATTERY = 0x8003;         // wParam, lParam low bytes: battery state
+constexpr uint32_t MSG_SIGNAL_STRENGTH = 0x800A; // wParam low byte
+constexpr uint32_t MSG_OPERATOR = 0x8013;
+constexpr uint32_t MSG_SOUND_PROFILE = 0x801E;
+constexpr uint32_t MSG_STATUS_ICON_1 = 0x801F; // bit 0 of wParam
+constexpr uint32_t MSG_STATUS_ICON_2 = 0x8020; // bit 1 of wParam
+// Ours: a second start asks the running copy to show itself.
+constexpr uint32_t MSG_SHOW_REQUEST = 0x8FF0;
+
+// WM_WININICHANGE's wParam when the display mode or orientation changed.
+constexpr uint64_t kSettingChangeDisplay = 0x3002;
+
+} // namespace zeplo

@@ -1,0 +1,10 @@
+#pragma once
+#include "platform/ipc/MessageSocket.h"
+
+namespace zeplo {
+
+// What the window takes from other programs: the status messages, the three commands, the show
+// request and WM_CLOSE as a polite quit. Everything else is dropped at the socket.
+bool AcceptsPostedMessage(const PostedMessage& message);
+
+} // namespace zeplo

@@ -1,0 +1,308 @@
+#include "ui/WindowProc.h"
+
+#include "app/AppState.h"
+#include "app/Application.h"
+#include "app/DebugLog.h"
+#include "app/Settings.h"
+#include "engine/EngineTypes.h"
+#include "gfx/Display.h"
+#include "gfx/DisplayOrientation.h"
+#include "platform/window/WindowMessages.h"
+#include "ui/AppMessages.h"
+#include "ui/TimerIds.h"
+#include "ui/VolumeKeys.h"
+#include "ui/WindowActions.h"
+
+namespace zeplo {
+
+WindowProcState WindowState;
+
+namespace {
+
+constexpr int32_t kVolumeStep = 10;
+constexpr int32_t kKeyScrollStep = 34;
+
+bool DebugOn() {
+    return Settings.DebugOn != 0;
+}
+
+void SuspendAndMinimise() {
+    if (MainDisplay != nullptr) {
+        MainDisplay->Suspend();
+    }
+    MainWindow->Window.Minimise();
+}
+
+void Close() {
+    ShutdownApplication();
+    MainWindow->Queue.PostQuit(0);
+}
+
+void OnFocusGained() {
+    if (DebugOn()) {
+        Log(u"WM_SETFOCUS %d", WindowState.FirstShow ? 1 : 0);
+    }
+    // The window is made full screen (or a plain window) when it is created; there is no task bar
+    // of ours to hide.
+    if (WindowState.FirstShow) {
+        return;
+    }
+    if (MainDisplay != nullptr) {
+        MainDisplay->Resume();
+    }
+    MainWindow->Window.Show();
+    MainWindow->Window.Raise();
+    UpdateClock();
+    MainWindow->Queue.SetTimer(kTimerFirstShow, kFocusBackFirstShowMs);
+}
+
+void OnFocusLost() {
+    if (DebugOn()) {
+        Log(u"WM_KILLFOCUS");
+    }
+    if (MainDisplay != nullptr) {
+        MainDisplay->Suspend();
+    }
+    KillAllTimers();
+    MainWindow->Window.Minimise(); // playback and its progress timer go on
+}
+
+void FirstDisplay() {
+    WindowState.FirstShow = false;
+    ComposeScreen();
+    if (MainDisplay != nullptr) {
+        // From a quarter of the brightness to full in 9 frames (Scale 1) or 5 (Scale 2).
+        MainDisplay->FadeIn(3 * ScreenMetrics.Scale);
+    }
+    RequestRedraw();
+    SetAllTimers();
+}
+
+void OnTimer(uint64_t id) {
+    switch (id) {
+    case kTimerFrame:
+        RenderFrame();
+        return;
+    case kTimerQuit:
+        MainWindow->Queue.KillTimer(kTimerQuit);
+        MainWindow->Queue.Post(WM_CLOSE);
+        return;
+    case kTimerClock:
+        UpdateClock();
+        return;
+    case kTimerFirstShow:
+        MainWindow->Queue.KillTimer(kTimerFirstShow);
+        FirstDisplay();
+        return;
+    case kTimerProgress:
+        ProgressTick();
+        return;
+    case kTimerKeepAwake:
+        ResetSystemIdleTimer();
+        return;
+    case kTimerDisplayOffBattery:
+        MainWindow->Queue.KillTimer(kTimerDisplayOffBattery);
+        CheckDisplayOffOnBattery();
+        return;
+    case kTimerDisplayOffExternal:
+        MainWindow->Queue.KillTimer(kTimerDisplayOffExternal);
+        CheckDisplayOffOnExternalPower();
+        return;
+    case kTimerTelephonyRestart:
+        MainWindow->Queue.KillTimer(kTimerTelephonyRestart);
+        RestartTelephony();
+        return;
+    case kTimerResumeAfterCall:
+        MainWindow->Queue.KillTimer(kTimerResumeAfterCall);
+        TogglePause();
+        return;
+    default:
+        return;
+    }
+}
+
+void OnKeyDown(uint64_t key) {
+    RestartDisplayOffTimers();
+    switch (key) {
+    case VK_F6:
+        StepMusicVolume(kVolumeStep);
+        return;
+    case VK_F7:
+        StepMusicVolume(-kVolumeStep);
+        return;
+    case VK_F4:
+        if (DebugOn()) {
+            Close();
+        } else {
+            SuspendAndMinimise();
+        }
+        return;
+    case VK_F3:
+        if (DebugOn()) {
+            SuspendAndMinimise();
+        }
+        return;
+    default:
+        break;
+    }
+    const bool up = key == VK_UP;
+    if (up || key == VK_DOWN) {
+        // The lists decide from their offsets whether the key scrolls; nothing in the album list.
+        if (CurrentView == ViewMode::FileList) {
+            ScrollFileListByKey(up ? -kKeyScrollStep : kKeyScrollStep);
+        } else if (CurrentView == ViewMode::NowPlaying) {
+            ScrollTrackListByKey(up ? -kKeyScrollStep : kKeyScrollStep);
+        }
+        return;
+    }
+    if (CurrentView != ViewMode::NowPlaying) {
+        return;
+    }
+    if (key == VK_LEFT) {
+        PreviousTrack(); // auto-repeats included
+    } else if (key == VK_RIGHT) {
+        NextTrack();
+    } else if (key == VK_RETURN) {
+        TogglePause();
+    }
+}
+
+void OnKeyUp(uint64_t key) {
+    if (key == VK_APP_KEY_C3) {
+        if (WindowState.DisplayKeyOff) {
+            WindowState.DisplayKeyOff = false;
+        } else {
+            SwitchDisplayOff();
+            WindowState.DisplayKeyOff = true;
+        }
+        return;
+    }
+    if (DisplayIsOn()) {
+        WindowState.DisplayKeyOff = false;
+    }
+    EndKeyScrolling();
+}
+
+void OnCommand(uint64_t id) {
+    if (DebugOn()) {
+        Log(u"WM_COMMAND %d", static_cast<int32_t>(id));
+    }
+    switch (id) {
+    case CMD_TOGGLE_PAUSE:
+        TogglePause();
+        return;
+    case CMD_NEXT_TRACK:
+        NextInOrder();
+        return;
+    case CMD_PREVIOUS_TRACK:
+        PreviousTrack();
+        return;
+    default:
+        return;
+    }
+}
+
+void OnDisplayChange(uint64_t what) {
+    if (what != kSettingChangeDisplay) {
+        return;
+    }
+    if (!DebugOn()) {
+        Close(); // a mode or orientation change ends the program with the normal shutdown
+        return;
+    }
+    Log(u"WM_KILLFOCUS: Angle=%d", static_cast<int32_t>(ScreenMetrics.Rotation));
+    ScreenMetrics.Rotation = static_cast<uint8_t>(GetDisplayOrientation());
+    LayoutScreen();
+}
+
+void OnPointer(uint32_t message, int64_t lParam) {
+    auto x = static_cast<int32_t>(static_cast<uint64_t>(lParam) & 0xFFFF);
+    auto y = static_cast<int32_t>((static_cast<uint64_t>(lParam) >> 16) & 0xFFFF);
+    if (ScreenMetrics.IsSquare != 0) {
+        x = x * 4 / 3;
+        y = y * 4 / 3;
+    }
+    if (message == WM_LBUTTONDOWN) {
+        OnPress(x, y);
+    } else if (message == WM_MOUSEMOVE) {
+        OnMove(x, y);
+    } else {
+        OnRelease(x, y);
+    }
+}
+
+} // namespace
+
+int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
+    switch (message) {
+    case WM_CREATE:
+        StartPowerNotifications();
+        OnFocusGained();
+        return 0;
+    case WM_SETFOCUS:
+        OnFocusGained();
+        return 0;
+    case WM_KILLFOCUS:
+        OnFocusLost();
+        return 0;
+    case WM_PAINT:
+        RequestRedraw(); // nothing is drawn here: the frame timer redraws the whole screen
+        return 0;
+    case WM_CLOSE:
+    case WM_DESTROY:
+        Close();
+        return 0;
+    case WM_WININICHANGE:
+        OnDisplayChange(wParam);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+        OnPointer(message, lParam);
+        return 0;
+    case WM_TIMER:
+        OnTimer(wParam);
+        return 0;
+    case WM_KEYDOWN:
+        OnKeyDown(wParam);
+        return 0;
+    case WM_KEYUP:
+        OnKeyUp(wParam);
+        return 0;
+    case WM_COMMAND:
+        OnCommand(wParam);
+        return 0;
+    case MSG_ENGINE_STATUS:
+        if (wParam == static_cast<uint64_t>(PlayerStatus::Stopped)) {
+            NextTrack();
+        }
+        return 0;
+    case MSG_SIGNAL_STRENGTH:
+        UpdateSignalStrength(static_cast<uint8_t>(wParam));
+        RequestRedraw();
+        return 0;
+    case MSG_BATTERY:
+        UpdateBattery(static_cast<uint8_t>(wParam), static_cast<uint8_t>(lParam));
+        return 0;
+    case MSG_OPERATOR:
+        UpdateOperatorName();
+        return 0;
+    case MSG_SOUND_PROFILE:
+        ReadProfileMode();
+        return 0;
+    case MSG_STATUS_ICON_1:
+        SetStatusIcon(1, (wParam & 1) != 0 ? 4 : 0);
+        return 0;
+    case MSG_STATUS_ICON_2:
+        SetStatusIcon(2, (wParam & 2) != 0 ? 5 : 0);
+        return 0;
+    case MSG_SHOW_REQUEST: // a second start: show the running copy
+        MainWindow->Window.Show();
+        MainWindow->Window.Raise();
+        return 0;
+    default:
+        return 0; // the default window procedure does nothing with the rest
+    }
+}
+
+} // namespace zeplo

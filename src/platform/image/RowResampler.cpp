@@ -66,6 +66,7 @@ bool RowResampler::Begin(int32_t width, int32_t height, int32_t channels) {
     }
     ring_.assign(static_cast<size_t>(ringRows_) * width_ * channels, 0);
     out_.resize(static_cast<size_t>(width_) * channels);
+    sums_.resize(out_.size());
     if (channels == 4) {
         premultiplied_.resize(static_cast<size_t>(width) * 4);
     }
@@ -73,6 +74,31 @@ bool RowResampler::Begin(int32_t width, int32_t height, int32_t channels) {
     nextOutputRow_ = 0;
     return output_.Begin(width_, height_, channels);
 }
+
+namespace {
+
+// Channels as a constant lets the compiler unroll the per-pixel work.
+template <int32_t Channels>
+void FilterColumns(const uint8_t* pixels, uint16_t* out, int32_t width, const RowResampler::Taps* columns,
+                   const int32_t* weights) {
+    for (int32_t x = 0; x < width; ++x, out += Channels) {
+        const RowResampler::Taps& taps = columns[x];
+        const int32_t* weight = weights + taps.Weights;
+        const uint8_t* source = pixels + static_cast<ptrdiff_t>(taps.First) * Channels;
+        uint32_t sum[Channels] = {};
+        for (int32_t k = 0; k < taps.Count; ++k, source += Channels) {
+            for (int32_t c = 0; c < Channels; ++c) {
+                sum[c] += static_cast<uint32_t>(weight[k]) * source[c];
+            }
+        }
+        // Keep 8 fractional bits for the vertical pass.
+        for (int32_t c = 0; c < Channels; ++c) {
+            out[c] = static_cast<uint16_t>((sum[c] + (1u << 5)) >> 6);
+        }
+    }
+}
+
+} // namespace
 
 void RowResampler::FilterRow(const uint8_t* pixels, uint16_t* out) {
     if (channels_ == 4) {
@@ -85,20 +111,9 @@ void RowResampler::FilterRow(const uint8_t* pixels, uint16_t* out) {
             }
             q[3] = p[3];
         }
-        pixels = premultiplied_.data();
-    }
-    for (int32_t x = 0; x < width_; ++x) {
-        const Taps& taps = columns_[x];
-        const int32_t* weight = weights_.data() + taps.Weights;
-        for (int32_t c = 0; c < channels_; ++c) {
-            const uint8_t* source = pixels + static_cast<ptrdiff_t>(taps.First) * channels_ + c;
-            uint32_t sum = 0;
-            for (int32_t k = 0; k < taps.Count; ++k, source += channels_) {
-                sum += static_cast<uint32_t>(weight[k]) * *source;
-            }
-            // Keep 8 fractional bits for the vertical pass.
-            out[x * channels_ + c] = static_cast<uint16_t>((sum + (1u << 5)) >> 6);
-        }
+        FilterColumns<4>(premultiplied_.data(), out, width_, columns_.data(), weights_.data());
+    } else {
+        FilterColumns<3>(pixels, out, width_, columns_.data(), weights_.data());
     }
 }
 
@@ -106,13 +121,17 @@ bool RowResampler::EmitRow(int32_t y) {
     const Taps& taps = rows_[y];
     const int32_t* weight = weights_.data() + taps.Weights;
     const size_t rowValues = static_cast<size_t>(width_) * channels_;
-    for (size_t i = 0; i < rowValues; ++i) {
-        uint32_t sum = 0;
-        for (int32_t k = 0; k < taps.Count; ++k) {
-            const size_t slot = static_cast<size_t>((taps.First + k) % ringRows_);
-            sum += static_cast<uint32_t>(weight[k]) * ring_[slot * rowValues + i];
+    uint32_t* sum = sums_.data();
+    std::fill(sums_.begin(), sums_.end(), 0u);
+    for (int32_t k = 0; k < taps.Count; ++k) {
+        const uint16_t* source = ring_.data() + static_cast<size_t>((taps.First + k) % ringRows_) * rowValues;
+        const auto w = static_cast<uint32_t>(weight[k]);
+        for (size_t i = 0; i < rowValues; ++i) {
+            sum[i] += w * source[i];
         }
-        out_[i] = static_cast<uint8_t>((sum + (1u << 21)) >> 22);
+    }
+    for (size_t i = 0; i < rowValues; ++i) {
+        out_[i] = static_cast<uint8_t>((sum[i] + (1u << 21)) >> 22);
     }
     if (channels_ == 4) {
         for (int32_t x = 0; x < width_; ++x) {

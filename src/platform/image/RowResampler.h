@@ -18,7 +18,6 @@ public:
     bool Begin(int32_t width, int32_t height, int32_t channels) override;
     bool Row(const uint8_t* pixels) override;
 
-private:
     // Source indices [First, First + Count) with their weights, which add up to kOne.
     struct Taps {
         int32_t First;
@@ -27,6 +26,7 @@ private:
     };
     static constexpr int32_t kOne = 1 << 14;
 
+private:
     static void Plan(int32_t from, int32_t to, std::vector<Taps>& taps, std::vector<int32_t>& weights);
     void FilterRow(const uint8_t* pixels, uint16_t* out);
     bool EmitRow(int32_t y);
@@ -43,6 +43,7 @@ private:
     std::vector<uint8_t> premultiplied_;
     std::vector<uint16_t> ring_; // horizontally filtered source rows, 8 fractional bits
     int32_t ringRows_ = 0;
+    std::vector<uint32_t> sums_;
     std::vector<uint8_t> out_;
     int32_t nextSourceRow_ = 0;
     int32_t nextOutputRow_ = 0;

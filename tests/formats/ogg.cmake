@@ -1,0 +1,3 @@
+zeplo_test(zeplo_oggsource_test
+  SOURCES OggSourceTest.cpp
+  LIBS zeplo_engine zeplo_oggsource)

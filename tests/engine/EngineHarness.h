@@ -1,0 +1,116 @@
+#pragma once
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/PlayerEngine.h"
+#include "platform/audio/AudioBackends.h"
+#include "platform/thread/Tick.h"
+#include "platform/window/MessageQueue.h"
+#include "platform/window/WindowMessages.h"
+
+namespace zeplo::test {
+
+// Collects every byte the unpaced file device plays.
+class MemorySink : public AudioSink {
+public:
+    bool Begin(const PcmFormat& format) override {
+        std::lock_guard lock(mutex_);
+        format_ = format;
+        return true;
+    }
+    bool Write(const uint8_t* data, uint32_t bytes) override {
+        std::lock_guard lock(mutex_);
+        bytes_.insert(bytes_.end(), data, data + bytes);
+        return true;
+    }
+    void End() override {}
+
+    std::vector<int16_t> Samples() const {
+        std::lock_guard lock(mutex_);
+        std::vector<int16_t> samples(bytes_.size() / 2);
+        std::memcpy(samples.data(), bytes_.data(), samples.size() * 2);
+        return samples;
+    }
+    size_t Size() const {
+        std::lock_guard lock(mutex_);
+        return bytes_.size();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    PcmFormat format_{};
+    std::vector<uint8_t> bytes_;
+};
+
+// A system without audio output.
+class NoDeviceBackend : public AudioBackend {
+public:
+    uint32_t DeviceCount() override { return 0; }
+    std::unique_ptr<AudioDevice> Open(const PcmFormat&, AudioDoneProc, AudioResult& result) override {
+        result = AudioResult::NoDevice;
+        return nullptr;
+    }
+};
+
+using EnginePtr = std::unique_ptr<PlayerEngine, void (*)(PlayerEngine*)>;
+
+inline EnginePtr MakeEngine(std::unique_ptr<AudioBackend> backend) {
+    return EnginePtr(PlayerEngine::Create(std::move(backend)), PlayerEngine::Destroy);
+}
+
+inline EnginePtr MakeEngine(const std::shared_ptr<MemorySink>& sink) {
+    return MakeEngine(CreateFileAudioBackend(sink));
+}
+
+// The engine's status messages in the order posted, the level messages left out.
+class StatusLog {
+public:
+    MessageQueue Queue;
+
+    // Collects status messages until one with the wanted status arrives; false after timeoutMs.
+    bool WaitFor(PlayerStatus status, uint32_t timeoutMs = 10000) {
+        const uint32_t start = TickCount();
+        Message message;
+        while (TickCount() - start < timeoutMs) {
+            if (!Queue.GetWithin(message, 10) || message.message != MSG_ENGINE_STATUS) {
+                continue;
+            }
+            Statuses.push_back(static_cast<int32_t>(message.wParam));
+            LParams.push_back(message.lParam);
+            if (message.wParam == static_cast<uint64_t>(status)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Takes what is queued without waiting.
+    void Drain() {
+        Message message;
+        while (Queue.GetWithin(message, 0)) {
+            if (message.message == MSG_ENGINE_STATUS) {
+                Statuses.push_back(static_cast<int32_t>(message.wParam));
+                LParams.push_back(message.lParam);
+            }
+        }
+    }
+
+    std::vector<int32_t> Statuses;
+    std::vector<int64_t> LParams;
+};
+
+// Polls a condition on behalf of a test; false when it does not become true in time.
+template <typename Condition> bool Eventually(Condition condition, uint32_t timeoutMs = 10000) {
+    const uint32_t start = TickCount();
+    while (!condition()) {
+        if (TickCount() - start >= timeoutMs) {
+            return false;
+        }
+        SleepMs(1);
+    }
+    return true;
+}
+
+} // namespace zeplo::test

@@ -1,0 +1,77 @@
+#include "LibmadReference.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include <mad.h>
+
+namespace zeplo::test {
+
+namespace {
+
+int16_t Round(mad_fixed_t sample) {
+    const int64_t x = std::clamp<int64_t>(int64_t{sample} + 4096, -0x10000000, 0x0FFFFFFF);
+    return static_cast<int16_t>(x >> 13);
+}
+
+size_t Id3v2Size(const std::vector<uint8_t>& file) {
+    if (file.size() < 10 || file[0] != 'I' || file[1] != 'D' || file[2] != '3') {
+        return 0;
+    }
+    const size_t size = (size_t{file[6]} << 21) | (size_t{file[7]} << 14) | (size_t{file[8]} << 7) | file[9];
+    return std::min(file.size(), size + 10 + ((file[5] & 0x10) != 0 ? 10 : 0));
+}
+
+} // namespace
+
+std::vector<int16_t> DecodeWithLibmad(const std::vector<uint8_t>& file, uint32_t* channels) {
+    std::vector<int16_t> pcm;
+    mad_stream stream;
+    mad_frame frame;
+    mad_synth synth;
+    mad_stream_init(&stream);
+    mad_frame_init(&frame);
+    mad_synth_init(&synth);
+    const size_t start = Id3v2Size(file);
+    mad_stream_buffer(&stream, file.data() + start, file.size() - start);
+    bool first = true;
+    for (;;) {
+        if (mad_frame_decode(&frame, &stream) != 0) {
+            if (MAD_RECOVERABLE(stream.error)) {
+                continue;
+            }
+            break;
+        }
+        mad_synth_frame(&synth, &frame);
+        if (first && channels != nullptr) {
+            *channels = synth.pcm.channels;
+        }
+        first = false;
+        for (uint32_t i = 0; i < synth.pcm.length; ++i) {
+            for (uint32_t c = 0; c < synth.pcm.channels; ++c) {
+                pcm.push_back(Round(synth.pcm.samples[c][i]));
+            }
+        }
+    }
+    mad_frame_finish(&frame);
+    mad_stream_finish(&stream);
+    return pcm;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+std::string Mp3Fixture(const std::string& name) {
+    return std::string(ZEPLO_SOURCE_DIR) + "/tests/fixtures/mp3/" + name;
+}
+
+} // namespace zeplo::test

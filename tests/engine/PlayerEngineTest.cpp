@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <future>
+#include <random>
+#include <string>
+
+#include "EngineHarness.h"
+#include "LibmadReference.h"
+#include "platform/files/Path.h"
+
+namespace zeplo::test {
+namespace {
+
+std::u16string Wide(const std::string& path) {
+    return WidePath(path);
+}
+
+std::string TempPath(const std::string& name) {
+    return testing::TempDir() + "/engine-" + std::to_string(::getpid()) + "-" + name;
+}
+
+// Holds the decoder at its first read until the test has paused: nothing is heard until resumed.
+void PlayPausedFromTheStart(PlayerEngine& engine, StatusLog& log) {
+    engine.DecodeLock.Enter();
+    ASSERT_EQ(engine.Play(), 1);
+    ASSERT_TRUE(log.WaitFor(PlayerStatus::Playing));
+    engine.Pause();
+    engine.DecodeLock.Leave();
+}
+
+// The ring then fills while the output stays paused, and the decoder waits for a free buffer.
+void PlayIntoPausedFullRing(PlayerEngine& engine, StatusLog& log) {
+    PlayPausedFromTheStart(engine, log);
+    ASSERT_TRUE(Eventually([&] { return engine.Output.Queued() == engine.Output.RingCount(); }));
+}
+
+struct Played {
+    std::vector<int16_t> Pcm;
+    std::vector<int32_t> Statuses;
+    std::vector<int64_t> LParams;
+};
+
+Played PlayToEnd(const std::string& path, const OutputConfig* config = nullptr) {
+    auto sink = std::make_shared<MemorySink>();
+    auto engine = MakeEngine(sink);
+    StatusLog log;
+    if (config != nullptr) {
+        EXPECT_EQ(engine->SetOutputConfig(*config), 1);
+    }
+    EXPECT_EQ(engine->Open(Wide(path)), 1);
+    engine->SetNotifyWindow(&log.Queue);
+    EXPECT_EQ(engine->Play(), 1);
+    EXPECT_TRUE(log.WaitFor(PlayerStatus::Stopped));
+    engine.reset();
+    return {sink->Samples(), log.Statuses, log.LParams};
+}
+
+TEST(PlayerEngine, PlaysTheWholeTrackAsLibmadDecodesItWithOneMessagePerStatus) {
+    const Played played = PlayToEnd(Mp3Fixture("cbr128.mp3"));
+    EXPECT_EQ(played.Statuses, (std::vector<int32_t>{3, 1, 0}));
+    EXPECT_EQ(played.LParams, (std::vector<int64_t>{0, 0, 0}));
+    EXPECT_EQ(played.Pcm, DecodeWithLibmad(ReadWholeFile(Mp3Fixture("cbr128.mp3"))));
+}
+
+TEST(PlayerEngine, FilesNoModuleAcceptsAreNotOpenedAndCannotBePlayed) {
+    const std::string garbage = TempPath("garbage.mp3");
+    std::vector<uint8_t> bytes(5000);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
+    ASSERT_TRUE(WriteWholeFile(garbage, bytes));
+    const std::string empty = TempPath("empty.mp3");
+    ASSERT_TRUE(WriteWholeFile(empty, {}));
+    // An ID3 tag passes the probe, but without two frames behind it nothing opens.
+    const std::string tagOnly = TempPath("tag-only.mp3");
+    ASSERT_TRUE(WriteWholeFile(tagOnly, {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    auto engine = MakeEngine(std::make_shared<MemorySink>());
+    for (const std::string& path : {garbage, empty, tagOnly, TempPath("missing.mp3")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(engine->Open(Wide(path)), 0);
+        EXPECT_EQ(engine->Play(), 0);
+        EXPECT_EQ(engine->Kind, FormatKind::None);
+        EXPECT_EQ(engine->GetDuration(), 0u);
+    }
+    std::remove(garbage.c_str());
+    std::remove(empty.c_str());
+    std::remove(tagOnly.c_str());
+}
+
+TEST(PlayerEngine, ControlOperationsWhileStopped) {
+    auto engine = MakeEngine(std::make_shared<MemorySink>());
+    StatusLog log;
+    engine->SetNotifyWindow(&log.Queue);
+    engine->Pause(); // nothing open
+    ASSERT_EQ(engine->Open(Wide(Mp3Fixture("cbr128.mp3"))), 1);
+    const uint32_t duration = engine->GetDuration();
+    EXPECT_EQ(duration, 2063u);
+
+    engine->Pause(); // before Play: nothing
+    engine->Stop();  // nothing plays: rewinds, posts nothing
+    EXPECT_EQ(engine->GetStatus(), PlayerStatus::Stopped);
+
+    EXPECT_EQ(engine->Seek(-5), 1);
+    EXPECT_EQ(engine->GetPosition(), 0u);
+    EXPECT_EQ(engine->Seek(static_cast<int32_t>(duration)), 0);
+    EXPECT_EQ(engine->Seek(static_cast<int32_t>(duration) + 1000), 0);
+    EXPECT_EQ(engine->Seek(1000), 1);
+    EXPECT_EQ(engine->GetPosition(), 1000u);
+    engine->Stop();
+    EXPECT_EQ(engine->GetPosition(), 0u);
+
+    engine->SetVolume(200);
+    EXPECT_EQ(engine->GetVolume(), 0u); // the device is closed
+
+    log.Drain();
+    EXPECT_TRUE(log.Statuses.empty());
+}
+
+TEST(PlayerEngine, PreampGainFollowsThePreampSlider) {
+    auto engine = MakeEngine(std::make_shared<MemorySink>());
+    const std::pair<int32_t, int32_t> cases[] = {{31, 256}, {0, 2560}, {62, 25}};
+    for (const auto& [preamp, gain] : cases) {
+        EqualizerSettings settings;
+        settings.Enabled = 1;
+        settings.Preamp = preamp;
+        engine->SetEqualizer(settings);
+        EXPECT_EQ(engine->PreampGain.load(), gain) << preamp;
+        EqualizerSettings back;
+        engine->GetEqualizer(back);
+        EXPECT_EQ(back.Preamp, preamp);
+    }
+}
+
+TEST(PlayerEngine, OutputConfigIsRefusedWhilePlayingAndForBadValues) {
+    auto engine = MakeEngine(std::make_shared<MemorySink>());
+    StatusLog log;
+    engine->SetNotifyWindow(&log.Queue);
+    OutputConfig config;
+    config.PrebufferPercent = 101;
+    EXPECT_EQ(engine->SetOutputConfig(config), 0);
+    config = {};
+    config.BufferMs = 5;
+    EXPECT_EQ(engine->SetOutputConfig(config), 0);
+    OutputConfig stored;
+    engine->GetOutputConfig(stored);
+    EXPECT_EQ(stored.BufferMs, 500);
+
+    ASSERT_EQ(engine->Open(Wide(Mp3Fixture("cbr128.mp3"))), 1);
+    PlayIntoPausedFullRing(*engine, log);
+    config = {};
+    config.SkipSilence = 1;
+    EXPECT_EQ(engine->SetOutputConfig(config), 0);
+    engine->GetOutputConfig(stored);
+    EXPECT_EQ(stored.SkipSilence, 0);
+    EXPECT_EQ(engine->Play(), 1); // resumes from Paused
+    EXPECT_EQ(engine->Play(), 0); // already playing
+    EXPECT_TRUE(log.WaitFor(PlayerStatus::Stopped));
+}
+
+TEST(PlayerEngine, AnOutputThatCannotBeOpenedGivesStartingThenStoppedWithError) {
+    auto engine = MakeEngine(std::make_unique<NoDeviceBackend>());
+    StatusLog log;
+    ASSERT_EQ(engine->Open(Wide(Mp3Fixture("cbr128.mp3"))), 1);
+    engine->SetNotifyWindow(&log.Queue);
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(log.WaitFor(PlayerStatus::Stopped));
+    EXPECT_EQ(log.Statuses, (std::vector<int32_t>{3, 0}));
+    EXPECT_EQ(log.LParams, (std::vector<int64_t>{0, 1}));
+}
+
+TEST(PlayerEngine, StopWhileTheDecoderWaitsForAFreeBufferReturns) {
+    auto sink = std::make_shared<MemorySink>();
+    auto engine = MakeEngine(sink);
+    StatusLog log;
+    ASSERT_EQ(engine->Open(Wide(Mp3Fixture("cbr128.mp3"))), 1);
+    engine->SetNotifyWindow(&log.Queue);
+    PlayIntoPausedFullRing(*engine, log);
+    auto stopped = std::async(std::launch::async, [&] { engine->Stop(); });
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(engine->GetStatus(), PlayerStatus::Stopped);
+    EXPECT_EQ(engine->GetPosition(), 0u);
+    EXPECT_EQ(sink->Size(), 0u); // paused from the start: nothing was heard
+    ASSERT_TRUE(log.WaitFor(PlayerStatus::Stopped));
+    EXPECT_EQ(log.Statuses, (std::vector<int32_t>{3, 1, 2, 0}));
+}
+
+TEST(PlayerEngine, StopMeetingTheDecoderStartUpNeverDeadlocks) {
+    auto engine = MakeEngine(std::make_shared<MemorySink>());
+    ASSERT_EQ(engine->Open(Wide(Mp3Fixture("mono.mp3"))), 1);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(engine->Play(), 1);
+        auto stopped = std::async(std::launch::async, [&] { engine->Stop(); });
+        ASSERT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready) << i;
+        EXPECT_EQ(engine->GetStatus(), PlayerStatus::Stopped);
+    }
+}
+
+TEST(PlayerEngine, PauseWhilePrebufferingKeepsTheOutputPausedUntilResumed) {
+    auto sink = std::make_shared<MemorySink>();
+    auto engine = MakeEngine(sink);
+    StatusLog log;
+    const std::string path = Mp3Fixture("cbr128.mp3");
+    ASSERT_EQ(engine->Open(Wide(path)), 1);
+    engine->SetNotifyWindow(&log.Queue);
+    PlayIntoPausedFullRing(*engine, log);
+    SleepMs(20);
+    EXPECT_EQ(sink->Size(), 0u);
+    EXPECT_EQ(engine->GetStatus(), PlayerStatus::Paused);
+    engine->Pause(); // the ring is full: the output restarts at once
+    ASSERT_TRUE(log.WaitFor(PlayerStatus::Stopped));
+    EXPECT_EQ(log.Statuses, (std::vector<int32_t>{3, 1, 2, 1, 0}));
+    EXPECT_EQ(sink->Samples(), DecodeWithLibmad(ReadWholeFile(path)));
+}
+
+// The first frames of a fixture: a track well under the 250 ms prebuffer.
+std::string ShortTrack() {
+    std::vector<uint8_t> bytes = ReadWholeFile(Mp3Fixture("cbr128.mp3"));
+    bytes.resize(3000);
+    const std::string path = TempPath("short.mp3");
+    EXPECT_TRUE(WriteWholeFile(path, bytes));
+    return path;
+}
+
+TEST(PlayerEngine, ATrackShorterThanThePrebufferStillPlaysCompletely) {
+    const std::string path = ShortTrack();
+    const std::vector<int16_t> reference = DecodeWithLibmad(ReadWholeFile(path));
+    ASSERT_GT(reference.size(), 0u);
+    ASSERT_LT(reference.size() / 2, 44100u / 4);
+    const Played played = PlayToEnd(path);
+    EXPECT_EQ(played.Statuses, (std::vector<int32_t>{3, 1, 0}));
+    EXPECT_EQ(played.Pcm, reference);
+    std::remove(path.c_str());
+}
+
+TEST(PlayerEngine, ASeekDuringTheDrainResumesDecodingInsteadOfEnding) {
+    const std::string path = ShortTrack();
+    auto sink = std::make_shared<MemorySink>();
+    auto engine = MakeEngine(sink);
+    StatusLog log;
+    ASSERT_EQ(engine->Open(Wide(path)), 1);
+    engine->SetNotifyWindow(&log.Queue);
+    // Paused before the first read: the whole track is decoded and the drain waits on the paused output.
+    PlayPausedFromTheStart(*engine, log);
+    ASSERT_TRUE(
+        Eventually([&] { return engine->Reader.Seek(0, SeekOrigin::Current) == engine->Reader.GetSize(); }));
+    SleepMs(20);
+    EXPECT_EQ(engine->Seek(0), 1);
+    SleepMs(20);
+    engine->Pause();
+    ASSERT_TRUE(log.WaitFor(PlayerStatus::Stopped));
+    EXPECT_EQ(log.Statuses, (std::vector<int32_t>{3, 1, 2, 1, 0}));
+    EXPECT_EQ(sink->Samples(), DecodeWithLibmad(ReadWholeFile(path)));
+    std::remove(path.c_str());
+}
+
+// Frames whose samples all lie within the silence threshold of the output.
+bool SilentFrame(const std::vector<int16_t>& pcm, size_t frame, uint32_t channels) {
+    for (uint32_t c = 0; c < channels; ++c) {
+        if (pcm[frame * channels + c] < -16 || pcm[frame * channels + c] > 16) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(PlayerEngine, SkipSilenceDropsTheLeadingSilenceAndEndsAtTheTrailingSilence) {
+    const std::string path = Mp3Fixture("silence.mp3");
+    const std::vector<int16_t> reference = DecodeWithLibmad(ReadWholeFile(path));
+    const size_t frames = reference.size() / 2;
+    size_t first = 0;
+    while (first < frames && SilentFrame(reference, first, 2)) {
+        ++first;
+    }
+    size_t end = frames;
+    while (end > first && SilentFrame(reference, end - 1, 2)) {
+        --end;
+    }
+    ASSERT_GT(first, 40000u); // about a second of silence on each side
+    ASSERT_LT(end, frames - 40000u);
+
+    OutputConfig config;
+    config.SkipSilence = 1;
+    const Played played = PlayToEnd(path, &config);
+    EXPECT_EQ(played.Statuses, (std::vector<int32_t>{3, 1, 0}));
+    EXPECT_EQ(played.Pcm, std::vector<int16_t>(reference.begin() + 2 * first, reference.begin() + 2 * end));
+}
+
+TEST(PlayerEngine, SkippedLeadingSilenceCountsInThePosition) {
+    auto engine = MakeEngine(std::make_shared<MemorySink>());
+    StatusLog log;
+    OutputConfig config;
+    config.SkipSilence = 1;
+    ASSERT_EQ(engine->SetOutputConfig(config), 1);
+    ASSERT_EQ(engine->Open(Wide(Mp3Fixture("silence.mp3"))), 1);
+    engine->SetNotifyWindow(&log.Queue);
+    PlayIntoPausedFullRing(*engine, log);
+    const uint32_t position = engine->GetPosition();
+    EXPECT_GE(position, 900u);
+    EXPECT_LE(position, 1100u);
+    engine->Stop();
+}
+
+TEST(PlayerEngine, SeekWhilePlayingPlaysOnFromTheNewPosition) {
+    const std::string path = Mp3Fixture("cbr128.mp3");
+    auto sink = std::make_shared<MemorySink>();
+    auto engine = MakeEngine(sink);
+    StatusLog log;
+    ASSERT_EQ(engine->Open(Wide(path)), 1);
+    engine->SetNotifyWindow(&log.Queue);
+    PlayIntoPausedFullRing(*engine, log);
+    ASSERT_EQ(engine->Seek(1000), 1);
+    EXPECT_EQ(engine->GetPosition(), 1000u);
+    engine->Pause();
+    ASSERT_TRUE(log.WaitFor(PlayerStatus::Stopped));
+    EXPECT_EQ(log.LParams.back(), 0);
+    // A second into the track is frame 38; the fresh decoder's first frames lack their bit reservoir and
+    // are skipped, so the output is the reference's tail.
+    const std::vector<int16_t> reference = DecodeWithLibmad(ReadWholeFile(path));
+    const std::vector<int16_t> played = sink->Samples();
+    ASSERT_GT(played.size(), 0u);
+    ASSERT_LT(played.size(), reference.size() / 2 + 2 * 1152 * 2);
+    EXPECT_TRUE(std::equal(played.end() - 1152 * 2 * 20, played.end(), reference.end() - 1152 * 2 * 20));
+}
+
+TEST(PlayerEngineStress, RandomControlOperationsDuringPlayback) {
+    auto engine = MakeEngine(std::make_shared<MemorySink>());
+    StatusLog log;
+    engine->SetNotifyWindow(&log.Queue);
+    const std::string files[] = {Mp3Fixture("cbr128.mp3"), Mp3Fixture("vbr.mp3"), Mp3Fixture("mono.mp3"),
+                                 Mp3Fixture("mpeg25-8000.mp3")};
+    std::mt19937 random(12345);
+    const uint32_t start = TickCount();
+    int operations = 0;
+    while (TickCount() - start < 3000) {
+        switch (random() % 9) {
+        case 0:
+            engine->Open(Wide(files[random() % 4]));
+            break;
+        case 1:
+        case 2:
+            engine->Play();
+            break;
+        case 3:
+            engine->Pause();
+            break;
+        case 4:
+            engine->Seek(static_cast<int32_t>(random() % 2500) - 200);
+            break;
+        case 5:
+            engine->Stop();
+            break;
+        case 6:
+            engine->SetVolume(random() % 256);
+            break;
+        case 7: {
+            EqualizerSettings eq;
+            eq.Enabled = static_cast<int32_t>(random() % 2);
+            eq.Preamp = static_cast<int32_t>(random() % 63);
+            for (int32_t& band : eq.Bands) {
+                band = static_cast<int32_t>(random() % 63);
+            }
+            engine->SetEqualizer(eq);
+            break;
+        }
+        default: {
+            const EffectSettings effect{static_cast<int32_t>(random() % 2),
+                                        static_cast<int32_t>(random() % 300),
+                                        static_cast<int32_t>(random() % 100)};
+            engine->SetEffect(static_cast<int32_t>(random() % 4), effect);
+            engine->SetBassBoost(static_cast<int32_t>(random() % 21));
+            break;
+        }
+        }
+        engine->GetPosition();
+        log.Drain();
+        SleepMs(random() % 3);
+        ++operations;
+    }
+    engine->Stop();
+    EXPECT_EQ(engine->GetStatus(), PlayerStatus::Stopped);
+    EXPECT_GT(operations, 100);
+    // Every message announced a change.
+    for (size_t i = 1; i < log.Statuses.size(); ++i) {
+        EXPECT_NE(log.Statuses[i], log.Statuses[i - 1]) << i;
+    }
+}
+
+} // namespace
+} // namespace zeplo::test

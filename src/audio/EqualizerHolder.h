@@ -26,6 +26,8 @@ public:
     // MP3 seek: a fresh decoder with the same settings, when there is one.
     bool RecreateDecoder();
     bool HasDecoder() const { return decoder_ != nullptr; }
+    // For the decoder thread only, like the decoder itself.
+    const Mp3Decoder* Decoder() const { return decoder_; }
 
     // The decoder's Decode; without a decoder 0 with nothing consumed or produced.
     int32_t Decode(const uint8_t* input, uint32_t inputLength, uint8_t* output, uint32_t capacity,

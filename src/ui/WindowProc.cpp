@@ -297,6 +297,9 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         SetStatusIcon(2, (wParam & 2) != 0 ? 5 : 0);
         return 0;
     case MSG_SHOW_REQUEST: // a second start: show the running copy
+        if (DebugOn()) {
+            Log(u"show request");
+        }
         MainWindow->Window.Show();
         MainWindow->Window.Raise();
         return 0;

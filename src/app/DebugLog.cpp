@@ -101,7 +101,10 @@ size_t FormatMessage(char16_t* buffer, size_t capacity, const char16_t* format, 
     WideBuffer out(buffer, capacity);
     while (*format != 0) {
         if (*format != u'%') {
-            out.Put(*format++);
+            const bool pair =
+                *format >= 0xD800 && *format <= 0xDBFF && format[1] >= 0xDC00 && format[1] <= 0xDFFF;
+            out.Put(std::u16string_view(format, pair ? 2 : 1));
+            format += pair ? 2 : 1;
             continue;
         }
         const char16_t* start = format++;

@@ -1,0 +1,3 @@
+zeplo_test(zeplo_app_settings_tests
+  SOURCES SettingsTest.cpp
+  LIBS zeplo_app_settings)

@@ -1,0 +1,184 @@
+// The player as a real process: single instance, polite quit, recovery after a crash, the log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test runs its own copy of the program in a temporary folder, so the log beside it and the
+// runtime and configuration folders are the test's alone.
+class ZeploProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zeplo-run-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        for (const char* sub : {"bin", "rt", "cfg", "state"}) {
+            fs::create_directories(root / sub);
+        }
+        fs::permissions(root / "rt", fs::perms::owner_all, fs::perm_options::replace);
+        fs::copy_file(fs::path(ZEPLO_BINARY_DIR) / "zeplo", root / "bin" / "zeplo");
+        fs::copy_file(fs::path(ZEPLO_BINARY_DIR) / "zeplo-post", root / "bin" / "zeplo-post");
+    }
+    void TearDown() override {
+        for (const pid_t pid : started) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        fs::remove_all(root);
+    }
+
+    pid_t Start(const std::string& program, std::vector<std::string> args,
+                const std::string& errFile = "err") {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("XDG_RUNTIME_DIR", (root / "rt").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (root / "cfg").c_str(), 1);
+            setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            const std::string err = (root / errFile).string();
+            freopen(err.c_str(), "a", stderr);
+            const std::string path = (root / "bin" / program).string();
+            std::vector<char*> argv{const_cast<char*>(path.c_str())};
+            for (std::string& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
+            _exit(127);
+        }
+        started.push_back(pid);
+        return pid;
+    }
+    // Exit code, or -1 when it did not end within timeoutMs.
+    int WaitExit(pid_t pid, int timeoutMs) {
+        for (int waited = 0; waited <= timeoutMs; waited += 10) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                std::erase(started, pid);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    int Run(const std::string& program, std::vector<std::string> args, int timeoutMs = 5000) {
+        return WaitExit(Start(program, std::move(args)), timeoutMs);
+    }
+    // The player is up once its message socket answers.
+    bool WaitUntilListening() {
+        for (int i = 0; i < 500; ++i) {
+            if (Run("zeplo-post", {"Zeplo", "0x801E"}) == 0) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    // The log's lines without their time and memory columns.
+    std::vector<std::string> LogMessages() {
+        std::ifstream in(root / "bin" / "zeplo.log", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const unsigned unit =
+                static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+            text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+        }
+        std::vector<std::string> messages;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            const size_t tab = line.rfind('\t');
+            messages.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+        }
+        return messages;
+    }
+    void WriteDebugOn() {
+        fs::create_directories(root / "cfg" / "zeplo");
+        std::ofstream(root / "cfg" / "zeplo" / "user.reg")
+            << "[Software\\Nuvik\\Zeplo]\n\"DebugOn\"=dword:4:00000001\n";
+    }
+    std::string ReadFile(const std::string& name) {
+        std::ifstream in(root / name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    fs::path root;
+    std::vector<pid_t> started;
+};
+
+TEST_F(ZeploProcess, UnknownOptionPrintsTheUsageAndExits2AndHelpExits0) {
+    EXPECT_EQ(Run("zeplo", {"--no-such-option"}), 2);
+    EXPECT_NE(ReadFile("err").find("usage: zeplo"), std::string::npos);
+    EXPECT_EQ(Run("zeplo", {"--screen", "wide"}), 2);
+    EXPECT_EQ(Run("zeplo", {"--help"}), 0);
+}
+
+TEST_F(ZeploProcess, PoliteQuitEndsAnOrderedRunWhoseLogHoldsOnlyTheStartLinesAndQuit) {
+    const pid_t player = Start("zeplo", {"--screen", "240x320"});
+    ASSERT_TRUE(WaitUntilListening());
+    EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x10"}), 0);
+    EXPECT_EQ(WaitExit(player, 5000), 0);
+    const std::vector<std::string> log = LogMessages();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], " zeplo v0.10");
+    EXPECT_EQ(log[2], "quit");
+    EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x10"}), 1) << "the socket went with the player";
+}
+
+TEST_F(ZeploProcess, ASecondStartShowsTheFirstAndExits0WithinASecond) {
+    WriteDebugOn();
+    const pid_t first = Start("zeplo", {});
+    ASSERT_TRUE(WaitUntilListening());
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run("zeplo", {"/somewhere/else"}, 3000), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x9999"}), 0) << "an unknown message is dropped, not fatal";
+    EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x10"}), 0);
+    EXPECT_EQ(WaitExit(first, 5000), 0);
+    const std::vector<std::string> log = LogMessages();
+    EXPECT_NE(std::find(log.begin(), log.end(), "show request"), log.end());
+}
+
+TEST_F(ZeploProcess, AStartAfterAKilledPlayerRuns) {
+    const pid_t crashed = Start("zeplo", {});
+    ASSERT_TRUE(WaitUntilListening());
+    kill(crashed, SIGKILL);
+    EXPECT_EQ(WaitExit(crashed, 2000), 128 + SIGKILL);
+    ASSERT_TRUE(fs::exists(root / "rt" / "zeplo" / "Zeplo")) << "the crash leaves its socket behind";
+    EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x10"}), 1);
+
+    const pid_t next = Start("zeplo", {});
+    ASSERT_TRUE(WaitUntilListening());
+    EXPECT_EQ(WaitExit(next, 200), -1) << "the next start keeps running";
+    EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x10"}), 0);
+    EXPECT_EQ(WaitExit(next, 5000), 0);
+}
+
+TEST_F(ZeploProcess, PostUsageErrorsExit2) {
+    EXPECT_EQ(Run("zeplo-post", {}), 2);
+    EXPECT_EQ(Run("zeplo-post", {"Zeplo"}), 2);
+    EXPECT_EQ(Run("zeplo-post", {"Zeplo", "twelve"}), 2);
+    EXPECT_EQ(Run("zeplo-post", {"../Zeplo", "16"}), 2);
+    EXPECT_EQ(Run("zeplo-post", {"Zeplo", "16", "1", "2", "3"}), 2);
+    EXPECT_EQ(Run("zeplo-post", {"Zeplo", "16", "0x"}), 2);
+    EXPECT_EQ(Run("zeplo-post", {"Nobody", "16"}), 1);
+}
+
+} // namespace

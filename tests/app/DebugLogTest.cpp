@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -43,6 +42,27 @@ std::string Narrow(const std::u16string& text) {
     return NativePath(text);
 }
 
+bool IsDigits(std::u16string_view text) {
+    return !text.empty() && text.find_first_not_of(u"0123456789") == std::u16string_view::npos;
+}
+
+// "hh:mm:ss \t<decimal> \t": a valid time, then the memory figure.
+bool HasLinePrefix(const std::u16string& line) {
+    const std::u16string_view view = line;
+    if (view.size() < 14 || view[2] != u':' || view[5] != u':' || view.substr(8, 2) != u" \t") {
+        return false;
+    }
+    for (size_t at : {0, 3, 6}) {
+        if (!IsDigits(view.substr(at, 2))) {
+            return false;
+        }
+    }
+    const auto number = [&](size_t at) { return (view[at] - u'0') * 10 + (view[at + 1] - u'0'); };
+    const size_t end = view.find(u" \t", 10);
+    return number(0) < 24 && number(3) < 60 && number(6) < 60 && end != std::u16string_view::npos &&
+           IsDigits(view.substr(10, end - 10)) && view[10] != u'0';
+}
+
 // Runs first in this program: the log was opened before main, in the program's folder.
 TEST(DebugLogTest, OpenedBeforeMainInTheProgramFolder) {
     EXPECT_EQ(DebugLogPath(), JoinPath(ProgramFolder(), u"zeplo.log"));
@@ -66,10 +86,8 @@ TEST_F(DebugLogFileTest, LineFormatAndClosingLine) {
     Log(u" zeplo v0.10");
     const std::vector<std::u16string> lines = CloseAndRead();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(
-        Narrow(lines[0]),
-        std::regex("([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9] \t[1-9][0-9]* \t zeplo v0\\.10")))
-        << Narrow(lines[0]);
+    EXPECT_TRUE(HasLinePrefix(lines[0])) << Narrow(lines[0]);
+    EXPECT_EQ(MessageOf(lines[0]), u" zeplo v0.10");
     EXPECT_EQ(MessageOf(lines[1]), u"quit");
     Log(u"after close");
     EXPECT_EQ(ReadLines(path_).size(), 2u) << "lines after the close are dropped";
@@ -160,12 +178,16 @@ TEST_F(DebugLogFileTest, LinesOfDifferentThreadsNeverInterleave) {
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines + 1));
     std::vector<int> next(kThreads, 0);
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        const std::string message = Narrow(MessageOf(lines[i]));
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(message, match, std::regex("T([0-9]) ([0-9]+) ([A-H]+)"))) << message;
-        const int t = std::stoi(match[1]);
-        EXPECT_EQ(std::stoi(match[2]), next[t]++) << "each thread's lines in its order";
-        EXPECT_EQ(match[3].str(), std::string(100 + t * 10, static_cast<char>('A' + t)));
+        ASSERT_TRUE(HasLinePrefix(lines[i])) << Narrow(lines[i]);
+        const std::u16string message = MessageOf(lines[i]);
+        ASSERT_GE(message.size(), 4u);
+        const int t = message[1] - u'0';
+        ASSERT_TRUE(message[0] == u'T' && t >= 0 && t < kThreads && message[2] == u' ') << Narrow(message);
+        const size_t space = message.find(u' ', 3);
+        ASSERT_NE(space, std::u16string::npos) << Narrow(message);
+        EXPECT_EQ(message.substr(3, space - 3), WidePath(std::to_string(next[t]++)))
+            << "each thread in order";
+        EXPECT_EQ(message.substr(space + 1), std::u16string(100 + t * 10, static_cast<char16_t>(u'A' + t)));
     }
 }
 

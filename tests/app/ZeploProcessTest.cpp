@@ -47,7 +47,8 @@ protected:
             setenv("XDG_RUNTIME_DIR", (root / "rt").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (root / "cfg").c_str(), 1);
             setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            // The dummy driver: offscreen's EGL stack leaves allocations the leak checker reports.
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             const std::string err = (root / errFile).string();
             freopen(err.c_str(), "a", stderr);

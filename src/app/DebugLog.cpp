@@ -95,9 +95,7 @@ void PutPadded(WideBuffer& out, std::u16string_view text, int width, bool left) 
 
 // The wide printf conventions the program's messages use. Numbers are converted by the C library
 // from a conversion we build ourselves out of checked parts, so the caller's format never reaches it.
-size_t FormatMessage(char16_t* buffer, size_t capacity, const char16_t* format, va_list arguments) {
-    va_list args;
-    va_copy(args, arguments);
+size_t FormatMessage(char16_t* buffer, size_t capacity, const char16_t* format, va_list* args) {
     WideBuffer out(buffer, capacity);
     while (*format != 0) {
         if (*format != u'%') {
@@ -113,7 +111,7 @@ size_t FormatMessage(char16_t* buffer, size_t capacity, const char16_t* format, 
             spec += static_cast<char>(*format++);
         }
         const bool left = spec.find('-') != std::string::npos;
-        int width = ReadCount(format, &args);
+        int width = ReadCount(format, args);
         bool leftFromStar = false;
         if (width < 0) { // a negative "*" width means left-aligned
             width = std::min(-width, kMaxFieldWidth);
@@ -123,7 +121,7 @@ size_t FormatMessage(char16_t* buffer, size_t capacity, const char16_t* format, 
         int precision = -1;
         if (*format == u'.') {
             ++format;
-            precision = std::min(ReadCount(format, &args), kMaxFieldWidth);
+            precision = std::min(ReadCount(format, args), kMaxFieldWidth);
         }
         int longs = 0;
         if (*format == u'h') {
@@ -149,31 +147,28 @@ size_t FormatMessage(char16_t* buffer, size_t capacity, const char16_t* format, 
         case u'd':
         case u'i':
             std::erase(spec, '#'); // no alternative form for decimals
-            spec += longs == 2 ? "lld" : longs == 1 ? "ld" : "d";
-            if (longs == 2) {
-                std::snprintf(number, sizeof number, spec.c_str(), va_arg(args, long long));
-            } else if (longs == 1) {
-                std::snprintf(number, sizeof number, spec.c_str(), va_arg(args, long));
-            } else {
-                std::snprintf(number, sizeof number, spec.c_str(), va_arg(args, int));
+            {
+                const long long value = longs == 2   ? va_arg(*args, long long)
+                                        : longs == 1 ? va_arg(*args, long)
+                                                     : va_arg(*args, int);
+                spec += "lld";
+                std::snprintf(number, sizeof number, spec.c_str(), value);
+                out.PutAscii(number);
+                break;
             }
-            out.PutAscii(number);
-            break;
         case u'u':
         case u'x':
         case u'X':
-        case u'o':
-            spec += longs == 2 ? "ll" : longs == 1 ? "l" : "";
+        case u'o': {
+            const unsigned long long value = longs == 2   ? va_arg(*args, unsigned long long)
+                                             : longs == 1 ? va_arg(*args, unsigned long)
+                                                          : va_arg(*args, unsigned int);
+            spec += "ll";
             spec += static_cast<char>(conversion);
-            if (longs == 2) {
-                std::snprintf(number, sizeof number, spec.c_str(), va_arg(args, unsigned long long));
-            } else if (longs == 1) {
-                std::snprintf(number, sizeof number, spec.c_str(), va_arg(args, unsigned long));
-            } else {
-                std::snprintf(number, sizeof number, spec.c_str(), va_arg(args, unsigned int));
-            }
+            std::snprintf(number, sizeof number, spec.c_str(), value);
             out.PutAscii(number);
             break;
+        }
         case u'f':
         case u'F':
         case u'e':
@@ -181,16 +176,16 @@ size_t FormatMessage(char16_t* buffer, size_t capacity, const char16_t* format, 
         case u'g':
         case u'G':
             spec += static_cast<char>(conversion);
-            std::snprintf(number, sizeof number, spec.c_str(), va_arg(args, double));
+            std::snprintf(number, sizeof number, spec.c_str(), va_arg(*args, double));
             out.PutAscii(number);
             break;
         case u'c': {
-            const char16_t c = static_cast<char16_t>(va_arg(args, int));
+            const char16_t c = static_cast<char16_t>(va_arg(*args, int));
             PutPadded(out, std::u16string_view(&c, 1), width, left || leftFromStar);
             break;
         }
         case u's': {
-            const char16_t* text = va_arg(args, const char16_t*);
+            const char16_t* text = va_arg(*args, const char16_t*);
             std::u16string_view view = text != nullptr ? std::u16string_view(text) : u"(null)";
             if (precision >= 0 && view.size() > static_cast<size_t>(precision)) {
                 view = view.substr(0, static_cast<size_t>(precision));
@@ -207,7 +202,6 @@ size_t FormatMessage(char16_t* buffer, size_t capacity, const char16_t* format, 
             break;
         }
     }
-    va_end(args);
     buffer[out.Size()] = 0;
     return out.Size();
 }
@@ -290,7 +284,7 @@ int Log(const char16_t* format, ...) {
     char16_t message[kMessageChars + 1];
     va_list args;
     va_start(args, format);
-    const size_t length = FormatMessage(message, kMessageChars, format, args);
+    const size_t length = FormatMessage(message, kMessageChars, format, &args);
     va_end(args);
     std::lock_guard lock(logMutex);
     WriteLineLocked(std::u16string_view(message, length));

@@ -1,4 +1,5 @@
 #include "gfx/Display.h"
+#include "gfx/PixelRows.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,13 +9,6 @@ namespace {
 
 uint32_t Weight(uint8_t opacity) {
     return std::min<uint32_t>(opacity, OpaqueWeight);
-}
-
-// Every pixel of the back buffer becomes Scale(source pixel, level).
-void ScaleBuffer(uint16_t* pixels, const uint16_t* source, size_t count, uint32_t level) {
-    for (size_t i = 0; i < count; ++i) {
-        pixels[i] = ScaleRgb565(source[i], level);
-    }
 }
 
 } // namespace
@@ -60,9 +54,7 @@ int32_t Display::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_
             std::fill(row, row + count, color);
             continue;
         }
-        for (int32_t i = 0; i < count; ++i) {
-            row[i] = BlendRgb565(row[i], color, weight);
-        }
+        BlendRowColor(row, count, color, weight);
     }
     return 1;
 }
@@ -91,7 +83,7 @@ void Display::FadeOut(int32_t step) {
     BeginDraw();
     // Each pass darkens the already darkened picture.
     for (int32_t level = 31; level > 9; level -= step) {
-        ScaleBuffer(pixels, pixels, count, static_cast<uint32_t>(level));
+        ScaleRow(pixels, pixels, count, static_cast<uint32_t>(level));
         Present();
     }
     EndDraw();
@@ -111,7 +103,7 @@ void Display::FadeIn(int32_t step) {
     BeginDraw();
     std::memcpy(saved, pixels, static_cast<size_t>(BackBufferBytes));
     for (int32_t level = 8; level <= 32; level += step) {
-        ScaleBuffer(pixels, saved, count, static_cast<uint32_t>(level));
+        ScaleRow(pixels, saved, count, static_cast<uint32_t>(level));
         Present();
     }
     EndDraw();

@@ -1,6 +1,8 @@
 #include "gfx/BlitClip.h"
 #include "gfx/Display.h"
+#include "gfx/PixelRows.h"
 #include "gfx/Surface.h"
+#include <algorithm>
 #include <cstring>
 
 namespace zeplo {
@@ -29,14 +31,20 @@ uint16_t& PixelAt(uint8_t* origin, intptr_t offset) {
     return *reinterpret_cast<uint16_t*>(origin + offset);
 }
 
-// The per-pixel rules; each maps (destination, source, alpha) to the new destination value.
-// They are branch-free so that contiguous rows vectorise.
+// The per-pixel rules: each maps (destination, source, alpha) to the new destination value pixel
+// by pixel (rotated and doubled blits), and draws whole contiguous rows with the row kernels.
 struct CopyRule {
     uint16_t operator()(uint16_t, uint16_t src, uint8_t) const { return src; }
+    void Row(uint16_t* dst, const uint16_t* src, const uint8_t*, int32_t count) const {
+        std::memcpy(dst, src, static_cast<size_t>(count) * sizeof(uint16_t));
+    }
 };
 struct OpacityRule {
     uint32_t Weight;
     uint16_t operator()(uint16_t dst, uint16_t src, uint8_t) const { return BlendRgb565(dst, src, Weight); }
+    void Row(uint16_t* dst, const uint16_t* src, const uint8_t*, int32_t count) const {
+        BlendRowOpacity(dst, src, count, Weight);
+    }
 };
 struct ColorKeyRule {
     uint32_t Weight;
@@ -44,17 +52,23 @@ struct ColorKeyRule {
     uint16_t operator()(uint16_t dst, uint16_t src, uint8_t) const {
         return src == Key ? dst : BlendRgb565(dst, src, Weight);
     }
+    void Row(uint16_t* dst, const uint16_t* src, const uint8_t*, int32_t count) const {
+        BlendRowColorKey(dst, src, count, Weight, Key);
+    }
 };
 struct AlphaRule {
     uint32_t Opacity;
     uint16_t operator()(uint16_t dst, uint16_t src, uint8_t alpha) const {
         return BlendRgb565(dst, src, (alpha * Opacity) >> 5);
     }
+    void Row(uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int32_t count) const {
+        BlendRowAlpha(dst, src, alpha, count, Opacity);
+    }
 };
 
 struct BlitSource {
     const uint16_t* Pixels;
-    const uint8_t* Alpha; // the source's alpha plane, or a row of zeros the rules ignore
+    const uint8_t* Alpha; // null unless the alpha rule draws
     int32_t Stride;
 };
 
@@ -65,13 +79,10 @@ void DrawRows(const BlitSource& source, const BlitTarget& target, const ClippedB
     const uint8_t* alphaRow = source.Alpha != nullptr ? source.Alpha + offset : nullptr;
     uint8_t* dstRow = target.Origin + static_cast<intptr_t>(clip.Y) * target.YStep +
                       static_cast<intptr_t>(clip.X) * target.XStep;
+    const bool contiguous = target.XStep == static_cast<int32_t>(sizeof(uint16_t));
     for (int32_t row = 0; row < clip.Rows; ++row) {
-        if (target.XStep == static_cast<int32_t>(sizeof(uint16_t))) {
-            // Contiguous destination row: plain indexing lets the compiler vectorise.
-            uint16_t* dst = reinterpret_cast<uint16_t*>(dstRow);
-            for (int32_t i = 0; i < clip.Columns; ++i) {
-                dst[i] = rule(dst[i], srcRow[i], alphaRow != nullptr ? alphaRow[i] : 0);
-            }
+        if (contiguous) {
+            rule.Row(reinterpret_cast<uint16_t*>(dstRow), srcRow, alphaRow, clip.Columns);
         } else {
             intptr_t at = 0;
             for (int32_t i = 0; i < clip.Columns; ++i, at += target.XStep) {
@@ -83,21 +94,6 @@ void DrawRows(const BlitSource& source, const BlitTarget& target, const ClippedB
         if (alphaRow != nullptr) {
             alphaRow += source.Stride;
         }
-        dstRow += target.YStep;
-    }
-}
-
-void CopyRows(const BlitSource& source, const BlitTarget& target, const ClippedBlit& clip) {
-    if (target.XStep != static_cast<int32_t>(sizeof(uint16_t))) {
-        DrawRows(source, target, clip, CopyRule{});
-        return;
-    }
-    const uint16_t* srcRow = source.Pixels + static_cast<size_t>(clip.SourceY) * source.Stride + clip.SourceX;
-    uint8_t* dstRow = target.Origin + static_cast<intptr_t>(clip.Y) * target.YStep +
-                      static_cast<intptr_t>(clip.X) * target.XStep;
-    for (int32_t row = 0; row < clip.Rows; ++row) {
-        std::memcpy(dstRow, srcRow, static_cast<size_t>(clip.Columns) * sizeof(uint16_t));
-        srcRow += source.Stride;
         dstRow += target.YStep;
     }
 }
@@ -147,7 +143,7 @@ void Blit(const Surface& surface, const BlitTarget& target, int32_t x, int32_t y
                   height, srcX, srcY, clip)) {
         return;
     }
-    const uint32_t weight = opacity;
+    const uint32_t weight = std::min<uint32_t>(opacity, OpaqueWeight);
     if (surface.HasAlpha != 0 && surface.Alpha != nullptr) {
         Draw<Doubled>({surface.Pixels, surface.Alpha, surface.Width}, target, clip, AlphaRule{weight});
         return;
@@ -155,11 +151,7 @@ void Blit(const Surface& surface, const BlitTarget& target, int32_t x, int32_t y
     const BlitSource source{surface.Pixels, nullptr, surface.Width};
     switch (mode) {
     case BlitMode::Copy:
-        if constexpr (Doubled) {
-            DrawRowsDoubled(source, target, clip, CopyRule{});
-        } else {
-            CopyRows(source, target, clip);
-        }
+        Draw<Doubled>(source, target, clip, CopyRule{});
         return;
     case BlitMode::BlendOpacity:
         Draw<Doubled>(source, target, clip, OpacityRule{weight});

@@ -1,4 +1,5 @@
 #include "gfx/Pixel.h"
+#include "gfx/PixelRows.h"
 #include "gfx/Surface.h"
 #include <gtest/gtest.h>
 #include <random>
@@ -52,6 +53,54 @@ TEST(Pixel, PackedBlendAndScaleMatchPerChannelArithmetic) {
         ASSERT_EQ(k.Green, s.Green * w / 32);
         ASSERT_EQ(k.Blue, s.Blue * w / 32);
     }
+}
+
+TEST(Pixel, RowKernelsMatchThePackedFormulaPixelByPixel) {
+    std::mt19937 random(11);
+    // Lengths around the vector widths, so that the remainders are covered too.
+    for (int32_t count : {1, 7, 8, 15, 16, 17, 33, 100}) {
+        std::vector<uint16_t> dst(count), src(count);
+        std::vector<uint8_t> alpha(count);
+        for (int32_t i = 0; i < count; ++i) {
+            dst[i] = static_cast<uint16_t>(random());
+            src[i] = static_cast<uint16_t>(random());
+            alpha[i] = static_cast<uint8_t>(random() % 33);
+        }
+        src[0] = 0x1234; // a keyed pixel
+        const auto weight = static_cast<uint32_t>(random() % 33);
+        const uint16_t color = static_cast<uint16_t>(random());
+        std::vector<uint16_t> out = dst;
+        BlendRowAlpha(out.data(), src.data(), alpha.data(), count, weight);
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(out[i], BlendRgb565(dst[i], src[i], (alpha[i] * weight) >> 5)) << count << " " << i;
+        }
+        out = dst;
+        BlendRowOpacity(out.data(), src.data(), count, weight);
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(out[i], BlendRgb565(dst[i], src[i], weight)) << count << " " << i;
+        }
+        out = dst;
+        BlendRowColorKey(out.data(), src.data(), count, weight, 0x1234);
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(out[i], src[i] == 0x1234 ? dst[i] : BlendRgb565(dst[i], src[i], weight))
+                << count << " " << i;
+        }
+        out = dst;
+        BlendRowColor(out.data(), count, color, weight);
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(out[i], BlendRgb565(dst[i], color, weight)) << count << " " << i;
+        }
+        out = dst;
+        ScaleRow(out.data(), out.data(), static_cast<size_t>(count), weight);
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(out[i], ScaleRgb565(dst[i], weight)) << count << " " << i;
+        }
+    }
+    // An opacity above 32 is full opacity.
+    uint16_t pixel = 0x0000;
+    const uint16_t white = 0xFFFF;
+    BlendRowOpacity(&pixel, &white, 1, 200);
+    EXPECT_EQ(pixel, 0xFFFF);
 }
 
 TEST(Pixel, ConversionsIntoSurfacePixels) {

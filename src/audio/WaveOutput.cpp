@@ -401,15 +401,15 @@ void WaveOutput::Close() {
     CountedLockGuard deviceLock(lockB_);
     if (device_ != nullptr) {
         Reset();
+        // Device calls are never made under LockA: the audio thread may hold the device's lock while
+        // its completion notice waits for LockA. Nothing is queued now, and LockB keeps it so.
         if (bufferThread_ != 0) {
             paused_ = true;
             device_->Reset();
-            CountedLockGuard ringLock(lockA_);
             for (WaveHeader& header : feedHeaders_) {
                 device_->Unprepare(&header);
             }
         } else {
-            CountedLockGuard ringLock(lockA_);
             for (uint32_t i = 0; i < ringCount_; ++i) {
                 device_->Unprepare(&ring_[i]);
             }

@@ -428,5 +428,84 @@ TEST_F(WaveOutputFeedTest, FeedsTheRingThroughSilenceAndStaysOpenAfterFinish) {
     }
 }
 
+// A decoder thread feeding the output while the window thread resets, pauses, reads the position and
+// sets the volume at random; runs clean under ThreadSanitizer and ends without a hang.
+void StressControlAgainstDecoder(WaveOutput& output, uint32_t channels, uint32_t rate) {
+    ASSERT_EQ(output.Open(channels, rate, 16), 1);
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> written{0};
+    std::thread decoder([&] {
+        while (!stop.load()) {
+            WaveHeader* header = output.GetFreeBuffer();
+            if (header == nullptr || stop.load()) {
+                return;
+            }
+            std::memset(header->Data, 0x11, output.BufferBytes() / 2);
+            header->BytesRecorded = output.BufferBytes() / 2;
+            output.Write(header);
+            written += 1;
+        }
+    });
+    uint32_t seed = 12345;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1103515245 + 12345;
+        switch ((seed >> 16) % 5) {
+        case 0:
+            output.Reset();
+            break;
+        case 1:
+            output.SetPaused(1);
+            break;
+        case 2:
+            output.SetPaused(0);
+            break;
+        case 3:
+            EXPECT_LE(output.Queued(), output.RingCount());
+            output.GetQueuedFrames();
+            break;
+        default:
+            output.SetVolume(seed & 0xFF);
+            break;
+        }
+        SleepMs(1);
+    }
+    stop = true;
+    output.Reset(); // wakes the decoder if it waits for a buffer
+    decoder.join();
+    EXPECT_GT(written.load(), 0u);
+    output.Close();
+    EXPECT_EQ(output.Queued(), 0u);
+}
+
+TEST(WaveOutputStressTest, ControlCallsDuringDirectPlaybackStayConsistent) {
+    // Unpaced: the sink only counts, or it would hold all the audio decoded meanwhile.
+    struct CountingSink : AudioSink {
+        std::atomic<uint64_t> bytes{0};
+        bool Begin(const PcmFormat&) override { return true; }
+        bool Write(const uint8_t*, uint32_t count) override {
+            bytes += count;
+            return true;
+        }
+        void End() override {}
+    };
+    auto sink = std::make_shared<CountingSink>();
+    WaveOutput output(CreateFileAudioBackend(sink));
+    StressControlAgainstDecoder(output, 2, 44100);
+    EXPECT_GT(sink->bytes.load(), 0u);
+}
+
+TEST_F(WaveOutputFeedTest, ControlCallsDuringBufferThreadPlaybackStayConsistent) {
+    WaveOutput output(CreateSdlAudioBackend("disk"));
+    ASSERT_EQ(output.Configure(100, 1, 1), 1);
+    StressControlAgainstDecoder(output, 1, 22050);
+}
+
+TEST_F(WaveOutputFeedTest, ControlCallsDuringSdlDirectPlaybackStayConsistent) {
+    WaveOutput output(CreateSdlAudioBackend("disk"));
+    ASSERT_EQ(output.Configure(100, 0, 1), 1);
+    output.SetLevelMeter(1);
+    StressControlAgainstDecoder(output, 2, 48000);
+}
+
 } // namespace
 } // namespace zeplo

@@ -54,6 +54,7 @@ class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
 
+    // Prepare never blocks, so an owner may call it under its own locks.
     virtual AudioResult Prepare(WaveHeader* header) = 0;
     virtual AudioResult Unprepare(WaveHeader* header) = 0;
     // Queues a prepared header; its Done flag is cleared and set again when it comes back.

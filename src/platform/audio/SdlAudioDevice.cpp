@@ -95,22 +95,26 @@ public:
     }
 
     AudioResult Unprepare(WaveHeader* header) override {
-        if ((header->Flags & kWaveHeaderInQueue) != 0) {
-            return AudioResult::Error;
+        SDL_LockAudioDevice(id_);
+        const bool queued = (header->Flags & kWaveHeaderInQueue) != 0;
+        if (!queued) {
+            header->Flags &= ~kWaveHeaderPrepared;
         }
-        header->Flags &= ~kWaveHeaderPrepared;
-        return AudioResult::Ok;
+        SDL_UnlockAudioDevice(id_);
+        return queued ? AudioResult::Error : AudioResult::Ok;
     }
 
     AudioResult Write(WaveHeader* header) override {
-        if ((header->Flags & kWaveHeaderPrepared) == 0 || (header->Flags & kWaveHeaderInQueue) != 0) {
-            return AudioResult::Error;
-        }
-        header->Flags = (header->Flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
+        // Under the lock: the audio thread changes the flags of a header it hands back.
         SDL_LockAudioDevice(id_);
-        queue_.Append(header);
+        const bool writable =
+            (header->Flags & kWaveHeaderPrepared) != 0 && (header->Flags & kWaveHeaderInQueue) == 0;
+        if (writable) {
+            header->Flags = (header->Flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
+            queue_.Append(header);
+        }
         SDL_UnlockAudioDevice(id_);
-        return AudioResult::Ok;
+        return writable ? AudioResult::Ok : AudioResult::Error;
     }
 
     AudioResult Pause() override { return SetPaused(true); }

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -43,6 +45,11 @@ public:
     bool Rasterise(uint32_t glyphId, GlyphCoverage& out);
 
 private:
+    struct CachedGlyph {
+        std::vector<uint8_t> Rows; // packed, Width bytes a row
+        int32_t Width, Height, Left, Top;
+    };
+
     FT_Face face_;
     hb_font_t* shaper_;
     bool embolden_;
@@ -51,6 +58,8 @@ private:
     int32_t emboldenStrength_ = 0;
     int32_t ascentUnits_ = 0;
     int32_t descentUnits_ = 0;
+    // Titles and list rows repeat the same letters at the same few sizes.
+    std::unordered_map<uint64_t, CachedGlyph> glyphs_;
 };
 
 } // namespace zeplo

@@ -149,8 +149,11 @@ std::string MessageSocketFolder(FolderUse use) {
     const std::string base = haveRuntime ? std::string(runtime) : "/tmp/zeplo-" + std::to_string(geteuid());
     const std::string folder = base + "/zeplo";
     if (use == FolderUse::Find) {
+        // Only a folder of ours: in the /tmp fallback another user could have made one first.
         struct stat info {};
-        return lstat(folder.c_str(), &info) == 0 ? folder : std::string();
+        const bool ours =
+            lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
+        return ours ? folder : std::string();
     }
     if (!haveRuntime && !EnsurePrivateFolder(base)) {
         return {};
@@ -202,8 +205,13 @@ ClaimResult MessageListener::Claim(const std::string& windowName, const PostedMe
     if (!lock.Held()) {
         return ClaimResult::Failed;
     }
-    if (SendDatagram(path, greeting) == PostResult::Delivered) {
+    switch (SendDatagram(path, greeting)) {
+    case PostResult::Delivered:
         return ClaimResult::OtherRunning;
+    case PostResult::Failed:
+        return ClaimResult::Failed; // perhaps an owner too busy to read: its socket is left alone
+    case PostResult::NoWindow:
+        break;
     }
     unlink(path.c_str()); // what is left there has nobody listening
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -200,7 +200,7 @@ TEST_F(MessageSocketTest, OfManyStartingAtOnceExactlyOneWins) {
     EXPECT_EQ(claimed, 1);
 }
 
-TEST_F(MessageSocketTest, AFolderOpenToOthersIsTightenedAndOneOfAnotherOwnerRefused) {
+TEST_F(MessageSocketTest, AFolderOpenToOthersIsTightenedAndOneOfAnotherOwnerOrALinkRefused) {
     const std::string folder = runtime + "/zeplo";
     ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
@@ -209,6 +209,11 @@ TEST_F(MessageSocketTest, AFolderOpenToOthersIsTightenedAndOneOfAnotherOwnerRefu
     ASSERT_EQ(stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(MessageSocketFolder(FolderUse::Create), "") << "a folder of another user is not trusted";
+        EXPECT_EQ(MessageSocketFolder(FolderUse::Find), "");
+    }
     std::filesystem::remove_all(folder);
     ASSERT_EQ(symlink("/tmp", folder.c_str()), 0);
     EXPECT_EQ(MessageSocketFolder(FolderUse::Create), "") << "a link is never followed";

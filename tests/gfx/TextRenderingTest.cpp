@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +161,32 @@ TEST_F(TextRendering, RerenderingASimilarTextKeepsTheBuffer) {
     const uint16_t* buffer = s.Pixels;
     ASSERT_EQ(Render(s, u"12:33", 0, 0), 1);
     EXPECT_EQ(s.Pixels, buffer);
+}
+
+// The interface thread and the file-list worker render at the same time, into their own Surfaces.
+TEST_F(TextRendering, TwoThreadsRenderingAtOnceGetTheSamePictures) {
+    const std::u16string texts[] = {u"Artist — Album (Deluxe)", u"宇多田ヒカル", u"Кино", u"עומר אדם"};
+    std::vector<std::vector<uint16_t>> expected;
+    for (const auto& text : texts) {
+        Surface s;
+        ASSERT_EQ(Render(s, text, DT_WORDBREAK, 1, -100, 26), 1);
+        expected.emplace_back(s.Pixels, s.Pixels + s.Width * s.Height);
+    }
+    std::atomic<int32_t> mismatches = 0;
+    const auto work = [&](int32_t first) {
+        Surface s;
+        for (int32_t i = 0; i < 200; ++i) {
+            const int32_t k = (first + i) % 4;
+            if (Render(s, texts[k], DT_WORDBREAK, 1, -100, 26) != 1 ||
+                !std::equal(expected[k].begin(), expected[k].end(), s.Pixels)) {
+                ++mismatches;
+            }
+        }
+    };
+    std::thread other(work, 1);
+    work(0);
+    other.join();
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(TextRendering, FailureLeavesTheSurfaceEmpty) {

@@ -280,17 +280,21 @@ TEST(Surface, CopyFromWholeOrRectangleWithAlpha) {
     EXPECT_EQ(copy.CopyFrom(empty, 0, 0, 0, 0), 0);
 }
 
-TEST(Surface, ClearKeepsOrFreesTheBuffers) {
+TEST(Surface, BuffersOnlyGrowUntilClearedWithFreeing) {
     Surface picture;
     FillSurface(picture, 4, 4, Numbered, [](int32_t, int32_t) { return 3; });
     uint16_t* pixels = picture.Pixels;
-    EXPECT_EQ(picture.Clear(false), 1);
-    EXPECT_EQ(picture.Width, 0);
-    EXPECT_EQ(picture.HasAlpha, 0);
-    EXPECT_EQ(picture.Pixels, pixels);
-    // Regrowing to the same size reuses the same memory.
+    // A smaller size and then the old one again reuse the same memory.
+    ASSERT_TRUE(picture.SizePixels(2, 2));
     ASSERT_TRUE(picture.SizePixels(4, 4));
     EXPECT_EQ(picture.Pixels, pixels);
+    EXPECT_EQ(picture.PixelCapacity, 32u);
+
+    EXPECT_EQ(picture.Clear(false), 1);
+    EXPECT_EQ(picture.Width, 0);
+    EXPECT_EQ(picture.PixelCapacity, 0u);
+    EXPECT_EQ(picture.HasAlpha, 0);
+    EXPECT_NE(picture.Pixels, nullptr);
     EXPECT_EQ(picture.Clear(true), 1);
     EXPECT_EQ(picture.Pixels, nullptr);
     EXPECT_EQ(picture.Alpha, nullptr);

@@ -1,5 +1,6 @@
 #include "app/DebugLog.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +27,7 @@ constexpr int kMaxFieldWidth = 255;   // nothing wider fits a message anyway
 // Lines may come from static initialisers of other files before ours has run, so the state is
 // constant-initialised and a line before the open is simply dropped.
 constinit std::mutex logMutex;
-constinit File* logFile = nullptr;
+constinit std::atomic<File*> logFile = nullptr; // written under logMutex
 
 std::u16string& LogPathLocked() {
     static std::u16string path;
@@ -206,10 +207,14 @@ size_t FormatMessage(char16_t* buffer, size_t capacity, const char16_t* format, 
     return out.Size();
 }
 
-void WriteLineLocked(std::u16string_view message) {
-    if (logFile == nullptr) {
-        return;
-    }
+// One finished line as UTF-16LE bytes, ready for a single write.
+struct LineBytes {
+    uint8_t Data[(kLineChars + 1) * 2];
+    uint32_t Size = 0;
+};
+
+// Built outside the lock: reading the clock and the memory status need not hold up other threads.
+void BuildLine(std::u16string_view message, LineBytes* bytes) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -224,12 +229,17 @@ void WriteLineLocked(std::u16string_view message) {
     const size_t length = out.Size();
     line[length] = u'\r';
     line[length + 1] = u'\n';
-    uint8_t bytes[(kLineChars + 1) * 2];
     for (size_t i = 0; i < length + 2; ++i) {
-        bytes[2 * i] = static_cast<uint8_t>(line[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<uint8_t>(line[i] >> 8);
+        bytes->Data[2 * i] = static_cast<uint8_t>(line[i] & 0xFF);
+        bytes->Data[2 * i + 1] = static_cast<uint8_t>(line[i] >> 8);
     }
-    logFile->Write(bytes, static_cast<uint32_t>((length + 2) * 2));
+    bytes->Size = static_cast<uint32_t>((length + 2) * 2);
+}
+
+void WriteLocked(const LineBytes& bytes) {
+    if (File* file = logFile.load()) {
+        file->Write(bytes.Data, bytes.Size);
+    }
 }
 
 bool OpenLocked(const std::u16string& path) {
@@ -247,10 +257,12 @@ void CloseLocked() {
     if (logFile == nullptr) {
         return;
     }
-    WriteLineLocked(u"quit");
-    logFile->Sync();
-    delete logFile;
-    logFile = nullptr;
+    LineBytes quit;
+    BuildLine(u"quit", &quit);
+    WriteLocked(quit);
+    File* file = logFile.exchange(nullptr);
+    file->Sync();
+    delete file;
     LogPathLocked().clear();
 }
 
@@ -278,16 +290,18 @@ LogStarter logStarter;
 } // namespace
 
 int Log(const char16_t* format, ...) {
-    if (format == nullptr) {
-        return 0;
+    if (format == nullptr || logFile.load(std::memory_order_relaxed) == nullptr) {
+        return 0; // the log is off: skip the clock and memory reads
     }
     char16_t message[kMessageChars + 1];
     va_list args;
     va_start(args, format);
     const size_t length = FormatMessage(message, kMessageChars, format, &args);
     va_end(args);
+    LineBytes line;
+    BuildLine(std::u16string_view(message, length), &line);
     std::lock_guard lock(logMutex);
-    WriteLineLocked(std::u16string_view(message, length));
+    WriteLocked(line);
     return 0;
 }
 

@@ -72,6 +72,33 @@ struct BlitSource {
     int32_t Stride;
 };
 
+// A rotated destination runs down a native column for each source row. Walking the source in bands
+// of rows, column by column, writes each native row in short runs instead of touching a whole column
+// of cache lines per source row.
+template <typename Rule>
+void DrawRotated(const BlitSource& source, const BlitTarget& target, const ClippedBlit& clip, Rule rule,
+                 const uint16_t* srcRow, const uint8_t* alphaRow, uint8_t* dstRow) {
+    constexpr int32_t band = 16;
+    for (int32_t first = 0; first < clip.Rows; first += band) {
+        const int32_t rows = std::min(band, clip.Rows - first);
+        for (int32_t i = 0; i < clip.Columns; ++i) {
+            const uint16_t* src = srcRow + i;
+            const uint8_t* alpha = alphaRow != nullptr ? alphaRow + i : nullptr;
+            uint8_t* dst = dstRow + static_cast<intptr_t>(i) * target.XStep;
+            for (int32_t r = 0; r < rows; ++r) {
+                uint16_t& pixel = PixelAt(dst, static_cast<intptr_t>(r) * target.YStep);
+                pixel = rule(pixel, src[static_cast<size_t>(r) * source.Stride],
+                             alpha != nullptr ? alpha[static_cast<size_t>(r) * source.Stride] : 0);
+            }
+        }
+        srcRow += static_cast<size_t>(rows) * source.Stride;
+        if (alphaRow != nullptr) {
+            alphaRow += static_cast<size_t>(rows) * source.Stride;
+        }
+        dstRow += static_cast<intptr_t>(rows) * target.YStep;
+    }
+}
+
 template <typename Rule>
 void DrawRows(const BlitSource& source, const BlitTarget& target, const ClippedBlit& clip, Rule rule) {
     const size_t offset = static_cast<size_t>(clip.SourceY) * source.Stride + clip.SourceX;
@@ -79,17 +106,12 @@ void DrawRows(const BlitSource& source, const BlitTarget& target, const ClippedB
     const uint8_t* alphaRow = source.Alpha != nullptr ? source.Alpha + offset : nullptr;
     uint8_t* dstRow = target.Origin + static_cast<intptr_t>(clip.Y) * target.YStep +
                       static_cast<intptr_t>(clip.X) * target.XStep;
-    const bool contiguous = target.XStep == static_cast<int32_t>(sizeof(uint16_t));
+    if (target.XStep != static_cast<int32_t>(sizeof(uint16_t))) {
+        DrawRotated(source, target, clip, rule, srcRow, alphaRow, dstRow);
+        return;
+    }
     for (int32_t row = 0; row < clip.Rows; ++row) {
-        if (contiguous) {
-            rule.Row(reinterpret_cast<uint16_t*>(dstRow), srcRow, alphaRow, clip.Columns);
-        } else {
-            intptr_t at = 0;
-            for (int32_t i = 0; i < clip.Columns; ++i, at += target.XStep) {
-                uint16_t& dst = PixelAt(dstRow, at);
-                dst = rule(dst, srcRow[i], alphaRow != nullptr ? alphaRow[i] : 0);
-            }
-        }
+        rule.Row(reinterpret_cast<uint16_t*>(dstRow), srcRow, alphaRow, clip.Columns);
         srcRow += source.Stride;
         if (alphaRow != nullptr) {
             alphaRow += source.Stride;

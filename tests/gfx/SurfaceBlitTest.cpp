@@ -165,22 +165,30 @@ NativePoint Native(int32_t rotation, int32_t width, int32_t height, int32_t x, i
 }
 
 TEST(SurfaceBlit, RotationsMapLogicalToNativePixels) {
-    constexpr int32_t width = 6, height = 4; // native; the rotated screens are 4 x 6 logical
-    Surface picture;
-    FillSurface(picture, 3, 5, Numbered);
-    for (int32_t rotation : {DMDO_90, DMDO_270}) {
-        TestDisplay screen(width, height);
-        screen.Screen.Clear(0);
-        // At x = 2 only two of the three columns fit the rotated width of 4.
-        picture.BlitToDisplay(&screen.Screen, 2, 1, 0, 0, 0, 0, Copy, 32, rotation);
-        std::vector<uint16_t> expected(width * height, 0);
-        for (int32_t y = 0; y < 5; ++y) {
-            for (int32_t x = 0; x < 2; ++x) {
-                const NativePoint at = Native(rotation, width, height, 2 + x, 1 + y);
-                expected[at.Y * width + at.X] = Numbered(x, y);
+    constexpr int32_t width = 40, height = 24; // native; the rotated screens are 24 x 40 logical
+    Surface opaque, translucent;
+    FillSurface(opaque, 3, 35, Numbered);
+    FillSurface(translucent, 3, 35, Numbered,
+                [](int32_t x, int32_t y) { return static_cast<uint8_t>((x + y) % 33); });
+    constexpr uint16_t background = 0x8410;
+    for (const Surface* picture : {&opaque, &translucent}) {
+        for (int32_t rotation : {DMDO_90, DMDO_270}) {
+            TestDisplay screen(width, height);
+            for (int32_t i = 0; i < width * height; ++i) {
+                screen.Pixel(i % width, i / width) = background;
             }
+            // At x = 22 only two of the three columns fit the rotated width of 24.
+            picture->BlitToDisplay(&screen.Screen, 22, 1, 0, 0, 0, 0, Copy, 32, rotation);
+            std::vector<uint16_t> expected(width * height, background);
+            for (int32_t y = 0; y < 35; ++y) {
+                for (int32_t x = 0; x < 2; ++x) {
+                    const NativePoint at = Native(rotation, width, height, 22 + x, 1 + y);
+                    const uint32_t weight = picture->HasAlpha != 0 ? picture->Alpha[y * 3 + x] : 32;
+                    expected[at.Y * width + at.X] = BlendRgb565(background, Numbered(x, y), weight);
+                }
+            }
+            EXPECT_EQ(screen.Back(), expected) << "rotation " << rotation << " alpha " << picture->HasAlpha;
         }
-        EXPECT_EQ(screen.Back(), expected) << "rotation " << rotation;
     }
     // A single pixel at (0, 0): column 0 of the last row, or the last column of row 0.
     Surface dot;

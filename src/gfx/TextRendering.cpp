@@ -1,6 +1,7 @@
 #include "gfx/TextRendering.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "gfx/Display.h"
@@ -56,6 +57,7 @@ int32_t Surface::RenderText(Display* display, int32_t fontHeight, int32_t fontWe
     style.Centre = (formatFlags & DT_CENTER) != 0;
     style.SingleLine = (formatFlags & DT_SINGLELINE) != 0;
 
+    TextLayout layout;
     int32_t boxWidth = 0;
     int32_t boxHeight = 0;
     if (boxed != 0) {
@@ -67,12 +69,19 @@ int32_t Surface::RenderText(Display* display, int32_t fontHeight, int32_t fontWe
         const bool upright = orientation == DMDO_0 || orientation == DMDO_180;
         boxWidth = (upright ? display->Width : display->Height) + extraWidth;
         boxHeight = upright ? display->Height : display->Width;
+        if (boxWidth <= 0 || !engine->Layout(text, style, boxWidth, layout)) {
+            return FailEmpty(*this);
+        }
     } else {
-        boxWidth = engine->MeasureLine(text, style);
+        // As wide as the whole text on one line and one line high; a line separator in it still
+        // ends the first line, and what follows is below the box.
+        if (!engine->Layout(text, style, INT32_MAX, layout) || layout.Lines.empty()) {
+            return FailEmpty(*this);
+        }
+        boxWidth = layout.Lines.size() == 1 ? layout.Lines.front().Width : engine->MeasureLine(text, style);
         boxHeight = fontHeight;
     }
-    TextLayout layout;
-    if (boxWidth <= 0 || boxHeight <= 0 || !engine->Layout(text, style, boxWidth, layout)) {
+    if (boxWidth <= 0) {
         return FailEmpty(*this);
     }
     // Text that runs past the bottom of the box is cut there, as it would be on screen.

@@ -78,6 +78,14 @@ TEST_F(TextRendering, ASingleLineIsAsWideAsItsTextAndOneCellHigh) {
                 s.Pixels + s.Width * s.Height);
 }
 
+TEST_F(TextRendering, UnboxedTextWithALineBreakStaysOneLineHigh) {
+    Surface broken, joined;
+    ASSERT_EQ(Render(broken, u"first\nsecond", 0, 0), 1);
+    ASSERT_EQ(Render(joined, u"first second", DT_SINGLELINE, 0), 1);
+    EXPECT_EQ(broken.Height, 15);
+    EXPECT_EQ(broken.Width, joined.Width);
+}
+
 TEST_F(TextRendering, GreenLowBitIsAlwaysClearAndColoursComeThroughFiveFiveFive) {
     Surface s;
     ASSERT_EQ(Render(s, u"Album & Artist", 0, 0, 0, 26, kNearBlack, kLightGrey), 1);

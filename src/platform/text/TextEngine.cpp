@@ -125,9 +125,11 @@ bool TextEngine::Layout(std::u16string_view text, const TextStyle& style, int32_
             out.Lines.push_back(paragraph.MakeLine(0, paragraph.Text().size(), false));
             continue;
         }
-        for (const auto& [begin, end] :
-             BreakLines(paragraph.Text(), paragraph.Advances(), int64_t{std::max(boxWidth, 0)} * 64)) {
-            out.Lines.push_back(paragraph.MakeLine(begin, end, true));
+        const auto lines =
+            BreakLines(paragraph.Text(), paragraph.Advances(), int64_t{std::max(boxWidth, 0)} * 64);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            // Spaces where a line was broken are dropped; the paragraph's own end keeps them.
+            out.Lines.push_back(paragraph.MakeLine(lines[i].first, lines[i].second, i + 1 < lines.size()));
         }
     }
     return true;

@@ -31,7 +31,7 @@ struct PlacedGlyph {
 };
 
 struct TextLine {
-    int32_t Width = 0; // pixels, trailing spaces of a wrapped line not counted
+    int32_t Width = 0; // pixels; the spaces where a line was wrapped are not counted
     std::vector<PlacedGlyph> Glyphs;
 };
 

@@ -46,8 +46,7 @@ std::vector<int8_t> BidiLevels(const std::u32string& text) {
 } // namespace
 
 TextParagraph::TextParagraph(std::u32string text, FontChain& chain, int32_t cellHeight)
-    : text_(std::move(text)), cellHeight_(cellHeight), levels_(BidiLevels(text_)), faces_(text_.size()),
-      advances_(text_.size(), 0) {
+    : text_(std::move(text)), cellHeight_(cellHeight), levels_(BidiLevels(text_)), faces_(text_.size()) {
     for (size_t i = 0; i < text_.size(); ++i) {
         const char32_t c = text_[i];
         // Combining marks stay with the face of their base letter when it has them, so the
@@ -59,11 +58,16 @@ TextParagraph::TextParagraph(std::u32string text, FontChain& chain, int32_t cell
             faces_[i] = chain.FaceFor(c);
         }
     }
+}
+
+std::vector<int32_t> TextParagraph::Advances() const {
+    std::vector<int32_t> advances(text_.size(), 0);
     for (const Run& run : Shape(0, text_.size())) {
         for (const Glyph& glyph : run.Glyphs) {
-            advances_[glyph.Cluster] += glyph.Advance;
+            advances[glyph.Cluster] += glyph.Advance;
         }
     }
+    return advances;
 }
 
 void TextParagraph::ShapeRun(size_t begin, size_t end, Run& run) const {

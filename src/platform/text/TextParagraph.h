@@ -9,15 +9,16 @@
 
 namespace zeplo {
 
-// One paragraph (no line separators inside) prepared for layout: its bidirectional levels, the
-// face that draws each character, and the advance of each character when shaped as a whole.
+// One paragraph (no line separators inside) prepared for layout: its bidirectional levels and the
+// face that draws each character.
 class TextParagraph {
 public:
     TextParagraph(std::u32string text, FontChain& chain, int32_t cellHeight);
 
     const std::u32string& Text() const { return text_; }
-    // Advance of each character in 26.6 pixels (the first character of a cluster carries it).
-    const std::vector<int32_t>& Advances() const { return advances_; }
+    // Advance of each character in 26.6 pixels (the first character of a cluster carries it), from
+    // shaping the paragraph as a whole.
+    std::vector<int32_t> Advances() const;
 
     // Shapes the characters [begin, end) as one visual line. With trimTrailingSpace the spaces at
     // the end (where a wrapped line was broken) are left out.
@@ -44,7 +45,6 @@ private:
     int32_t cellHeight_;
     std::vector<int8_t> levels_;
     std::vector<FontFace*> faces_;
-    std::vector<int32_t> advances_;
 };
 
 } // namespace zeplo

@@ -398,7 +398,8 @@ uint32_t WavSource::TotalFrames(const WavState& state) {
 
 uint64_t WavSource::DataOffsetFor(const WavState& state, int32_t ms, uint32_t* targetFrame) {
     const WaveFormatEx& f = state.Source;
-    *targetFrame = static_cast<uint32_t>(static_cast<double>(f.SamplesPerSec) * ms / 1000.0);
+    double frame = static_cast<double>(f.SamplesPerSec) * ms / 1000.0;
+    *targetFrame = frame >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(frame);
     if (state.SourceTag == WaveFormatPcm) {
         return static_cast<uint64_t>(static_cast<double>(f.BlockAlign) * *targetFrame);
     }

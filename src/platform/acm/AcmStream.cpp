@@ -81,8 +81,10 @@ uint32_t AcmStream::SourceSizeFor(uint32_t destinationBytes) const {
 
 uint32_t AcmStream::DrainPending(uint8_t* destination, uint32_t capacity) {
     uint32_t samples = std::min<uint32_t>(capacity / 2, PendingBytes() / 2);
-    std::memcpy(destination, pending_.data() + pendingFirst_, samples * 2);
-    pendingFirst_ += samples;
+    if (samples > 0) {
+        std::memcpy(destination, pending_.data() + pendingFirst_, samples * 2);
+        pendingFirst_ += samples;
+    }
     if (!HasPendingOutput()) {
         Reset();
     }
@@ -94,13 +96,14 @@ bool AcmStream::Convert(AcmStreamHeader* header) {
         (header->DestinationLength > 0 && !header->Destination)) {
         return false;
     }
-    header->SourceUsed = 0;
-    header->DestinationUsed = DrainPending(header->Destination, header->DestinationLength);
-    uint32_t unitBytes = codec_->UnitBytes();
-    uint32_t unitOutput = UnitOutputBytes();
     // Output is whole sample frames, so a frame is never split between two buffers.
     uint32_t frameBytes = codec_->Channels() * 2u;
-    uint32_t space = header->DestinationLength - header->DestinationUsed;
+    uint32_t capacity = header->DestinationLength - header->DestinationLength % frameBytes;
+    header->SourceUsed = 0;
+    header->DestinationUsed = DrainPending(header->Destination, capacity);
+    uint32_t unitBytes = codec_->UnitBytes();
+    uint32_t unitOutput = UnitOutputBytes();
+    uint32_t space = capacity - header->DestinationUsed;
     if (HasPendingOutput() || space < frameBytes) {
         return true;
     }
@@ -113,7 +116,7 @@ bool AcmStream::Convert(AcmStreamHeader* header) {
                            reinterpret_cast<int16_t*>(header->Destination + header->DestinationUsed));
         header->SourceUsed = units * unitBytes;
         header->DestinationUsed += frames * frameBytes;
-        space = header->DestinationLength - header->DestinationUsed;
+        space = capacity - header->DestinationUsed;
     }
 
     // One more unit (or a block codec's shortened last block) decodes into the held-back output.
@@ -127,8 +130,7 @@ bool AcmStream::Convert(AcmStreamHeader* header) {
     pending_.resize(frames * codec_->Channels());
     pendingFirst_ = 0;
     header->SourceUsed += take;
-    header->DestinationUsed +=
-        DrainPending(header->Destination + header->DestinationUsed, space - space % frameBytes);
+    header->DestinationUsed += DrainPending(header->Destination + header->DestinationUsed, space);
     return true;
 }
 

@@ -19,6 +19,8 @@ struct Coefficients {
     int32_t Second;
 };
 
+constexpr int32_t MaxDelta = 1 << 24;
+
 struct MsChannel {
     Coefficients Coef;
     int32_t Delta;
@@ -26,12 +28,15 @@ struct MsChannel {
     int32_t Sample2;
 
     int16_t Expand(uint8_t nibble) {
-        int32_t predicted = (Sample1 * Coef.First + Sample2 * Coef.Second) >> 8;
+        int64_t predicted =
+            (static_cast<int64_t>(Sample1) * Coef.First + static_cast<int64_t>(Sample2) * Coef.Second) >> 8;
         int32_t signedNibble = nibble & 8 ? nibble - 16 : nibble;
-        int32_t sample = std::clamp(predicted + signedNibble * Delta, -32768, 32767);
+        int32_t sample = static_cast<int32_t>(
+            std::clamp<int64_t>(predicted + int64_t{signedNibble} * Delta, -32768, 32767));
         Sample2 = Sample1;
         Sample1 = sample;
-        Delta = std::max((Adaptation[nibble] * Delta) >> 8, 16);
+        // A damaged block can drive the step up without end; far beyond the sample range it only saturates.
+        Delta = std::clamp((Adaptation[nibble] * int64_t{Delta}) >> 8, int64_t{16}, int64_t{MaxDelta});
         return static_cast<int16_t>(sample);
     }
 };

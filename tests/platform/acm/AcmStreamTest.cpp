@@ -45,7 +45,8 @@ Chunks SplitWave(const std::vector<uint8_t>& file) {
 }
 
 // Converts everything through an open stream in pieces as the WAV module asks for them.
-std::vector<int16_t> ConvertAll(AcmStream& stream, const std::vector<uint8_t>& data, uint32_t outputBytes) {
+std::vector<int16_t> ConvertAll(AcmStream& stream, const std::vector<uint8_t>& data, uint32_t outputBytes,
+                                uint32_t frameBytes = 2) {
     std::vector<int16_t> pcm;
     std::vector<uint8_t> buffer(outputBytes);
     size_t read = 0;
@@ -57,7 +58,7 @@ std::vector<int16_t> ConvertAll(AcmStream& stream, const std::vector<uint8_t>& d
         AcmStreamHeader header{data.data() + read, want, 0, buffer.data(), outputBytes, 0};
         EXPECT_TRUE(stream.Convert(&header));
         read += want;
-        EXPECT_EQ(header.DestinationUsed % 2, 0u);
+        EXPECT_EQ(header.DestinationUsed % frameBytes, 0u); // never half a frame
         const int16_t* samples = reinterpret_cast<const int16_t*>(buffer.data());
         pcm.insert(pcm.end(), samples, samples + header.DestinationUsed / 2);
         if (header.DestinationUsed == 0) {
@@ -75,7 +76,7 @@ std::vector<int16_t> Decode(const std::string& name, uint32_t outputBytes) {
     EXPECT_EQ(target.BitsPerSample, 16);
     AcmStream stream;
     EXPECT_TRUE(stream.Open(chunks.Format, target)) << name;
-    return ConvertAll(stream, chunks.Data, outputBytes);
+    return ConvertAll(stream, chunks.Data, outputBytes, target.BlockAlign);
 }
 
 std::vector<int16_t> Reference(const std::string& name) {
@@ -86,11 +87,11 @@ std::vector<int16_t> Reference(const std::string& name) {
 }
 
 // sox's own decode of each file; the output sizes include one smaller than an ADPCM block, so
-// output held back between conversions is covered.
+// output held back between conversions is covered, and one that is not a whole number of frames.
 TEST(AcmStream, CompressedFilesDecodeLikeTheReferenceDecoder) {
     for (const char* name : {"alaw", "mulaw", "ima", "msadpcm", "ima-stereo", "msadpcm-stereo"}) {
         std::vector<int16_t> expected = Reference(std::string(name) + ".raw");
-        for (uint32_t outputBytes : {4096u, 1000u, 16384u}) {
+        for (uint32_t outputBytes : {4096u, 1000u, 16384u, 1003u}) {
             std::vector<int16_t> decoded = Decode(std::string(name) + ".wav", outputBytes);
             ASSERT_EQ(decoded.size(), expected.size()) << name << " " << outputBytes;
             EXPECT_TRUE(decoded == expected) << name << " " << outputBytes;

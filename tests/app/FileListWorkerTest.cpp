@@ -106,11 +106,12 @@ TEST(FileListWorker, StopEndsAPassInProgressAndAnUnendingPassIsAbandonedAfterThe
         ASSERT_TRUE(WaitFor([&] { return pass.inside.load() == 1; }));
         EXPECT_TRUE(worker.Stop(500)) << "the stop request must reach a worker that is not waiting";
     }
-    // A pass that ignores the abort: Stop gives up after its time-out.
+    // A pass that ignores the abort: Stop gives up after its time-out. The thread is left running
+    // until the process ends, as an abandoned worker would be.
     static std::atomic<bool> release{false};
-    std::atomic<int32_t> abortFlag{0};
+    static std::atomic<int32_t> abortFlag{0};
     auto worker = std::make_unique<FileListWorker>(abortFlag);
-    ASSERT_TRUE(worker->Start([&](const std::atomic<int32_t>&) {
+    ASSERT_TRUE(worker->Start([](const std::atomic<int32_t>&) {
         while (!release.load()) {
             SleepMs(1);
         }
@@ -121,8 +122,6 @@ TEST(FileListWorker, StopEndsAPassInProgressAndAnUnendingPassIsAbandonedAfterThe
     EXPECT_FALSE(worker->Stop(100));
     EXPECT_LT(TickCount() - before, 1000u);
     worker.reset(); // the abandoned thread keeps its own state alive
-    release = true;
-    SleepMs(20);
 }
 
 } // namespace

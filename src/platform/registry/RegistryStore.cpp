@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/files/File.h"
@@ -36,6 +38,23 @@ std::u16string BrokenName(const std::u16string& file) {
         name = file + u".broken-" + WidePath(stamp) + u"-" + WidePath(std::to_string(n));
     }
     return name;
+}
+
+// The file a symbolic link names (a settings file kept with other dotfiles, say), so that replacing
+// the file keeps the link; the path itself when it is no link or names nothing.
+std::u16string LinkTarget(const std::u16string& path) {
+    const std::string native = NativePath(path);
+    struct stat info {};
+    if (lstat(native.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return path;
+    }
+    char* resolved = realpath(native.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return path;
+    }
+    std::u16string target = WidePath(resolved);
+    std::free(resolved);
+    return target;
 }
 
 enum class ReadOutcome { Read, Missing, Failed };
@@ -207,8 +226,13 @@ RegistryResult RegistryStore::Set(std::u16string_view path, std::u16string_view 
     }
     RegistryKeyData* key = contents_.FindKey(path);
     if (key == nullptr) {
-        // The key was created through this store, so it can only be missing after a reload.
-        return RegistryResult::NotFound;
+        // A key that exists only as the parent of others gets an entry of its own; one that is gone
+        // altogether was opened before a reload.
+        if (!contents_.KeyExists(path)) {
+            return RegistryResult::NotFound;
+        }
+        contents_.Keys.push_back({std::u16string(path), {}});
+        key = &contents_.Keys.back();
     }
     RegistryValueData* value = FindValue(*key, name);
     if (value == nullptr) {
@@ -234,7 +258,7 @@ RegistryResult RegistryStore::FlushLocked() {
     if (!dirty_) {
         return RegistryResult::Success;
     }
-    const std::u16string file = JoinPath(folder_, fileName_);
+    const std::u16string file = LinkTarget(JoinPath(folder_, fileName_));
     const std::u16string temporary = file + u".tmp-" + WidePath(std::to_string(getpid()));
     const std::string text = FormatRegistryText(
         contents_,
@@ -253,7 +277,7 @@ RegistryResult RegistryStore::FlushLocked() {
         ReportRegistryProblem(u"cannot write " + file + u" (" + reason + u")");
         return RegistryResult::WriteFailed;
     }
-    SyncFolder(folder_);
+    SyncFolder(ParentPath(file));
     dirty_ = false;
     return RegistryResult::Success;
 }

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "platform/registry/ConfigHome.h"
@@ -149,6 +150,26 @@ TEST_F(RegistryStoreTest, CloseWritesWhatWasNotFlushedAndFailedWritesAreReported
         ++entries;
     }
     EXPECT_EQ(entries, 1u) << "the temporary file is removed";
+}
+
+TEST_F(RegistryStoreTest, ParentKeysTakeValuesAndLinkedFilesStayLinked) {
+    std::filesystem::create_directories(config_.Native("dotfiles"));
+    std::ofstream(config_.Native("dotfiles/user.reg")) << "[Software\\Nuvik\\Zeplo]\n";
+    std::filesystem::create_directories(config_.Native("zeplo"));
+    std::filesystem::create_symlink("../dotfiles/user.reg", StorePath());
+
+    RegistryKey parent;
+    ASSERT_EQ(parent.Open(RegistryHive::CurrentUser, u"Software\\Nuvik"), RegistryResult::Success);
+    ASSERT_EQ(parent.SetDword(u"P", 3), RegistryResult::Success);
+    ASSERT_EQ(parent.Flush(), RegistryResult::Success);
+
+    EXPECT_TRUE(std::filesystem::is_symlink(StorePath()));
+    EXPECT_NE(ReadStore().find("[Software\\Nuvik]\n\"P\"=dword:4:00000003"), std::string::npos)
+        << ReadStore();
+    RegistryReload();
+    uint32_t value = 0;
+    EXPECT_TRUE(RegistryGetDword(RegistryHive::CurrentUser, u"Software\\Nuvik", u"P", &value));
+    EXPECT_EQ(value, 3u);
 }
 
 } // namespace

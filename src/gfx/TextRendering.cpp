@@ -46,6 +46,8 @@ int32_t FailEmpty(Surface& surface) {
 int32_t Surface::RenderText(Display* display, int32_t fontHeight, int32_t fontWeight, uint32_t textColor,
                             std::u16string_view text, uint32_t formatFlags, int32_t boxed, int32_t extraWidth,
                             uint32_t backgroundColor) {
+    // The text ends at its terminating zero, as in the fixed text buffers callers keep.
+    text = text.substr(0, text.find(u'\0'));
     TextEngine* engine = TextEngine::System();
     if (engine == nullptr || fontHeight <= 0) {
         return FailEmpty(*this);

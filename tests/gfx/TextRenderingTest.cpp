@@ -84,6 +84,10 @@ TEST_F(TextRendering, UnboxedTextWithALineBreakStaysOneLineHigh) {
     ASSERT_EQ(Render(joined, u"first second", DT_SINGLELINE, 0), 1);
     EXPECT_EQ(broken.Height, 15);
     EXPECT_EQ(broken.Width, joined.Width);
+    // A fixed buffer's text ends at its zero.
+    Surface buffer;
+    ASSERT_EQ(Render(buffer, std::u16string_view(u"first second\0junk", 17), DT_SINGLELINE, 0), 1);
+    EXPECT_EQ(buffer.Width, joined.Width);
 }
 
 TEST_F(TextRendering, GreenLowBitIsAlwaysClearAndColoursComeThroughFiveFiveFive) {

@@ -1,5 +1,6 @@
 #include "app/DebugLog.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -8,6 +9,8 @@
 
 #include "platform/files/Path.h"
 #include "platform/files/TempFolder.h"
+#include "platform/registry/Registry.h"
+#include "platform/system/ScopedVariable.h"
 
 namespace zeplo {
 namespace {
@@ -189,6 +192,20 @@ TEST_F(DebugLogFileTest, LinesOfDifferentThreadsNeverInterleave) {
             << "each thread in order";
         EXPECT_EQ(message.substr(space + 1), std::u16string(100 + t * 10, static_cast<char16_t>(u'A' + t)));
     }
+}
+
+TEST_F(DebugLogFileTest, RegistryProblemsAreLogged) {
+    test::TempFolder config;
+    test::ScopedVariable configVariable("XDG_CONFIG_HOME", config.Native().c_str());
+    std::filesystem::create_directories(config.Native("zeplo"));
+    std::ofstream(config.Native("zeplo/user.reg")) << "garbage\n";
+    RegistryReload();
+    RegistryKey key;
+    EXPECT_EQ(key.Create(RegistryHive::CurrentUser, u"Software\\Nuvik\\Zeplo"), RegistryResult::Success);
+    RegistryReload();
+    const std::vector<std::u16string> lines = CloseAndRead();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(MessageOf(lines[0]).find(u"moved aside"), std::u16string::npos) << Narrow(lines[0]);
 }
 
 TEST(DebugLogExitTest, ExitHandlerWritesQuit) {

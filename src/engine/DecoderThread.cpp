@@ -36,7 +36,7 @@ bool PlayerEngine::StartUp() {
 }
 
 void PlayerEngine::RunFileRoutine() {
-    PostStatus(PlayerStatus::Starting, 0);
+    // Play has announced Starting.
     if (!StartUp()) {
         Finish(false, true);
         return;

@@ -1,20 +1,20 @@
 #include "engine/EffectChain.h"
 
-#include <atomic>
-#include <mutex>
-
-#include "formats/Mp3Decoder.h"
+#include "audio/BassBoost.h"
+#include "audio/Echo.h"
+#include "audio/EqualizerHolder.h"
+#include "audio/Flanger.h"
+#include "audio/StereoWidening.h"
 
 namespace zeplo {
 
 struct EffectChain::Parts {
-    // The decoder belongs to the decoder thread. New equalizer settings from the window thread wait in
-    // pendingEqualizer until the decoder thread's next Decode picks them up, so the decoder's gains are
-    // never rewritten while it decodes.
-    Mp3Decoder* decoder = nullptr;
-    std::mutex equalizerMutex;
-    EqualizerSettings equalizer;
-    std::atomic<bool> equalizerChanged{false};
+    EqualizerHolder equalizer;
+    Echo repeatingEcho{Echo::Mode::Repeating};
+    Echo singleEcho{Echo::Mode::Single};
+    StereoWidening widening;
+    BassBoost bassBoost;
+    Flanger flanger;
 };
 
 EffectChain::EffectChain() : parts_(std::make_unique<Parts>()) {}
@@ -23,84 +23,99 @@ EffectChain::~EffectChain() {
     Release();
 }
 
-namespace {
-
-EqualizerSettings TakeSettings(std::mutex& mutex, const EqualizerSettings& settings) {
-    std::lock_guard lock(mutex);
-    return settings;
-}
-
-} // namespace
-
 void EffectChain::Prepare(uint32_t channels, uint32_t sampleRate) {
-    (void)channels;
-    (void)sampleRate;
-    Mp3Decoder::Destroy(parts_->decoder);
-    parts_->decoder = Mp3Decoder::Create();
-    parts_->equalizerChanged.store(true);
+    parts_->equalizer.DestroyDecoder();
+    parts_->equalizer.CreateDecoder();
+    parts_->bassBoost.Design(channels, sampleRate);
+    parts_->singleEcho.Prepare(channels, sampleRate);
+    parts_->repeatingEcho.Prepare(channels, sampleRate);
+    if (channels == 2) {
+        parts_->flanger.Prepare(sampleRate);
+    }
 }
 
-void EffectChain::ClearState() {}
+void EffectChain::ClearState() {
+    parts_->repeatingEcho.Clear();
+    parts_->singleEcho.Clear();
+    parts_->bassBoost.ResetState();
+    parts_->flanger.Reset();
+}
 
 void EffectChain::Release() {
-    Mp3Decoder::Destroy(parts_->decoder);
-    parts_->decoder = nullptr;
+    parts_->repeatingEcho.ReleaseRing();
+    parts_->singleEcho.ReleaseRing();
+    parts_->bassBoost.ClearFormat();
+    parts_->flanger.Release();
+    parts_->equalizer.DestroyDecoder();
 }
 
 void EffectChain::Process(uint32_t channels, uint32_t bits, uint8_t* data, uint32_t bytes) {
-    (void)channels;
-    (void)bits;
-    (void)data;
-    (void)bytes;
+    if (channels == 2) {
+        parts_->flanger.Process(bits, data, bytes);
+        parts_->widening.Process(bits, data, bytes);
+    }
+    parts_->bassBoost.Process(bits, data, bytes);
+    parts_->singleEcho.Process(bits, data, bytes);
+    parts_->repeatingEcho.Process(bits, data, bytes);
 }
 
 int32_t EffectChain::Decode(const uint8_t* input, uint32_t inputLength, uint8_t* output, uint32_t capacity,
                             uint32_t* consumed, uint32_t* produced) {
-    *consumed = 0;
-    *produced = 0;
-    Mp3Decoder* decoder = parts_->decoder;
-    if (decoder == nullptr) {
-        return Mp3Decoder::FrameDone;
-    }
-    if (parts_->equalizerChanged.exchange(false)) {
-        decoder->SetEqualizer(TakeSettings(parts_->equalizerMutex, parts_->equalizer));
-    }
-    return decoder->Decode(input, inputLength, output, capacity, consumed, produced);
+    return parts_->equalizer.Decode(input, inputLength, output, capacity, consumed, produced);
 }
 
 void EffectChain::RecreateDecoder() {
-    if (parts_->decoder == nullptr) {
-        return;
-    }
-    Mp3Decoder::Destroy(parts_->decoder);
-    parts_->decoder = Mp3Decoder::Create();
-    parts_->equalizerChanged.store(true);
+    parts_->equalizer.RecreateDecoder();
 }
 
 void EffectChain::SetEqualizer(const EqualizerSettings& settings) {
-    {
-        std::lock_guard lock(parts_->equalizerMutex);
-        parts_->equalizer = settings;
-    }
-    parts_->equalizerChanged.store(true);
+    parts_->equalizer.SetSettings(settings);
 }
 
 void EffectChain::SetEffect(int32_t kind, const EffectSettings& settings) {
-    (void)kind;
-    (void)settings;
+    switch (static_cast<EffectKind>(kind)) {
+    case EffectKind::RepeatingEcho:
+        parts_->repeatingEcho.Set(settings);
+        break;
+    case EffectKind::SingleEcho:
+        parts_->singleEcho.Set(settings);
+        break;
+    case EffectKind::StereoWidening:
+        parts_->widening.Set(settings);
+        break;
+    case EffectKind::Flanger:
+        parts_->flanger.Set(settings);
+        break;
+    default:
+        break;
+    }
 }
 
 void EffectChain::GetEffect(int32_t kind, EffectSettings& settings) const {
-    (void)kind;
-    (void)settings;
+    switch (static_cast<EffectKind>(kind)) {
+    case EffectKind::RepeatingEcho:
+        parts_->repeatingEcho.Get(settings);
+        break;
+    case EffectKind::SingleEcho:
+        parts_->singleEcho.Get(settings);
+        break;
+    case EffectKind::StereoWidening:
+        parts_->widening.Get(settings);
+        break;
+    case EffectKind::Flanger:
+        parts_->flanger.Get(settings);
+        break;
+    default:
+        break;
+    }
 }
 
 void EffectChain::SetBassBoost(int32_t level) {
-    (void)level;
+    parts_->bassBoost.SetLevel(level);
 }
 
 int32_t EffectChain::GetBassBoost() const {
-    return 0;
+    return parts_->bassBoost.Level();
 }
 
 } // namespace zeplo

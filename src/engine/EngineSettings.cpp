@@ -1,6 +1,5 @@
 // The engine's settings and queries that take no lock: volume, equalizer, effects, output configuration.
-#include <cmath>
-
+#include "audio/Preamp.h"
 #include "engine/FormatModules.h"
 #include "engine/PlayerEngine.h"
 
@@ -19,7 +18,7 @@ void PlayerEngine::SetEqualizer(const EqualizerSettings& settings) {
     Effects.SetEqualizer(settings);
     EqEnabled.store(settings.Enabled);
     Preamp.store(settings.Preamp);
-    PreampGain.store(static_cast<int32_t>(std::pow(10.0, (31 - settings.Preamp) / 31.0) * 256.0));
+    PreampGain.store(zeplo::PreampGain(settings.Preamp));
     // Plug-ins that equalise by themselves get the twelve values as they are.
     for (const FormatModule& module : FormatModules()) {
         if (module.SetEqualizer != nullptr) {

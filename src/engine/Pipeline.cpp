@@ -2,6 +2,7 @@
 // the silence rules, effects and prebuffering, the finish step and the status messages.
 #include <cstring>
 
+#include "audio/Preamp.h"
 #include "engine/FormatModules.h"
 #include "engine/PlayerEngine.h"
 #include "platform/thread/Tick.h"
@@ -22,9 +23,7 @@ WaveHeader* PlayerEngine::GetFreeBuffer() {
 }
 
 void PlayerEngine::ApplyPreamp(uint8_t* data, uint32_t bytes) {
-    if (EqEnabled.load() != 0) {
-        Output.ApplyGain(data, bytes, PreampGain.load());
-    }
+    zeplo::ApplyPreamp(Output, EqEnabled.load(), PreampGain.load(), data, bytes);
 }
 
 void PlayerEngine::PostStatus(PlayerStatus status, int64_t lParam) {

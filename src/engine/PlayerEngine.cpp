@@ -79,7 +79,14 @@ int32_t PlayerEngine::Play() {
     }
     ReapDecoderThread();
     StopRequested.store(0);
-    return decoderThread_.Start([this] { return DecoderThreadMain(); }) ? 1 : 0;
+    // Starting is announced before the thread exists, so a status of Stopped always means that no
+    // thread is on its way to the output.
+    PostStatus(PlayerStatus::Starting, 0);
+    if (!decoderThread_.Start([this] { return DecoderThreadMain(); })) {
+        PostStatus(PlayerStatus::Stopped, 1);
+        return 0;
+    }
+    return 1;
 }
 
 void PlayerEngine::ReapDecoderThread() {

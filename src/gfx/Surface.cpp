@@ -41,11 +41,6 @@ void Surface::Destroy() {
     std::free(Alpha);
     Pixels = nullptr;
     Alpha = nullptr;
-    if (ImagingFactory != nullptr && ReleaseImagingFactory != nullptr) {
-        ReleaseImagingFactory(ImagingFactory);
-    }
-    ImagingFactory = nullptr;
-    ReleaseImagingFactory = nullptr;
     Width = 0;
     Height = 0;
     PixelCapacity = 0;

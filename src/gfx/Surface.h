@@ -33,9 +33,6 @@ struct PixelPoint {
     int32_t Y = 0;
 };
 
-// Whatever the image loader keeps in a Surface between loads; it defines and frees it.
-struct ImageLoaderState;
-
 // A picture in RGB565 with an optional alpha plane of weights 0..32. Buffers only grow (they are
 // reused between renderings of similar size) until Clear(true) or Destroy.
 class Surface {
@@ -49,9 +46,6 @@ public:
     int32_t Height = 0;
     uint16_t* Pixels = nullptr;
     uint32_t PixelCapacity = 0;
-    // Set by the image loader together with the function that releases it.
-    ImageLoaderState* ImagingFactory = nullptr;
-    void (*ReleaseImagingFactory)(ImageLoaderState*) = nullptr;
     int32_t HasAlpha = 0;
     uint8_t* Alpha = nullptr;
     uint32_t AlphaCapacity = 0;

@@ -1,3 +1,3 @@
-zeplo_test(gfx_surface_test
+zeplo_test(zeplo_gfx_surface_tests
   SOURCES PixelTest.cpp SurfaceBlitTest.cpp SurfaceScaleTest.cpp DisplayDrawTest.cpp
   LIBS zeplo_gfx)

@@ -24,3 +24,8 @@ zeplo_test(zeplo_plugin_loader_test
   SOURCES PluginLoaderTest.cpp
   LIBS zeplo_plugins zeplo_platform_files ${CMAKE_DL_LIBS})
 add_dependencies(zeplo_plugin_loader_test ${ZEPLO_TEST_PLUGINS})
+
+zeplo_test(zeplo_plugin_flac_test
+  SOURCES PluginFlacTest.cpp
+  LIBS zeplo_plugins zeplo_engine zeplo_platform_files)
+add_dependencies(zeplo_plugin_flac_test zeplo-flac)

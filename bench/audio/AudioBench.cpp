@@ -41,19 +41,15 @@ void BM_Effects(benchmark::State& state) {
     bass.Design(2, kRate);
     single.Prepare(2, kRate);
     repeating.Prepare(2, kRate);
-    if (which == 0 || which == 5)
-        flanger.Set({1, 0, 50});
-    if (which == 1 || which == 5)
-        widening.Set({1, 0, 50});
-    if (which == 2 || which == 5)
-        bass.SetLevel(10);
-    if (which == 3 || which == 5)
-        single.Set({1, 100, 30});
-    if (which == 4 || which == 5)
-        repeating.Set({1, 150, 30});
+    const bool chain = which == 5;
+    flanger.Set({1, 0, which == 0 || chain ? 50 : 0});
+    widening.Set({which == 1 || chain ? 1 : 0, 0, 50});
+    bass.SetLevel(which == 2 || chain ? 10 : 0);
+    single.Set({which == 3 || chain ? 1 : 0, 100, 30});
+    repeating.Set({which == 4 || chain ? 1 : 0, 150, 30});
     const std::vector<int16_t> source = OneSecond();
     std::vector<int16_t> samples = source;
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores)
         samples = source;
         auto* data = reinterpret_cast<uint8_t*>(samples.data());
         const uint32_t total = static_cast<uint32_t>(samples.size() * 2);
@@ -93,7 +89,7 @@ void BM_WaveOutputUnpaced(benchmark::State& state) {
     const std::vector<int16_t> source = OneSecond();
     const auto* bytes = reinterpret_cast<const uint8_t*>(source.data());
     const uint32_t total = static_cast<uint32_t>(source.size() * 2);
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores)
         for (uint32_t at = 0; at < total; at += output.BufferBytes()) {
             WaveHeader* header = output.GetFreeBuffer();
             const uint32_t count = std::min(output.BufferBytes(), total - at);

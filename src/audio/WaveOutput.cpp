@@ -10,8 +10,9 @@
 namespace zeplo {
 namespace {
 
+// The header's user word carries its output, the way the device interface hands it back.
 WaveOutput* OwnerOf(const WaveHeader* header) {
-    return reinterpret_cast<WaveOutput*>(header->User);
+    return reinterpret_cast<WaveOutput*>(header->User); // NOLINT(performance-no-int-to-ptr)
 }
 
 int16_t ReadSample(const uint8_t* at) {

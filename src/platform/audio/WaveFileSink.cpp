@@ -1,4 +1,4 @@
-#include <cstring>
+#include <algorithm>
 
 #include "platform/audio/AudioBackends.h"
 
@@ -17,11 +17,16 @@ void PutU32(uint8_t* at, uint32_t value) {
     PutU16(at + 2, value >> 16);
 }
 
+void PutTag(uint8_t* at, const char (&tag)[5]) {
+    std::copy_n(tag, 4, at);
+}
+
 // The canonical 44-byte header: RIFF, a 16-byte fmt chunk, then the data chunk.
 void BuildHeader(uint8_t* header, const PcmFormat& format, uint32_t dataBytes) {
-    std::memcpy(header, "RIFF", 4);
+    PutTag(header, "RIFF");
     PutU32(header + 4, kWaveHeaderBytes - 8 + dataBytes);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
+    PutTag(header + 8, "WAVE");
+    PutTag(header + 12, "fmt ");
     PutU32(header + 16, 16);
     PutU16(header + 20, format.FormatTag);
     PutU16(header + 22, format.Channels);
@@ -29,7 +34,7 @@ void BuildHeader(uint8_t* header, const PcmFormat& format, uint32_t dataBytes) {
     PutU32(header + 28, format.AvgBytesPerSec);
     PutU16(header + 32, format.BlockAlign);
     PutU16(header + 34, format.BitsPerSample);
-    std::memcpy(header + 36, "data", 4);
+    PutTag(header + 36, "data");
     PutU32(header + 40, dataBytes);
 }
 

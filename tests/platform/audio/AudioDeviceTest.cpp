@@ -176,6 +176,7 @@ TEST_F(AudioDeviceTest, SdlVolumeLowWordScalesBothChannels) {
         ASSERT_TRUE(WaitForDone(1));
     }
     std::vector<int16_t> expected;
+    expected.reserve(frames.size());
     for (int16_t sample : frames) {
         expected.push_back(static_cast<int16_t>(sample * 32896 / 65535));
     }

@@ -21,12 +21,19 @@ std::string TempPath(const std::string& name) {
 }
 
 // Holds the decoder at its first read until the test has paused: nothing is heard until resumed.
+// The control calls run on a thread of their own, so that no thread takes ControlLock while it holds
+// DecodeLock.
 void PlayPausedFromTheStart(PlayerEngine& engine, StatusLog& log) {
     engine.DecodeLock.Enter();
-    ASSERT_EQ(engine.Play(), 1);
-    ASSERT_TRUE(log.WaitFor(PlayerStatus::Playing));
-    engine.Pause();
+    const bool paused = std::async(std::launch::async, [&] {
+                            if (engine.Play() != 1 || !log.WaitFor(PlayerStatus::Playing)) {
+                                return false;
+                            }
+                            engine.Pause();
+                            return true;
+                        }).get();
     engine.DecodeLock.Leave();
+    ASSERT_TRUE(paused);
 }
 
 // The ring then fills while the output stays paused, and the decoder waits for a free buffer.

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "formats/TrackInfo.h"
 #include "platform/audio/AudioDevice.h"
@@ -26,6 +29,40 @@ struct DecoderPlugin {
 
     bool Has(uint32_t capability) const { return (Caps & capability) != 0; }
 };
+
+using DecoderPluginList = std::vector<std::unique_ptr<DecoderPlugin>>;
+
+// An engine's plug-ins: the loaded list and the one that decodes the open file.
+struct PluginHost {
+    DecoderPluginList Plugins;
+    int32_t FileIndex = -1;
+    uint32_t BitsPerSample = 0;
+
+    DecoderPlugin* FilePlugin() const {
+        return FileIndex >= 0 && static_cast<size_t>(FileIndex) < Plugins.size() ? Plugins[FileIndex].get()
+                                                                                 : nullptr;
+    }
+};
+
+class PlayerEngine;
+
+// The engine's format module for plug-in files, and the plug-in parts of its other operations.
+namespace PluginSource {
+// Offers the path to each plug-in with the file capability in load order; the first that opens it
+// decodes it. The engine's Path stays empty.
+bool Open(PlayerEngine& engine, const std::u16string& path);
+int32_t PlayFile(PlayerEngine& engine);
+bool Seek(PlayerEngine& engine, int32_t ms);
+void Rewind(PlayerEngine& engine);
+void Close(PlayerEngine& engine);
+bool GetTrackInfo(PlayerEngine& engine, TrackInfo& info);
+uint32_t BitsPerSample(const PlayerEngine& engine);
+// Hands the twelve equalizer values to every plug-in that equalises by itself.
+void SetEqualizer(PlayerEngine& engine, const int32_t* settings);
+// The plug-in probes have no engine-free form: the engine calls these with its own list.
+bool IsSupported(const PlayerEngine& engine, const std::u16string& path);
+bool ReadTagsForPath(const PlayerEngine& engine, const std::u16string& path, TrackInfo& info);
+} // namespace PluginSource
 
 // The published C records are the engine's own, byte for byte.
 static_assert(sizeof(PluginFormat) == sizeof(ZeploPluginFormat));

@@ -7,8 +7,6 @@
 
 namespace zeplo {
 
-using DecoderPluginList = std::vector<std::unique_ptr<DecoderPlugin>>;
-
 // True when a descriptor may be used: present, the interface version and kind word the engine
 // speaks, and every entry there.
 bool IsValidDecoderDescriptor(const ZeploDecoderDescriptor* descriptor);

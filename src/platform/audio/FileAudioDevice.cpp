@@ -1,6 +1,8 @@
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/AudioBackends.h"
 #include "platform/audio/VolumeScaling.h"
@@ -140,9 +142,17 @@ private:
             delivering_ = true;
             lock.unlock();
 
-            // The volume is applied in place: the buffer is the caller's again once handed back.
-            ScaleByVolume(header->Data, header->BufferLength, format_.BitsPerSample, volume);
-            sink_->Write(header->Data, header->BufferLength);
+            // The volume goes onto a copy, as a real device's would: the caller's buffer stays as written.
+            const uint8_t* out = header->Data;
+            if (volume != kUnityVolume) {
+                if (scaled_.size() < header->BufferLength) {
+                    scaled_.resize(header->BufferLength);
+                }
+                std::memcpy(scaled_.data(), header->Data, header->BufferLength);
+                ScaleByVolume(scaled_.data(), header->BufferLength, format_.BitsPerSample, volume);
+                out = scaled_.data();
+            }
+            sink_->Write(out, header->BufferLength);
             lock.lock();
             bytesPlayed_ += header->BufferLength;
             lock.unlock();
@@ -168,7 +178,8 @@ private:
     bool paused_ = false;
     bool delivering_ = false;
     bool quit_ = false;
-    std::thread worker_; // last: it starts running in the constructor
+    std::vector<uint8_t> scaled_; // the worker's; grows to the largest buffer once
+    std::thread worker_;          // last: it starts running in the constructor
 };
 
 class FileAudioBackend final : public AudioBackend {

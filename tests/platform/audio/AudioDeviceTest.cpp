@@ -269,6 +269,7 @@ TEST_F(AudioDeviceTest, FileDeviceWritesUnpacedHonoursPauseAndReset) {
     EXPECT_EQ(frames, 0u);
 
     device->Restart();
+    device->SetVolume(128 * 257); // both channels at 32896 / 65535, on the way out only
     device->Write(&buffers.headers[4]);
     ASSERT_TRUE(WaitForDone(5));
     device->GetPosition(frames);
@@ -278,8 +279,15 @@ TEST_F(AudioDeviceTest, FileDeviceWritesUnpacedHonoursPauseAndReset) {
 
     std::vector<uint8_t> expected = buffers.data[0];
     expected.insert(expected.end(), buffers.data[1].begin(), buffers.data[1].end());
-    expected.insert(expected.end(), buffers.data[4].begin(), buffers.data[4].end());
+    std::vector<int16_t> last(500);
+    std::memcpy(last.data(), buffers.data[4].data(), 1000);
+    for (int16_t& sample : last) {
+        sample = static_cast<int16_t>(sample * 32896 / 65535);
+    }
+    const auto* lastBytes = reinterpret_cast<const uint8_t*>(last.data());
+    expected.insert(expected.end(), lastBytes, lastBytes + 1000);
     EXPECT_EQ(sink->bytes, expected);
+    EXPECT_EQ(buffers.data[4], Buffers(5, 1000).data[4]) << "the caller's buffer is left as written";
 }
 
 uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t at) {

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "engine/LibmadReference.h"
+
+namespace zeplo::test {
+namespace {
+
+struct CliRun {
+    int ExitCode;
+    std::string Output; // standard output and standard error together
+};
+
+CliRun RunCli(const std::string& arguments) {
+    const std::string command = std::string(ZEPLO_BINARY_DIR) + "/zeplo-cli " + arguments + " 2>&1";
+    CliRun run{-1, {}};
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    char buffer[512];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) != 0) {
+        run.Output.append(buffer, got);
+    }
+    const int status = ::pclose(pipe);
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Temp(const std::string& name) {
+    return testing::TempDir() + "/cli-" + std::to_string(::getpid()) + "-" + name;
+}
+
+// The samples of a RIFF/WAVE file's data chunk; empty when the file is not one.
+std::vector<int16_t> WaveSamples(const std::string& path) {
+    const std::vector<uint8_t> file = ReadWholeFile(path);
+    if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
+        std::memcmp(file.data() + 8, "WAVE", 4) != 0) {
+        return {};
+    }
+    size_t at = 12;
+    while (at + 8 <= file.size()) {
+        const uint32_t size =
+            file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | uint32_t{file[at + 7]} << 24;
+        if (std::memcmp(file.data() + at, "data", 4) == 0) {
+            const size_t bytes = std::min<size_t>(size, file.size() - at - 8);
+            std::vector<int16_t> samples(bytes / 2);
+            std::memcpy(samples.data(), file.data() + at + 8, samples.size() * 2);
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+TEST(ZeploCliDecode, WritesThePcmOfAPlainLibmadDecodeSampleForSample) {
+    const char* fixtures[] = {"cbr128.mp3",       "vbr.mp3",          "mono.mp3",        "layer2.mp2",
+                              "mpeg2-16000.mp3",  "mpeg2-22050.mp3",  "mpeg2-24000.mp3", "mpeg25-8000.mp3",
+                              "mpeg25-11025.mp3", "mpeg25-12000.mp3", "tagged.mp3",      "silence.mp3"};
+    const std::string out = Temp("out.wav");
+    for (const char* fixture : fixtures) {
+        SCOPED_TRACE(fixture);
+        const CliRun run = RunCli("decode " + Mp3Fixture(fixture) + " " + out);
+        ASSERT_EQ(run.ExitCode, 0) << run.Output;
+        const std::vector<int16_t> reference = DecodeWithLibmad(ReadWholeFile(Mp3Fixture(fixture)));
+        ASSERT_GT(reference.size(), 0u);
+        EXPECT_EQ(WaveSamples(out), reference);
+    }
+    std::remove(out.c_str());
+}
+
+TEST(ZeploCliDecode, StartAndVolumeOptionsShapeTheOutput) {
+    const std::string out = Temp("start.wav");
+    const std::vector<int16_t> reference = DecodeWithLibmad(ReadWholeFile(Mp3Fixture("cbr128.mp3")));
+    ASSERT_EQ(RunCli("decode --start 1000 " + Mp3Fixture("cbr128.mp3") + " " + out).ExitCode, 0);
+    const std::vector<int16_t> started = WaveSamples(out);
+    // About half of the two seconds remain; the tail is the reference's tail.
+    EXPECT_GT(started.size(), reference.size() * 4 / 10);
+    EXPECT_LT(started.size(), reference.size() * 6 / 10);
+    ASSERT_GT(started.size(), 20000u);
+    EXPECT_TRUE(std::equal(started.end() - 20000, started.end(), reference.end() - 20000));
+
+    ASSERT_EQ(RunCli("decode --volume 0 " + Mp3Fixture("cbr128.mp3") + " " + out).ExitCode, 0);
+    const std::vector<int16_t> muted = WaveSamples(out);
+    EXPECT_EQ(muted.size(), reference.size());
+    EXPECT_EQ(std::count(muted.begin(), muted.end(), 0), static_cast<std::ptrdiff_t>(muted.size()));
+
+    ASSERT_EQ(
+        RunCli("decode --skip-silence --exact-length " + Mp3Fixture("silence.mp3") + " " + out).ExitCode, 0);
+    const size_t trimmed = WaveSamples(out).size();
+    EXPECT_GT(trimmed, 2u * 40000);
+    EXPECT_LT(trimmed, 2u * 50000); // one second of tone out of three
+    std::remove(out.c_str());
+}
+
+TEST(ZeploCliInfo, PrintsTheFormatTheDurationAndTheTags) {
+    const CliRun tagged = RunCli("info " + Mp3Fixture("tagged.mp3"));
+    ASSERT_EQ(tagged.ExitCode, 0) << tagged.Output;
+    for (const char* line : {"module: mp3\n", "version: 1\n", "layer: 3\n", "channels: 1\n",
+                             "sample_rate: 44100\n", "title: Fixture Title\n", "artist: Fixture Artist\n",
+                             "album: Fixture Album\n", "genre: Rock\n", "year: 2004\n", "track: 7\n"}) {
+        EXPECT_NE(tagged.Output.find(line), std::string::npos) << line << tagged.Output;
+    }
+    const CliRun plain = RunCli("info " + Mp3Fixture("cbr128.mp3"));
+    EXPECT_NE(plain.Output.find("duration_ms: 2063\n"), std::string::npos) << plain.Output;
+    EXPECT_NE(plain.Output.find("bitrate: 128\n"), std::string::npos) << plain.Output;
+}
+
+TEST(ZeploCli, BadFilesNeverCrashOrHangAndExitWithOne) {
+    const std::vector<uint8_t> real = ReadWholeFile(Mp3Fixture("cbr128.mp3"));
+    std::vector<uint8_t> garbage(20000);
+    for (size_t i = 0; i < garbage.size(); ++i) {
+        garbage[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    }
+    // An ID3v2 tag that claims 256 MB in a file of 30 bytes.
+    std::vector<uint8_t> lyingTag = {'I', 'D', '3', 3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F};
+    lyingTag.resize(30, 0);
+    const std::pair<const char*, std::vector<uint8_t>> files[] = {
+        {"empty.mp3", {}},
+        {"garbage.mp3", garbage},
+        {"short.mp3", std::vector<uint8_t>(real.begin(), real.begin() + 300)},
+        {"lying-tag.mp3", lyingTag},
+    };
+    const std::string out = Temp("bad.wav");
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = Temp(name);
+        ASSERT_TRUE(WriteWholeFile(path, bytes));
+        for (const std::string& command : {"info " + path, "decode " + path + " " + out}) {
+            const CliRun run = RunCli(command);
+            EXPECT_EQ(run.ExitCode, 1) << run.Output;
+            EXPECT_NE(run.Output.find(path), std::string::npos) << run.Output;
+            EXPECT_EQ(std::count(run.Output.begin(), run.Output.end(), '\n'), 1) << run.Output;
+        }
+        std::remove(path.c_str());
+    }
+    EXPECT_EQ(RunCli("info " + Temp("missing.mp3")).ExitCode, 1);
+    std::remove(out.c_str());
+}
+
+TEST(ZeploCli, ATruncatedFileDecodesWhatItHolds) {
+    const std::vector<uint8_t> real = ReadWholeFile(Mp3Fixture("vbr.mp3"));
+    const std::vector<uint8_t> cut(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(real.size() / 3));
+    const std::string path = Temp("cut.mp3");
+    const std::string out = Temp("cut.wav");
+    ASSERT_TRUE(WriteWholeFile(path, cut));
+    ASSERT_EQ(RunCli("decode " + path + " " + out).ExitCode, 0);
+    EXPECT_EQ(WaveSamples(out), DecodeWithLibmad(cut));
+    std::remove(path.c_str());
+    std::remove(out.c_str());
+}
+
+TEST(ZeploCli, UsageErrorsExitWithTwo) {
+    const std::string file = Mp3Fixture("cbr128.mp3");
+    const std::string usage[] = {
+        "",
+        "frobnicate " + file,
+        "info",
+        "decode " + file,
+        "decode --volume 300 " + file + " x.wav",
+        "decode --eq 1,2,3 " + file + " x.wav",
+        "decode --start " + file + " x.wav",
+        "decode --buffer-thread " + file + " x.wav",
+        "play --bogus " + file,
+        "play",
+    };
+    for (const std::string& arguments : usage) {
+        EXPECT_EQ(RunCli(arguments).ExitCode, 2) << arguments;
+    }
+}
+
+} // namespace
+} // namespace zeplo::test

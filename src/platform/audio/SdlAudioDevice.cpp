@@ -209,9 +209,10 @@ public:
         if (!StartSdl()) {
             return 0;
         }
-        // -1 means SDL cannot list the devices; the default device may still open.
+        // A driver that started can open its default device even when it lists none (-1: it cannot
+        // list them; 0: some sound servers list their sinks only later), so the open is the real test.
         const int count = SDL_GetNumAudioDevices(0);
-        return count < 0 ? 1 : static_cast<uint32_t>(count);
+        return count < 1 ? 1 : static_cast<uint32_t>(count);
     }
 
     std::unique_ptr<AudioDevice> Open(const PcmFormat& format, AudioDoneProc done,

@@ -86,7 +86,9 @@ int32_t WaveOutput::Open(uint32_t channels, uint32_t sampleRate, uint32_t bitsPe
 }
 
 bool WaveOutput::OpenDevice(uint32_t channels, uint32_t sampleRate, uint32_t bitsPerSample) {
-    if (channels < 1 || channels > 2 || (bitsPerSample != 8 && bitsPerSample != 16) || sampleRate == 0) {
+    // A rate from a damaged header must not overflow the byte rate or the fade length.
+    if (channels < 1 || channels > 2 || (bitsPerSample != 8 && bitsPerSample != 16) || sampleRate == 0 ||
+        sampleRate > kMaxSampleRate) {
         return false;
     }
     CountedLockGuard deviceLock(lockB_);

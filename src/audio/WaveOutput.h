@@ -27,6 +27,7 @@ public:
     static constexpr uint32_t kOpenRetryMs = 100;
     static constexpr uint32_t kFadeInMs = 750;
     static constexpr int32_t kUnityGain = 256;
+    static constexpr uint32_t kMaxSampleRate = 768000;
 
     // Plays through SDL audio, driver chosen by SDL.
     WaveOutput();

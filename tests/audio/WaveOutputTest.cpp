@@ -133,6 +133,7 @@ TEST_F(WaveOutputTest, ConfigureVolumeAndReopenRules) {
     EXPECT_EQ(output_.Open(1, 44100, 16), 1);
     EXPECT_EQ(sink_->begins, 2);
     EXPECT_EQ(output_.Open(3, 44100, 16), 0);
+    EXPECT_EQ(output_.Open(2, 0xFFFFFFFF, 16), 0);
     EXPECT_FALSE(output_.IsOpen());
     EXPECT_EQ(output_.GetFreeBuffer(), nullptr) << "a closed output hands out nothing and does not block";
     EXPECT_EQ(output_.Configure(1000, 0, 0), 1);

@@ -64,7 +64,7 @@ private:
 
 void BM_MemcpyBackBuffer480x640(benchmark::State& state) {
     std::vector<uint16_t> from(480 * 640, 0x1234), to(480 * 640);
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores)
         std::memcpy(to.data(), from.data(), from.size() * 2);
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
@@ -80,7 +80,7 @@ void BM_RenderTextTitle40(benchmark::State& state) {
     Surface surface;
     const std::u16string title = u"The Long and Winding Road (Remastered 09";
     const auto height = static_cast<int32_t>(state.range(0));
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores)
         benchmark::DoNotOptimize(surface.RenderText(&display, height, 400, 0xFFFFFF, title, 0, 0, 0, 0));
     }
 }
@@ -93,7 +93,7 @@ void BM_RenderTextBoxedCentred(benchmark::State& state) {
     display.Height = 640;
     Surface surface;
     const std::u16string title = u"The Long and Winding Road (Remastered 2009 Stereo Version) — The Beatles";
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores)
         benchmark::DoNotOptimize(
             surface.RenderText(&display, 30, 700, 0xFFFFFF, title, DT_CENTER | DT_WORDBREAK, 1, -70, 0));
     }
@@ -104,7 +104,7 @@ void BM_LoadJpeg1500FittedTo480(benchmark::State& state) {
     const JpegFile jpeg(1500, 1500, true);
     Display display;
     Surface surface;
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores)
         if (!LoadImageFile(surface, &display, jpeg.Path(), ImageFit::FitBox, 480, 480)) {
             state.SkipWithError("load failed");
             break;
@@ -118,7 +118,7 @@ void BM_LoadJpeg20000FittedTo200(benchmark::State& state) {
     const JpegFile jpeg(20000, 20000, false);
     Display display;
     Surface surface;
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores)
         if (!LoadImageFile(surface, &display, jpeg.Path(), ImageFit::FitBox, 200, 200)) {
             state.SkipWithError("load failed");
             break;

@@ -71,6 +71,7 @@ TEST(RowResampler, TransparentPixelsDoNotTintTheirNeighbours) {
 TEST(RowResampler, TallShrinkKeepsOnlyAFewRowsAndEmitsEveryOutputRow) {
     // 1 x 1000 to 1 x 7 with a ramp: each output row is the mean of its band.
     std::vector<std::vector<uint8_t>> rows;
+    rows.reserve(1000);
     for (int32_t y = 0; y < 1000; ++y) {
         rows.push_back(GreyRow({static_cast<uint8_t>(y * 255 / 999)}));
     }

@@ -45,7 +45,7 @@ void LoadDecoderPlugins(const std::u16string& folder, DecoderPluginList& plugins
         }
         auto getDecoder = reinterpret_cast<ZeploGetDecoderFunction>(plugin->Library.Symbol("mapGetDecoder"));
         const ZeploDecoderDescriptor* descriptor = getDecoder ? getDecoder() : nullptr;
-        if (!IsValidDecoderDescriptor(descriptor)) {
+        if (descriptor == nullptr || !IsValidDecoderDescriptor(descriptor)) {
             continue; // the library is unloaded with the record
         }
         plugin->Descriptor = descriptor;

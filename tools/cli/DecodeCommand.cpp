@@ -6,22 +6,27 @@
 #include "CliOptions.h"
 #include "engine/PlayerEngine.h"
 #include "platform/audio/AudioBackends.h"
+#include "platform/thread/Tick.h"
 #include "platform/window/MessageQueue.h"
 
 namespace zeplo {
 
 namespace {
 
-// Waits for the engine's Stopped status; true when playback ended without an error.
+constexpr uint32_t kPollMs = 5;
+
+// Waits for the engine's Stopped status; true when playback ended without an error. The queue is
+// looked at in passes rather than woken for each of the thousands of level messages, which would cost
+// the decode a context switch per buffer.
 bool WaitUntilStopped(MessageQueue& queue) {
-    Message message;
     for (;;) {
-        if (!queue.Get(message)) {
-            return false;
-        }
-        if (message.message == MSG_ENGINE_STATUS &&
-            message.wParam == static_cast<uint64_t>(PlayerStatus::Stopped)) {
-            return message.lParam == 0;
+        SleepMs(kPollMs);
+        Message message;
+        while (queue.GetWithin(message, 0)) {
+            if (message.message == MSG_ENGINE_STATUS &&
+                message.wParam == static_cast<uint64_t>(PlayerStatus::Stopped)) {
+                return message.lParam == 0;
+            }
         }
     }
 }

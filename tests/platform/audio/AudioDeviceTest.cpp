@@ -137,11 +137,13 @@ TEST_F(AudioDeviceTest, SdlDiskPlaysExactBytesAndHandsEachBufferBackOnceInOrder)
         AudioResult result;
         auto device = backend->Open(MakeFormat(2, 44100, 16), &RecordDone, result);
         ASSERT_EQ(result, AudioResult::Ok);
+        device->Pause(); // all four stay queued until the restart
         for (auto& header : buffers.headers) {
             ASSERT_EQ(device->Prepare(&header), AudioResult::Ok);
             ASSERT_EQ(device->Write(&header), AudioResult::Ok);
         }
         EXPECT_EQ(device->Write(&buffers.headers[0]), AudioResult::Error) << "a queued header is refused";
+        device->Restart();
         ASSERT_TRUE(WaitForDone(4));
         uint64_t frames = 0;
         device->GetPosition(frames);

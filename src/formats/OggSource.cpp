@@ -146,6 +146,8 @@ bool OggSource::Seek(PlayerEngine& engine, int32_t ms) {
 }
 
 void OggSource::Rewind(PlayerEngine& engine) {
+    // The finish step runs this on the decoder thread, beside a seek from the window thread.
+    CountedLockGuard guard(engine.DecodeLock);
     if (FileOf(engine)) {
         Seek(engine, 0);
     }

@@ -169,6 +169,7 @@ int32_t PlayPcm(PlayerEngine& engine, WavState& state) {
         }
         uint32_t got = 0;
         ReadResult result;
+        bool dataLeft; // a seek moves DataRead under the lock
         {
             CountedLockGuard guard(engine.DecodeLock);
             if (engine.SeekRequested.load()) {
@@ -180,6 +181,7 @@ int32_t PlayPcm(PlayerEngine& engine, WavState& state) {
             result = ReadData(engine, state, engine.CurrentBuffer->Data, count, &got);
             got -= got % frameBytes;
             engine.ApplyPreamp(engine.CurrentBuffer->Data, got);
+            dataLeft = state.DataRead < state.DataSize;
         }
         if (result == ReadResult::Error) {
             return kPlayError;
@@ -189,7 +191,7 @@ int32_t PlayPcm(PlayerEngine& engine, WavState& state) {
         }
         engine.QueueBuffer(engine.CurrentBuffer, got);
         engine.CurrentBuffer = nullptr;
-        if (state.DataRead >= state.DataSize || engine.EndReached.load()) {
+        if (!dataLeft || engine.EndReached.load()) {
             return kPlayEnded;
         }
     }
@@ -212,6 +214,7 @@ int32_t PlayConverted(PlayerEngine& engine, WavState& state) {
         engine.BufferSpace = engine.BufferBytes;
         uint32_t got = 0;
         ReadResult result;
+        bool dataLeft; // a seek moves DataRead under the lock
         {
             CountedLockGuard guard(engine.DecodeLock);
             if (engine.SeekRequested.load()) {
@@ -222,6 +225,7 @@ int32_t PlayConverted(PlayerEngine& engine, WavState& state) {
             uint32_t count = std::min({state.Stream.SourceSizeFor(engine.BufferSpace),
                                        state.DataSize - state.DataRead, WavSource::SourcePieceBytes});
             result = ReadData(engine, state, state.SourceBuffer.data(), count, &got);
+            dataLeft = state.DataRead < state.DataSize;
         }
         if (result == ReadResult::Error) {
             return kPlayError;
@@ -237,7 +241,7 @@ int32_t PlayConverted(PlayerEngine& engine, WavState& state) {
         }
         engine.ApplyPreamp(free, header.DestinationUsed);
         engine.BufferSpace -= header.DestinationUsed;
-        if (state.DataRead >= state.DataSize && !state.Stream.HasPendingOutput()) {
+        if (!dataLeft && !state.Stream.HasPendingOutput()) {
             return kPlayEnded;
         }
     }
@@ -294,6 +298,8 @@ bool WavSource::Seek(PlayerEngine& engine, int32_t ms) {
 }
 
 void WavSource::Rewind(PlayerEngine& engine) {
+    // The finish step runs this on the decoder thread, beside a seek from the window thread.
+    CountedLockGuard guard(engine.DecodeLock);
     Seek(engine, 0);
 }
 

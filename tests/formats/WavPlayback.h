@@ -79,11 +79,14 @@ struct EnginePlayback {
     // Plays to the end; the lParam of the final Stopped status (1 after an error), or -1 when no
     // Stopped came within the time limit.
     int64_t PlayToEnd() {
+        Message message;
+        while (Window.GetWithin(message, 0)) {
+            // messages of earlier playbacks
+        }
         if (!Engine->Play()) {
             return -1;
         }
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        Message message;
         while (std::chrono::steady_clock::now() < deadline) {
             if (Window.GetWithin(message, 100) && message.message == MSG_ENGINE_STATUS &&
                 message.wParam == static_cast<uint64_t>(PlayerStatus::Stopped)) {

@@ -1,0 +1,3 @@
+zeplo_test(zeplo_oggwav_stress_test
+  SOURCES OggWavStressTest.cpp
+  LIBS zeplo_engine)

@@ -2,9 +2,20 @@
 #include "platform/display/DisplayBackend.h"
 #include <SDL.h>
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace zeplo {
 namespace {
+
+// The renderer loads the system's GL driver, whose own allocations LeakSanitizer cannot trace; the
+// Display's own memory is checked by the framebuffer tests.
+#if defined(__SANITIZE_ADDRESS__)
+using IgnoreDriverAllocations = __lsan::ScopedDisabler;
+#else
+struct IgnoreDriverAllocations {};
+#endif
 
 // SDL's offscreen video driver: a real window and renderer without a screen.
 class SdlDisplayTest : public ::testing::Test {
@@ -24,6 +35,7 @@ protected:
         SDL_Quit();
     }
 
+    IgnoreDriverAllocations ignore_;
     SDL_Window* window_ = nullptr;
     DisplayEnvironment environment_;
     Display display_;

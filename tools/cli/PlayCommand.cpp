@@ -15,6 +15,9 @@ constexpr int32_t kSeekStepMs = 10000;
 constexpr uint32_t kKeyPollMs = 100;
 
 void PrintProgress(PlayerEngine& engine, const std::string& file) {
+    if (engine.GetStatus() == PlayerStatus::Stopped) {
+        return; // the track has ended and its position is back at 0
+    }
     const uint32_t position = engine.GetPosition() / 1000;
     const uint32_t duration = engine.GetDuration() / 1000;
     const char* state = engine.GetStatus() == PlayerStatus::Paused ? " (paused)" : "";

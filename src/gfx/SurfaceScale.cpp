@@ -1,5 +1,6 @@
 #include "gfx/Surface.h"
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace zeplo {
@@ -99,9 +100,10 @@ int32_t Surface::MakeTrapezoid(const Surface& source, PixelPoint p1, PixelPoint 
         Height = 0;
         return 1;
     }
-    const int32_t r = reflection ? (m + 1) >> 2 : 0;
-    const int32_t bufferRows = m + 1 + r;
-    if (!SizePixels(n, bufferRows) || (reflection && !SizeAlpha())) {
+    const int32_t r = reflection ? static_cast<int32_t>((int64_t{m} + 1) >> 2) : 0;
+    const int64_t rows = int64_t{m} + 1 + r;
+    const int32_t bufferRows = static_cast<int32_t>(std::min<int64_t>(rows, INT32_MAX));
+    if (rows > INT32_MAX || !SizePixels(n, bufferRows) || (reflection && !SizeAlpha())) {
         Width = 0;
         Height = 0;
         return 0;
@@ -124,11 +126,10 @@ int32_t Surface::MakeTrapezoid(const Surface& source, PixelPoint p1, PixelPoint 
         const int32_t sourceColumn = static_cast<int32_t>((c * columnStep) >> StepShift);
         if (bottom >= top) {
             const int64_t rowStep = Step(source.Height, bottom - top + 1);
-            int64_t sourceY = 0;
-            for (int64_t row = top; row <= bottom; ++row, sourceY += rowStep) {
-                if (row < 0) {
-                    continue;
-                }
+            // Rows above the picture are skipped at once, not walked.
+            const int64_t first = std::max<int64_t>(top, 0);
+            int64_t sourceY = (first - top) * rowStep;
+            for (int64_t row = first; row <= bottom; ++row, sourceY += rowStep) {
                 const size_t at = static_cast<size_t>(row) * width + c;
                 Pixels[at] =
                     source.Pixels[static_cast<size_t>(sourceY >> StepShift) * source.Width + sourceColumn];

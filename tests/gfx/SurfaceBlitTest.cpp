@@ -1,6 +1,8 @@
 #include "gfx/SurfaceFixtures.h"
 #include "platform/display/FileFramebuffer.h"
+#include <climits>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace zeplo {
 namespace {
@@ -250,6 +252,36 @@ TEST(SurfaceBlit, DrawSurfaceClipsToTheDestinationAndUsesTheSourceAlpha) {
             const uint16_t expected = (x == 3 && y < 2) ? Numbered(1, y + 1) : 0;
             EXPECT_EQ(destination.Pixels[y * 4 + x], expected) << x << "," << y;
         }
+    }
+}
+
+// Out-of-range and overflowing arguments are clipped, never drawn or read outside the buffers (the
+// sanitizer build checks the memory side).
+TEST(SurfaceBlit, ExtremeArgumentsStayInsideTheBuffers) {
+    const int32_t values[] = {INT_MIN, -100000, -7, -1, 0, 1, 3, 7, 100000, INT_MAX};
+    Surface opaque, translucent, destination;
+    FillSurface(opaque, 5, 4, Numbered);
+    FillSurface(translucent, 5, 4, Numbered, [](int32_t, int32_t) { return 32; });
+    FillSurface(destination, 7, 5, [](int32_t, int32_t) { return 0; });
+    TestDisplay screen(9, 6);
+    screen.Screen.Clear(0);
+    std::mt19937 random(3);
+    const auto pick = [&] { return values[random() % std::size(values)]; };
+    const BlitMode modes[] = {Copy, Opacity, ColorKey};
+    for (int i = 0; i < 20000; ++i) {
+        const int32_t x = pick(), y = pick(), w = pick(), h = pick(), sx = pick(), sy = pick();
+        const Surface& picture = i % 2 == 0 ? opaque : translucent;
+        const BlitMode mode = modes[i % 3];
+        const int32_t rotation = (i / 3) % 3 == 0 ? DMDO_0 : ((i / 3) % 3 == 1 ? DMDO_90 : DMDO_270);
+        ASSERT_EQ(picture.BlitToDisplay(&screen.Screen, x, y, w, h, sx, sy, mode, 32, rotation), 1);
+        ASSERT_EQ(picture.BlitToDisplay2x(&screen.Screen, x, y, w, h, sx, sy, mode, 32, rotation), 1);
+        ASSERT_EQ(destination.DrawSurface(picture, x, y, w, h, sx, sy, mode, 32), 1);
+    }
+    // Whatever landed came from the picture.
+    for (uint16_t pixel : screen.Back()) {
+        ASSERT_TRUE(pixel == 0 ||
+                    ((pixel & 0xFF) >= 1 && (pixel & 0xFF) <= 5 && pixel >> 8 >= 1 && pixel >> 8 <= 4))
+            << pixel;
     }
 }
 

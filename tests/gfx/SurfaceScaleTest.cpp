@@ -1,4 +1,5 @@
 #include "gfx/SurfaceFixtures.h"
+#include <climits>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -117,6 +118,12 @@ TEST(SurfaceScale, TrapezoidEdgesFollowTruncatedSteps) {
     EXPECT_EQ(card.Pixels[0], 0xFFFF);
 
     EXPECT_EQ(card.MakeTrapezoid(source, {4, 0}, {0, 0}, {3, 7}, {0, 7}, 0, false), 0);
+    // Corners far outside any picture are refused or clipped, never walked row by row.
+    EXPECT_EQ(card.MakeTrapezoid(source, {4, 0}, {0, 0}, {4, INT_MAX}, {0, 7}, 0, true), 0);
+    EXPECT_EQ(card.MakeTrapezoid(source, {INT_MAX, 0}, {0, 0}, {INT_MAX, 7}, {0, 7}, 0, false), 0);
+    ASSERT_EQ(card.MakeTrapezoid(source, {4, INT_MIN}, {0, 0}, {4, 7}, {0, 7}, 0, true), 1);
+    EXPECT_EQ(card.Height, 7 + 2);
+    EXPECT_EQ(card.Alpha[4 * 7], 32); // column 0 reaches the bottom row
     Surface empty;
     EXPECT_EQ(card.MakeTrapezoid(empty, {4, 0}, {0, 0}, {4, 7}, {0, 7}, 0, false), 0);
 }

@@ -24,12 +24,17 @@ void RestoreAndExit(int signal) {
     std::raise(signal);
 }
 
-bool ReadByte(uint8_t& byte, uint32_t timeoutMs) {
+// False on a time-out; at the end of the input (a closed pipe, /dev/null) inputEnded is set.
+bool ReadByte(uint8_t& byte, uint32_t timeoutMs, bool& inputEnded) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     if (poll(&input, 1, static_cast<int>(timeoutMs)) <= 0) {
         return false;
     }
-    return read(STDIN_FILENO, &byte, 1) == 1;
+    if (read(STDIN_FILENO, &byte, 1) == 1) {
+        return true;
+    }
+    inputEnded = true;
+    return false;
 }
 
 } // namespace
@@ -55,8 +60,13 @@ RawTerminal::~RawTerminal() {
 }
 
 CliKey RawTerminal::ReadKey(uint32_t timeoutMs) {
+    if (inputEnded_) {
+        // No more keys will come: wait as a key press would have.
+        usleep(timeoutMs * 1000);
+        return CliKey::None;
+    }
     uint8_t byte = 0;
-    if (!ReadByte(byte, timeoutMs)) {
+    if (!ReadByte(byte, timeoutMs, inputEnded_)) {
         return CliKey::None;
     }
     switch (byte) {
@@ -69,7 +79,7 @@ CliKey RawTerminal::ReadKey(uint32_t timeoutMs) {
         // Arrow keys arrive as ESC [ C (right) and ESC [ D (left).
         uint8_t bracket = 0;
         uint8_t code = 0;
-        if (ReadByte(bracket, 20) && bracket == '[' && ReadByte(code, 20)) {
+        if (ReadByte(bracket, 20, inputEnded_) && bracket == '[' && ReadByte(code, 20, inputEnded_)) {
             if (code == 'C') {
                 return CliKey::Right;
             }

@@ -23,6 +23,9 @@ public:
 
     // The next key pressed within timeoutMs, or None.
     CliKey ReadKey(uint32_t timeoutMs);
+
+private:
+    bool inputEnded_ = false;
 };
 
 } // namespace zeplo

@@ -1,6 +1,7 @@
 #include "gfx/Display.h"
 #include "gfx/PixelRows.h"
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,11 +65,15 @@ int32_t FillScreenRect(Display* display, int32_t x1, int32_t y1, int32_t x2, int
     if (display == nullptr) {
         return 0;
     }
+    // Mirrored in 64 bits, so that no corner far off screen can wrap onto it.
+    const auto mirror = [](int32_t size, int32_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{size} - v, INT32_MIN, INT32_MAX));
+    };
     if (rotation == DMDO_90) {
-        return display->FillRect(y1, display->Height - x1, y2, display->Height - x2, opacity);
+        return display->FillRect(y1, mirror(display->Height, x1), y2, mirror(display->Height, x2), opacity);
     }
     if (rotation == DMDO_270) {
-        return display->FillRect(display->Width - y1, x1, display->Width - y2, x2, opacity);
+        return display->FillRect(mirror(display->Width, y1), x1, mirror(display->Width, y2), x2, opacity);
     }
     return display->FillRect(x1, y1, x2, y2, opacity);
 }

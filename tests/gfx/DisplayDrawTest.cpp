@@ -1,4 +1,5 @@
 #include "platform/display/FileFramebuffer.h"
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace zeplo {
@@ -73,6 +74,16 @@ TEST(DisplayDraw, FillScreenRectRotatesTheCorners) {
         }
     }
     EXPECT_EQ(FillScreenRect(nullptr, 0, 0, 1, 1, 32, 0), 0);
+    // A corner far off screen clamps instead of wrapping round to the other side: (INT_MIN, 0) and
+    // (3, 5) become native (0, beyond the bottom) and (5, H - 3), so only the bottom rows fill.
+    TestDisplay screen(W, H);
+    Paint(screen, 0xFFFF);
+    screen.Screen.SelectBrush(&black);
+    EXPECT_EQ(FillScreenRect(&screen.Screen, INT_MIN, 0, 3, 5, 32, DMDO_90), 1);
+    EXPECT_EQ(screen.Pixel(0, H - 1), 0);
+    EXPECT_EQ(screen.Pixel(4, H - 3), 0);
+    EXPECT_EQ(screen.Pixel(0, 0), 0xFFFF);
+    EXPECT_EQ(screen.Pixel(5, H - 1), 0xFFFF);
 }
 
 TEST(DisplayDraw, SelectBrushReturnsThePreviousOne) {

@@ -1,5 +1,6 @@
 #include "gfx/Display.h"
 #include "platform/display/DisplayBackend.h"
+#include "platform/files/Path.h"
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -39,16 +40,6 @@ bool PrefersFramebuffer(std::u16string_view oemText) {
         }
     }
     return false;
-}
-
-std::u16string Widen(std::string_view text) {
-    // Error texts are ASCII apart from device names; bytes above 0x7F are kept as their code points.
-    std::u16string wide;
-    wide.reserve(text.size());
-    for (char c : text) {
-        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-    }
-    return wide;
 }
 
 } // namespace
@@ -99,7 +90,7 @@ int32_t Display::Init(SDL_Window* window, int32_t preferredPath, const DisplayEn
     if (!opened) {
         const int systemError = errno;
         LastError = DisplayErrorNoScreen;
-        errorText_ = u"No screen access: " + Widen(reasons.empty() ? "no such display path" : reasons);
+        errorText_ = u"No screen access: " + WidePath(reasons.empty() ? "no such display path" : reasons);
         // Never 1 (success) or 0 (no memory): a failure to open is a negative code.
         return systemError > 0 ? -systemError : -DisplayErrorNoScreen;
     }

@@ -345,8 +345,9 @@ bool MeasureExact(FileReader& file, Mp3Measure& result) {
         result.Format = previous;
     }
     result.Format.FrameBytes = static_cast<int32_t>(sizeSum / count);
-    result.Format.Bitrate =
-        static_cast<int32_t>(static_cast<double>(rateSum) / static_cast<double>(count) + 0.5);
+    const double averageRate = static_cast<double>(rateSum) / static_cast<double>(count);
+    // Non-negative, so adding one half and truncating rounds to nearest.
+    result.Format.Bitrate = static_cast<int32_t>(averageRate + 0.5); // NOLINT(bugprone-incorrect-roundings)
     result.TotalFrames = ClampFrames(uint64_t{static_cast<uint32_t>(result.Format.FrameSamples)} * count);
     return SeekTo(file, 0);
 }

@@ -64,13 +64,15 @@ public:
     // Grows the alpha plane to Width x Height; false (and no alpha plane) when memory runs out.
     bool SizeAlpha();
 
-    // All zero: an exact copy of source. Otherwise width x height pixels from (x, y) of source, which
-    // the caller keeps inside it. Result 1, 0 when source has no pixels or memory runs out.
+    // All zero: an exact copy of source. Otherwise width x height pixels from (x, y) of source; any
+    // part outside the source comes out black and transparent. Result 1, 0 when source has no pixels
+    // or memory runs out.
     int32_t CopyFrom(const Surface& source, int32_t width, int32_t height, int32_t x, int32_t y);
 
     // Draws the rectangle (srcX, srcY, width, height) of this Surface at logical (x, y) of the back
-    // buffer, rotated by the orientation code. Width or height 0 means the whole Surface.
-    // Result 0 when the display is missing or this Surface has no pixels, else 1.
+    // buffer, rotated by the orientation code. Width or height 0 means the whole Surface; whatever lies
+    // outside the screen or the Surface is clipped away. Result 0 when the display is missing or this Surface
+    // has no pixels, else 1.
     int32_t BlitToDisplay(Display* display, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
                           int32_t srcY, BlitMode mode, uint8_t opacity, int32_t rotation) const;
     // The same with every source pixel doubled to a 2 x 2 block; (x, y) in half-resolution units.

@@ -48,6 +48,14 @@ void PlayerEngine::ApplyWantedPriority() {
     }
 }
 
+void PlayerEngine::EndPrebuffering() {
+    std::lock_guard restart(restartMutex_);
+    if (Prebuffering.load() != 0 && GetStatus() == PlayerStatus::Playing) {
+        Output.SetPaused(0);
+        Prebuffering.store(0);
+    }
+}
+
 namespace {
 
 // Hands a buffer back unplayed: the next GetFreeBuffer returns it again.
@@ -109,8 +117,7 @@ void PlayerEngine::QueueBuffer(WaveHeader* header, uint32_t bytes) {
         if (Output.GetQueuedFrames() < threshold && Output.Queued() < Output.RingCount()) {
             return;
         }
-        Output.SetPaused(0);
-        Prebuffering.store(0);
+        EndPrebuffering();
         SetCurrentThreadPriority(Config.DecoderPriority);
     }
 }
@@ -123,10 +130,7 @@ int32_t PlayerEngine::Finish(bool drain, bool error) {
         }
         while (Output.IsDrained() == 0) {
             // A track shorter than the prebuffer still plays.
-            if (Prebuffering.load() != 0 && GetStatus() == PlayerStatus::Playing) {
-                Output.SetPaused(0);
-                Prebuffering.store(0);
-            }
+            EndPrebuffering();
             SleepMs(1);
             if (SeekRequested.load() != 0) {
                 return 0;

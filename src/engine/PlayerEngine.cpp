@@ -101,18 +101,20 @@ void PlayerEngine::Pause() {
     if (Kind == FormatKind::None || Kind == FormatKind::Stream) {
         return;
     }
+    // Under the restart lock the decoder cannot restart the output between the status and the device.
+    std::lock_guard restart(restartMutex_);
     const PlayerStatus status = GetStatus();
     if (status == PlayerStatus::Playing) {
         PostStatus(PlayerStatus::Paused, 0);
         Output.SetPaused(1);
         Prebuffering.store(0);
     } else if (status == PlayerStatus::Paused) {
+        PostStatus(PlayerStatus::Playing, 0);
         if (Output.Queued() >= Output.RingCount()) {
             Output.SetPaused(0);
         } else {
             Prebuffering.store(1);
         }
-        PostStatus(PlayerStatus::Playing, 0);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "audio/EqualizerSettings.h"
@@ -126,6 +127,8 @@ private:
     bool StartUp();
     void RunFileRoutine();
     void ApplyWantedPriority();
+    // Restarts the output when prebuffering is still on and the status is Playing.
+    void EndPrebuffering();
     void PostLevels(int32_t left, int32_t right);
     void ReapDecoderThread();
 
@@ -137,6 +140,9 @@ private:
     EqualizerSettings equalizer_;
     Thread decoderThread_;
     std::atomic<int32_t> wantedPriority_{-1};
+    // Orders the decoder's restart of the output at the end of prebuffering against Pause, which
+    // changes the status and the device together. Taken after ControlLock, before the output's locks.
+    std::mutex restartMutex_;
 };
 
 } // namespace zeplo

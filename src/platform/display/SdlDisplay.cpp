@@ -14,6 +14,10 @@ public:
     explicit SdlDisplay(SDL_Window* window) : window_(window) {}
 
     ~SdlDisplay() override {
+        // Once SDL has shut down or the window is gone, so are the renderer and the texture.
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetWindowFromID(windowId_) != window_) {
+            return;
+        }
         if (texture_ != nullptr) {
             SDL_DestroyTexture(texture_);
         }
@@ -28,6 +32,7 @@ public:
             error = "SDL: no window";
             return false;
         }
+        windowId_ = SDL_GetWindowID(window_);
         renderer_ = SDL_GetRenderer(window_);
         if (renderer_ == nullptr) {
             renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -69,6 +74,7 @@ private:
     }
 
     SDL_Window* window_;
+    uint32_t windowId_ = 0;
     SDL_Renderer* renderer_ = nullptr;
     bool ownsRenderer_ = false;
     SDL_Texture* texture_ = nullptr;

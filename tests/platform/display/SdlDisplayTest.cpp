@@ -65,6 +65,13 @@ TEST_F(SdlDisplayTest, PresentPutsTheBackBufferOnTheWindow) {
     EXPECT_EQ(display_.PresentedFrames, 1u);
 }
 
+TEST_F(SdlDisplayTest, ReleasingAfterTheWindowIsGoneIsSafe) {
+    ASSERT_EQ(display_.Init(window_, 2, environment_), 1);
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    EXPECT_EQ(display_.Destroy(), 1);
+}
+
 TEST_F(SdlDisplayTest, NoWindowMeansNoScreen) {
     environment_.ForcedPath = 2;
     EXPECT_LT(display_.Init(nullptr, 2, environment_), 0);

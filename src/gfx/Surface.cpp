@@ -75,6 +75,10 @@ bool Surface::SizePixels(int32_t width, int32_t height) {
     }
     Width = width;
     Height = height;
+    // An alpha plane too small for the new size is no longer valid.
+    if (PixelCount(width, height) > AlphaCapacity) {
+        HasAlpha = 0;
+    }
     return true;
 }
 

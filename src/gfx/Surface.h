@@ -59,7 +59,8 @@ public:
     }
 
     // Sets the size and grows the pixel buffer to width x height. False (and no pixel buffer) when
-    // memory runs out. The alpha plane is not touched and HasAlpha is left as it is.
+    // memory runs out. The alpha plane is not touched; HasAlpha is cleared when it no longer covers
+    // the new size.
     bool SizePixels(int32_t width, int32_t height);
     // Grows the alpha plane to Width x Height; false (and no alpha plane) when memory runs out.
     bool SizeAlpha();

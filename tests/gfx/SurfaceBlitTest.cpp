@@ -329,6 +329,10 @@ TEST(Surface, BuffersOnlyGrowUntilClearedWithFreeing) {
     ASSERT_TRUE(picture.SizePixels(4, 4));
     EXPECT_EQ(picture.Pixels, pixels);
     EXPECT_EQ(picture.PixelCapacity, 32u);
+    EXPECT_EQ(picture.HasAlpha, 1);
+    // Growing beyond the alpha plane leaves no alpha to read past its end.
+    ASSERT_TRUE(picture.SizePixels(5, 4));
+    EXPECT_EQ(picture.HasAlpha, 0);
 
     EXPECT_EQ(picture.Clear(false), 1);
     EXPECT_EQ(picture.Width, 0);

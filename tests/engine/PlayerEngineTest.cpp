@@ -50,8 +50,8 @@ struct Played {
 
 Played PlayToEnd(const std::string& path, const OutputConfig* config = nullptr) {
     auto sink = std::make_shared<MemorySink>();
-    auto engine = MakeEngine(sink);
     StatusLog log;
+    auto engine = MakeEngine(sink);
     if (config != nullptr) {
         EXPECT_EQ(engine->SetOutputConfig(*config), 1);
     }
@@ -97,8 +97,8 @@ TEST(PlayerEngine, FilesNoModuleAcceptsAreNotOpenedAndCannotBePlayed) {
 }
 
 TEST(PlayerEngine, ControlOperationsWhileStopped) {
-    auto engine = MakeEngine(std::make_shared<MemorySink>());
     StatusLog log;
+    auto engine = MakeEngine(std::make_shared<MemorySink>());
     engine->SetNotifyWindow(&log.Queue);
     engine->Pause(); // nothing open
     ASSERT_EQ(engine->Open(Wide(Mp3Fixture("cbr128.mp3"))), 1);
@@ -141,8 +141,8 @@ TEST(PlayerEngine, PreampGainFollowsThePreampSlider) {
 }
 
 TEST(PlayerEngine, OutputConfigIsRefusedWhilePlayingAndForBadValues) {
-    auto engine = MakeEngine(std::make_shared<MemorySink>());
     StatusLog log;
+    auto engine = MakeEngine(std::make_shared<MemorySink>());
     engine->SetNotifyWindow(&log.Queue);
     OutputConfig config;
     config.PrebufferPercent = 101;
@@ -167,8 +167,8 @@ TEST(PlayerEngine, OutputConfigIsRefusedWhilePlayingAndForBadValues) {
 }
 
 TEST(PlayerEngine, AnOutputThatCannotBeOpenedGivesStartingThenStoppedWithError) {
-    auto engine = MakeEngine(std::make_unique<NoDeviceBackend>());
     StatusLog log;
+    auto engine = MakeEngine(std::make_unique<NoDeviceBackend>());
     ASSERT_EQ(engine->Open(Wide(Mp3Fixture("cbr128.mp3"))), 1);
     engine->SetNotifyWindow(&log.Queue);
     ASSERT_EQ(engine->Play(), 1);
@@ -179,8 +179,8 @@ TEST(PlayerEngine, AnOutputThatCannotBeOpenedGivesStartingThenStoppedWithError) 
 
 TEST(PlayerEngine, StopWhileTheDecoderWaitsForAFreeBufferReturns) {
     auto sink = std::make_shared<MemorySink>();
-    auto engine = MakeEngine(sink);
     StatusLog log;
+    auto engine = MakeEngine(sink);
     ASSERT_EQ(engine->Open(Wide(Mp3Fixture("cbr128.mp3"))), 1);
     engine->SetNotifyWindow(&log.Queue);
     PlayIntoPausedFullRing(*engine, log);
@@ -206,8 +206,8 @@ TEST(PlayerEngine, StopMeetingTheDecoderStartUpNeverDeadlocks) {
 
 TEST(PlayerEngine, PauseWhilePrebufferingKeepsTheOutputPausedUntilResumed) {
     auto sink = std::make_shared<MemorySink>();
-    auto engine = MakeEngine(sink);
     StatusLog log;
+    auto engine = MakeEngine(sink);
     const std::string path = Mp3Fixture("cbr128.mp3");
     ASSERT_EQ(engine->Open(Wide(path)), 1);
     engine->SetNotifyWindow(&log.Queue);
@@ -244,8 +244,8 @@ TEST(PlayerEngine, ATrackShorterThanThePrebufferStillPlaysCompletely) {
 TEST(PlayerEngine, ASeekDuringTheDrainResumesDecodingInsteadOfEnding) {
     const std::string path = ShortTrack();
     auto sink = std::make_shared<MemorySink>();
-    auto engine = MakeEngine(sink);
     StatusLog log;
+    auto engine = MakeEngine(sink);
     ASSERT_EQ(engine->Open(Wide(path)), 1);
     engine->SetNotifyWindow(&log.Queue);
     // Paused before the first read: the whole track is decoded and the drain waits on the paused output.
@@ -295,8 +295,8 @@ TEST(PlayerEngine, SkipSilenceDropsTheLeadingSilenceAndEndsAtTheTrailingSilence)
 }
 
 TEST(PlayerEngine, SkippedLeadingSilenceCountsInThePosition) {
-    auto engine = MakeEngine(std::make_shared<MemorySink>());
     StatusLog log;
+    auto engine = MakeEngine(std::make_shared<MemorySink>());
     OutputConfig config;
     config.SkipSilence = 1;
     ASSERT_EQ(engine->SetOutputConfig(config), 1);
@@ -312,8 +312,8 @@ TEST(PlayerEngine, SkippedLeadingSilenceCountsInThePosition) {
 TEST(PlayerEngine, SeekWhilePlayingPlaysOnFromTheNewPosition) {
     const std::string path = Mp3Fixture("cbr128.mp3");
     auto sink = std::make_shared<MemorySink>();
-    auto engine = MakeEngine(sink);
     StatusLog log;
+    auto engine = MakeEngine(sink);
     ASSERT_EQ(engine->Open(Wide(path)), 1);
     engine->SetNotifyWindow(&log.Queue);
     PlayIntoPausedFullRing(*engine, log);
@@ -331,9 +331,28 @@ TEST(PlayerEngine, SeekWhilePlayingPlaysOnFromTheNewPosition) {
     EXPECT_TRUE(std::equal(played.end() - 1152 * 2 * 20, played.end(), reference.end() - 1152 * 2 * 20));
 }
 
-TEST(PlayerEngineStress, RandomControlOperationsDuringPlayback) {
-    auto engine = MakeEngine(std::make_shared<MemorySink>());
+TEST(PlayerEngine, BufferThreadModeKeepsTheDeviceOpenBetweenTracks) {
     StatusLog log;
+    auto engine = MakeEngine(CreateSdlAudioBackend("dummy"));
+    OutputConfig config;
+    config.BufferThread = 1;
+    ASSERT_EQ(engine->SetOutputConfig(config), 1);
+    ASSERT_EQ(engine->Open(Wide(Mp3Fixture("mpeg25-8000.mp3"))), 1);
+    engine->SetNotifyWindow(&log.Queue);
+    ASSERT_EQ(engine->Play(), 1);
+    ASSERT_TRUE(log.WaitFor(PlayerStatus::Stopped));
+    EXPECT_EQ(log.Statuses, (std::vector<int32_t>{3, 1, 0}));
+    EXPECT_EQ(log.LParams.back(), 0);
+    EXPECT_TRUE(engine->Output.IsOpen());
+    engine->SetVolume(100);
+    EXPECT_EQ(engine->GetVolume(), 100u);
+    engine->ReleaseOutput();
+    EXPECT_FALSE(engine->Output.IsOpen());
+}
+
+TEST(PlayerEngineStress, RandomControlOperationsDuringPlayback) {
+    StatusLog log;
+    auto engine = MakeEngine(std::make_shared<MemorySink>());
     engine->SetNotifyWindow(&log.Queue);
     const std::string files[] = {Mp3Fixture("cbr128.mp3"), Mp3Fixture("vbr.mp3"), Mp3Fixture("mono.mp3"),
                                  Mp3Fixture("mpeg25-8000.mp3")};

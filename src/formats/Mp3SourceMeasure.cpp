@@ -323,10 +323,11 @@ bool MeasureExact(FileReader& file, Mp3Measure& result) {
             continue;
         }
         // The last accepted frame was a false sync: take it back and search on from behind its start.
+        // Two take-backs in a row subtract the same frame twice, so the sums stop at 0 rather than wrap.
         if (count != 0) {
             --count;
-            sizeSum -= static_cast<uint32_t>(previous.FrameBytes);
-            rateSum -= static_cast<uint32_t>(previous.Bitrate);
+            sizeSum -= std::min<uint64_t>(sizeSum, static_cast<uint32_t>(previous.FrameBytes));
+            rateSum -= std::min<uint64_t>(rateSum, static_cast<uint32_t>(previous.Bitrate));
         }
         if (!SeekTo(file, lastStart + 1)) {
             break;

@@ -265,6 +265,25 @@ TEST(Mp3SourceMeasure, ExactWalkAveragesAndTakesBackFalseSyncs) {
     EXPECT_EQ(measured.Result.Format.Bitrate, static_cast<int32_t>((10 * 160 + 20 * 128) / 30.0 + 0.5));
 }
 
+TEST(Mp3SourceMeasure, TwoTakeBacksInARowKeepTheAverageInRange) {
+    // 32 kbit/s, then a 320 kbit/s frame holding a 48 kHz header: the junk behind the second frame takes
+    // it back, and the 48 kHz header, of another stream, takes the same frame back once more.
+    const Bytes quiet = {0xFF, 0xFB, 0x10, 0x00};
+    Bytes file = Frame(quiet);
+    Bytes loud = Frame({0xFF, 0xFB, 0xE0, 0x00});
+    const Bytes other = {0xFF, 0xFB, 0x94, 0x00};
+    std::memcpy(loud.data() + 100, other.data(), 4);
+    Append(file, loud);
+    Append(file, Bytes(50, 0));
+    Append(file, Frames(quiet, 3));
+    const Measured measured = MeasureBytes(file, true);
+    ASSERT_TRUE(measured.Ok);
+    EXPECT_GE(measured.Result.Format.Bitrate, 0);
+    EXPECT_LE(measured.Result.Format.Bitrate, 320);
+    EXPECT_GT(measured.Result.Format.FrameBytes, 0);
+    EXPECT_LE(measured.Result.Format.FrameBytes, 1044);
+}
+
 TEST(Mp3SourceMeasure, FilesWithoutAFramePairFail) {
     const Bytes cases[] = {{}, Bytes(3000, 0xFF), Id3Tag(500), Frame(kCbr128)};
     for (const Bytes& bytes : cases) {

@@ -89,8 +89,10 @@ void PlayerEngine::GetBufferStatus(uint32_t* outputTotal, uint32_t* outputQueued
 }
 
 const void* PlayerEngine::GetPlugin(int32_t index) const {
-    (void)index;
-    return nullptr;
+    if (index < 0 || index >= GetPluginCount()) {
+        return nullptr;
+    }
+    return Plugins.Plugins[static_cast<size_t>(index)]->Descriptor;
 }
 
 } // namespace zeplo

@@ -1,5 +1,6 @@
 #include "engine/FormatModules.h"
 
+#include "engine/DecoderPlugin.h"
 #include "formats/Mp3Source.h"
 #include "formats/OggSource.h"
 #include "formats/WavSource.h"
@@ -8,9 +9,30 @@ namespace zeplo {
 
 namespace {
 
-// Order matters: the first module whose Open accepts a path owns it. Decoder plug-ins come first
-// when the loader adds its entry here, then the built-in formats.
+// The engine asks its own plug-ins whether they play a path (PluginSource::IsSupported), after the
+// built-in probes.
+bool NoProbe(const std::u16string&) {
+    return false;
+}
+
+// Order matters: the first module whose Open accepts a path owns it: the decoder plug-ins, then the
+// built-in formats.
 constexpr FormatModule kModules[] = {
+    {
+        .Kind = FormatKind::Plugin,
+        .Name = "plugin",
+        .Probe = NoProbe,
+        .Open = PluginSource::Open,
+        .PlayFile = PluginSource::PlayFile,
+        .Seek = PluginSource::Seek,
+        .Rewind = PluginSource::Rewind,
+        .Close = PluginSource::Close,
+        .GetTrackInfo = PluginSource::GetTrackInfo,
+        .ReadTagsForPath = nullptr,
+        .TagsLast = false,
+        .BitsPerSample = PluginSource::BitsPerSample,
+        .SetEqualizer = PluginSource::SetEqualizer,
+    },
     {
         .Kind = FormatKind::Mp3,
         .Name = "mp3",

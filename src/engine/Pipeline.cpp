@@ -18,6 +18,16 @@ uint32_t PlayerEngine::SourceFrameBytes() const {
     return static_cast<uint32_t>(Format.Channels) * SourceBits() / 8;
 }
 
+void PlayerEngine::ResetAfterSeek() {
+    if (GetStatus() == PlayerStatus::Playing) {
+        Prebuffering.store(1);
+    }
+    Effects.ClearState();
+    Output.Reset();
+    SeekRequested.store(0);
+    CurrentBuffer = nullptr;
+}
+
 WaveHeader* PlayerEngine::GetFreeBuffer() {
     return Output.GetFreeBuffer();
 }

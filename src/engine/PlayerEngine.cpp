@@ -4,9 +4,11 @@
 #include <new>
 
 #include "engine/FormatModules.h"
+#include "engine/PluginLoader.h"
 #include "formats/GenreNames.h"
 #include "formats/Id3Tags.h"
 #include "platform/audio/AudioBackends.h"
+#include "platform/files/Path.h"
 
 namespace zeplo {
 
@@ -22,6 +24,7 @@ PlayerEngine::PlayerEngine(std::unique_ptr<AudioBackend> backend) : Output(std::
 PlayerEngine::~PlayerEngine() {
     Close();
     Output.Close();
+    UnloadDecoderPlugins(Plugins.Plugins);
 }
 
 PlayerEngine* PlayerEngine::Create() {
@@ -29,7 +32,15 @@ PlayerEngine* PlayerEngine::Create() {
 }
 
 PlayerEngine* PlayerEngine::Create(std::unique_ptr<AudioBackend> backend) {
-    return new (std::nothrow) PlayerEngine(std::move(backend));
+    auto* engine = new (std::nothrow) PlayerEngine(std::move(backend));
+    if (engine != nullptr) {
+        engine->LoadPlugins(ProgramFolder());
+    }
+    return engine;
+}
+
+void PlayerEngine::LoadPlugins(const std::u16string& folder) {
+    LoadDecoderPlugins(folder, Plugins.Plugins);
 }
 
 void PlayerEngine::Destroy(PlayerEngine* engine) {
@@ -202,6 +213,9 @@ int32_t PlayerEngine::GetFileInfo(TrackInfo& info) {
 }
 
 int32_t PlayerEngine::GetFileInfoForPath(const std::u16string& path, TrackInfo& info) {
+    if (PluginSource::ReadTagsForPath(*this, path, info)) {
+        return 1;
+    }
     for (const bool last : {false, true}) {
         for (const FormatModule& module : FormatModules()) {
             if (module.ReadTagsForPath != nullptr && module.TagsLast == last &&
@@ -219,7 +233,7 @@ int32_t PlayerEngine::IsSupportedFile(const std::u16string& path) {
             return 1;
         }
     }
-    return 0;
+    return PluginSource::IsSupported(*this, path) ? 1 : 0;
 }
 
 void PlayerEngine::GetStreamFormat(FormatSummary& summary) const {

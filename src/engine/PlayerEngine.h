@@ -7,9 +7,12 @@
 
 #include "audio/EqualizerSettings.h"
 #include "audio/WaveOutput.h"
+#include "engine/DecoderPlugin.h"
 #include "engine/EffectChain.h"
 #include "engine/EngineTypes.h"
+#include "formats/OggSource.h"
 #include "formats/TrackInfo.h"
+#include "formats/WavSource.h"
 #include "input/FileReader.h"
 #include "platform/thread/CountedLock.h"
 #include "platform/thread/Thread.h"
@@ -73,9 +76,12 @@ public:
                          uint32_t* streamFilled);
     StreamState GetStreamState() const { return streamState_.load(); }
 
-    // Decoder plug-ins: none are loaded yet; the plug-in loader fills these.
-    int32_t GetPluginCount() const { return 0; }
+    // Decoder plug-ins, loaded from the program's folder at Create, in load order.
+    int32_t GetPluginCount() const { return static_cast<int32_t>(Plugins.Plugins.size()); }
+    // The plug-in's descriptor; nullptr for an index outside 0..count-1.
     const void* GetPlugin(int32_t index) const;
+    // Loads the plug-ins of another folder after those already loaded (tests, tools).
+    void LoadPlugins(const std::u16string& folder);
 
     // Services for the format modules, all called on the decoder thread.
     WaveHeader* GetFreeBuffer();
@@ -89,6 +95,10 @@ public:
     uint32_t SourceFrameBytes() const;
     // Applies a priority to the decoder thread at its next buffer (the window thread cannot set it).
     void RequestDecoderPriority(int32_t priority) { wantedPriority_.store(priority); }
+
+    // What a play loop does when it finds SeekRequested, holding DecodeLock: prebuffer again while
+    // playing, clear the effects' state, reset the output and drop the partial buffer.
+    void ResetAfterSeek();
 
     // Members the format modules and the decoder thread work with.
     FileReader Reader;
@@ -115,6 +125,10 @@ public:
     std::atomic<int32_t> PreampGain{256};
     CountedLock DecodeLock;
     CountedLock ControlLock;
+    PluginHost Plugins;
+    // The open file of the Ogg Vorbis module and the WAV module's state, from their Open to Close.
+    OggFileHandle Ogg;
+    std::unique_ptr<WavState> Wav;
 
     PlayerEngine(const PlayerEngine&) = delete;
     PlayerEngine& operator=(const PlayerEngine&) = delete;

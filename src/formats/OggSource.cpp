@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "engine/PlayerEngine.h"
@@ -27,7 +25,7 @@ struct OggFile {
     ~OggFile() { ov_clear(&Vorbis); }
 
     // nullptr when the path cannot be opened or is not Ogg Vorbis.
-    static std::unique_ptr<OggFile> Open(const std::u16string& path) {
+    static OggFileHandle Open(const std::u16string& path) {
         if (path.empty()) {
             return nullptr;
         }
@@ -35,7 +33,7 @@ struct OggFile {
         if (!file) {
             return nullptr;
         }
-        auto ogg = std::make_unique<OggFile>();
+        OggFileHandle ogg(new OggFile);
         if (ov_open(file, &ogg->Vorbis, nullptr, 0) < 0) {
             std::fclose(file);
             return nullptr;
@@ -44,29 +42,11 @@ struct OggFile {
     }
 };
 
+void OggFileCloser::operator()(OggFile* file) const {
+    delete file;
+}
+
 namespace {
-
-// The open file of each engine, from Open to Close.
-std::mutex filesLock;
-std::map<const PlayerEngine*, std::unique_ptr<OggFile>> files;
-
-OggFile* FileOf(const PlayerEngine& engine) {
-    std::lock_guard<std::mutex> guard(filesLock);
-    auto found = files.find(&engine);
-    return found == files.end() ? nullptr : found->second.get();
-}
-
-// What every play loop does when it finds a seek: the reset has freed the whole ring, so the partial
-// buffer is dropped. Called holding DecodeLock.
-void ApplySeekReset(PlayerEngine& engine) {
-    if (engine.GetStatus() == PlayerStatus::Playing) {
-        engine.Prebuffering.store(1);
-    }
-    engine.Effects.ClearState();
-    engine.Output.Reset();
-    engine.SeekRequested.store(0);
-    engine.CurrentBuffer = nullptr;
-}
 
 bool ReadComments(OggVorbis_File* vorbis, TrackInfo& info) {
     vorbis_comment* comment = ov_comment(vorbis, -1);
@@ -107,7 +87,7 @@ bool OggSource::Probe(const std::u16string& path) {
 }
 
 bool OggSource::Open(PlayerEngine& engine, const std::u16string& path) {
-    std::unique_ptr<OggFile> ogg = OggFile::Open(path);
+    OggFileHandle ogg = OggFile::Open(path);
     if (!ogg) {
         return false;
     }
@@ -122,16 +102,13 @@ bool OggSource::Open(PlayerEngine& engine, const std::u16string& path) {
     engine.Format.Channels = info->channels;
     engine.Format.SampleRate = static_cast<int32_t>(info->rate);
     engine.Format.Bitrate = static_cast<int32_t>(info->bitrate_nominal / 1000);
-    {
-        std::lock_guard<std::mutex> guard(filesLock);
-        files[&engine] = std::move(ogg);
-    }
+    engine.Ogg = std::move(ogg);
     engine.Kind = FormatKind::OggVorbis;
     return true;
 }
 
 bool OggSource::Seek(PlayerEngine& engine, int32_t ms) {
-    OggFile* ogg = FileOf(engine);
+    OggFile* ogg = engine.Ogg.get();
     if (!ogg) {
         return false;
     }
@@ -148,22 +125,13 @@ bool OggSource::Seek(PlayerEngine& engine, int32_t ms) {
 void OggSource::Rewind(PlayerEngine& engine) {
     // The finish step runs this on the decoder thread, beside a seek from the window thread.
     CountedLockGuard guard(engine.DecodeLock);
-    if (FileOf(engine)) {
+    if (engine.Ogg.get()) {
         Seek(engine, 0);
     }
 }
 
 void OggSource::Close(PlayerEngine& engine) {
-    std::unique_ptr<OggFile> closing;
-    {
-        std::lock_guard<std::mutex> guard(filesLock);
-        auto found = files.find(&engine);
-        if (found == files.end()) {
-            return;
-        }
-        closing = std::move(found->second);
-        files.erase(found);
-    }
+    engine.Ogg.reset();
 }
 
 int32_t OggSource::ReadPcm(OggFile* file, uint8_t* output, uint32_t capacity, uint32_t* produced) {
@@ -188,7 +156,7 @@ int32_t OggSource::ReadPcm(OggFile* file, uint8_t* output, uint32_t capacity, ui
 }
 
 int32_t OggSource::PlayFile(PlayerEngine& engine) {
-    OggFile* ogg = FileOf(engine);
+    OggFile* ogg = engine.Ogg.get();
     while (!engine.StopRequested.load()) {
         if (!engine.CurrentBuffer || engine.BufferSpace < MinReadBytes) {
             if (engine.CurrentBuffer) {
@@ -209,7 +177,7 @@ int32_t OggSource::PlayFile(PlayerEngine& engine) {
             // Tremor reads and seeks the file from both threads, so the whole step is locked.
             CountedLockGuard guard(engine.DecodeLock);
             if (engine.SeekRequested.load()) {
-                ApplySeekReset(engine);
+                engine.ResetAfterSeek();
                 continue;
             }
             uint8_t* free = engine.CurrentBuffer->Data + (engine.BufferBytes - engine.BufferSpace);
@@ -231,7 +199,7 @@ int32_t OggSource::PlayFile(PlayerEngine& engine) {
 bool OggSource::GetTrackInfo(PlayerEngine& engine, TrackInfo& info) {
     // The decoder moves from link to link of a chained file under this lock.
     CountedLockGuard guard(engine.DecodeLock);
-    OggFile* ogg = FileOf(engine);
+    OggFile* ogg = engine.Ogg.get();
     return ogg && ReadComments(&ogg->Vorbis, info);
 }
 
@@ -239,7 +207,7 @@ bool OggSource::ReadFileTags(const std::u16string& path, TrackInfo& info) {
     if (!Probe(path)) {
         return false;
     }
-    std::unique_ptr<OggFile> ogg = OggFile::Open(path);
+    OggFileHandle ogg = OggFile::Open(path);
     return ogg && ReadComments(&ogg->Vorbis, info);
 }
 

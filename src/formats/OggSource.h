@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "formats/TrackInfo.h"
@@ -8,6 +9,12 @@ namespace zeplo {
 
 class PlayerEngine;
 struct OggFile;
+
+// The engine holds the open file through this handle; releasing it closes the file.
+struct OggFileCloser {
+    void operator()(OggFile* file) const;
+};
+using OggFileHandle = std::unique_ptr<OggFile, OggFileCloser>;
 
 // The Vorbis comments the player shows, each at most 63 characters and a terminating 0.
 struct OggComments {

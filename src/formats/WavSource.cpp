@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 
 #include "engine/PlayerEngine.h"
 
@@ -122,28 +120,6 @@ private:
     uint64_t position_ = 0; // file offset of the next byte Next hands out
 };
 
-// The state of each engine's open WAV file, from Open to Close.
-std::mutex statesLock;
-std::map<const PlayerEngine*, std::unique_ptr<WavState>> states;
-
-WavState* StateOf(const PlayerEngine& engine) {
-    std::lock_guard<std::mutex> guard(statesLock);
-    auto found = states.find(&engine);
-    return found == states.end() ? nullptr : found->second.get();
-}
-
-// What every play loop does when it finds a seek: the reset has freed the whole ring, so the partial
-// buffer is dropped. Called holding DecodeLock.
-void ApplySeekReset(PlayerEngine& engine) {
-    if (engine.GetStatus() == PlayerStatus::Playing) {
-        engine.Prebuffering.store(1);
-    }
-    engine.Effects.ClearState();
-    engine.Output.Reset();
-    engine.SeekRequested.store(0);
-    engine.CurrentBuffer = nullptr;
-}
-
 enum class ReadResult { Data, End, Error };
 
 // One read of the data under DecodeLock: a system error fails the playback, nothing read ends it.
@@ -173,7 +149,7 @@ int32_t PlayPcm(PlayerEngine& engine, WavState& state) {
         {
             CountedLockGuard guard(engine.DecodeLock);
             if (engine.SeekRequested.load()) {
-                ApplySeekReset(engine);
+                engine.ResetAfterSeek();
                 continue;
             }
             uint32_t count = std::min(engine.BufferBytes, state.DataSize - state.DataRead);
@@ -218,7 +194,7 @@ int32_t PlayConverted(PlayerEngine& engine, WavState& state) {
         {
             CountedLockGuard guard(engine.DecodeLock);
             if (engine.SeekRequested.load()) {
-                ApplySeekReset(engine);
+                engine.ResetAfterSeek();
                 state.Stream.Reset();
                 continue;
             }
@@ -268,8 +244,7 @@ bool WavSource::Open(PlayerEngine& engine, const std::u16string& path) {
             if (converted) {
                 state->SourceBuffer.resize(SourcePieceBytes);
             }
-            std::lock_guard<std::mutex> guard(statesLock);
-            states[&engine] = std::move(state);
+            engine.Wav = std::move(state);
             engine.Kind = FormatKind::Wav;
             return true;
         }
@@ -280,7 +255,7 @@ bool WavSource::Open(PlayerEngine& engine, const std::u16string& path) {
 }
 
 bool WavSource::Seek(PlayerEngine& engine, int32_t ms) {
-    WavState* state = StateOf(engine);
+    WavState* state = engine.Wav.get();
     if (!state) {
         return false;
     }
@@ -304,12 +279,11 @@ void WavSource::Rewind(PlayerEngine& engine) {
 }
 
 void WavSource::Close(PlayerEngine& engine) {
-    std::lock_guard<std::mutex> guard(statesLock);
-    states.erase(&engine);
+    engine.Wav.reset();
 }
 
 int32_t WavSource::PlayFile(PlayerEngine& engine) {
-    WavState* state = StateOf(engine);
+    WavState* state = engine.Wav.get();
     if (!state) {
         return kPlayError;
     }
@@ -321,7 +295,7 @@ bool WavSource::GetTrackInfo(PlayerEngine&, TrackInfo&) {
 }
 
 uint32_t WavSource::BitsPerSample(const PlayerEngine& engine) {
-    WavState* state = StateOf(engine);
+    WavState* state = engine.Wav.get();
     return state ? state->TargetFormat.BitsPerSample : 16;
 }
 

@@ -1,0 +1,112 @@
+// Plug-ins inside the engine: the tone test plug-in and the FLAC example, loaded from a folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "audio/EqualizerSettings.h"
+#include "engine/DecoderPlugin.h"
+#include "formats/WavPlayback.h"
+
+namespace zeplo {
+namespace {
+
+using namespace zeplo::testing;
+
+struct PluginPlayback : EnginePlayback {
+    TempFolder Folder;
+
+    explicit PluginPlayback(std::initializer_list<std::string> plugins) {
+        for (const std::string& name : plugins) {
+            std::string built = name == "zeplo-flac"
+                                    ? std::string(ZEPLO_BINARY_DIR) + "/zeplo-flac.so"
+                                    : std::string(ZEPLO_BINARY_DIR) + "/tests/plugins/" + name + ".so";
+            std::filesystem::copy_file(built, Folder.File(name + ".so"));
+        }
+        Engine->LoadPlugins(WidePath(Folder.Path.string()));
+    }
+};
+
+// The tone plug-in claims every ".mp3" and ".tone" path: 1 s of mono 16-bit samples of 1000 at 8 kHz.
+std::string ToneFile(const TempFolder& folder, const std::string& name) {
+    std::string path = folder.File(name);
+    WriteBytes(path, std::vector<uint8_t>(64, 0));
+    return path;
+}
+
+TEST(PluginEngine, AcceptedPluginsAreCountedAndRejectedOnesAreNot) {
+    PluginPlayback playback({"tone_files", "bad_version", "bad_kind", "null_entry", "no_export"});
+    ASSERT_EQ(playback.Engine->GetPluginCount(), 1);
+    EXPECT_NE(playback.Engine->GetPlugin(0), nullptr);
+    EXPECT_EQ(playback.Engine->GetPlugin(1), nullptr);
+    EXPECT_EQ(playback.Engine->GetPlugin(-1), nullptr);
+}
+
+// A plug-in that claims MP3 files takes them over from the built-in module.
+TEST(PluginEngine, TakesMp3FilesAndPlaysThroughThePipeline) {
+    std::string mp3 = std::string(ZEPLO_SOURCE_DIR) + "/tests/fixtures/mp3/cbr128.mp3";
+    {
+        EnginePlayback builtIn;
+        ASSERT_TRUE(builtIn.Open(mp3));
+        EXPECT_EQ(builtIn.Engine->Kind, FormatKind::Mp3);
+    }
+    PluginPlayback playback({"tone_files"});
+    std::string path = playback.Folder.File("song.mp3");
+    std::filesystem::copy_file(mp3, path);
+    ASSERT_TRUE(playback.Open(path));
+    EXPECT_EQ(playback.Engine->Kind, FormatKind::Plugin);
+    EXPECT_EQ(playback.Engine->GetDuration(), 1000u);
+    EXPECT_TRUE(playback.Engine->Path.empty());
+    EXPECT_TRUE(playback.Engine->IsSupportedFile(WidePath(ToneFile(playback.Folder, "x.tone"))));
+
+    TrackInfo info{};
+    ASSERT_TRUE(playback.Engine->GetFileInfo(info));
+    EXPECT_EQ(std::u16string(info.Title), u"Test Tone");
+    TrackInfo byPath{};
+    ASSERT_TRUE(playback.Engine->GetFileInfoForPath(WidePath(path), byPath));
+    EXPECT_EQ(byPath.TrackNumber, 7);
+
+    EXPECT_TRUE(playback.Engine->Seek(500));
+    EXPECT_EQ(playback.Engine->GetPosition(), 500u);
+    EXPECT_EQ(playback.PlayToEnd(), 0);
+    std::vector<int16_t> pcm = AsSamples(playback.Sink->Pcm());
+    EXPECT_EQ(pcm, std::vector<int16_t>(4000, 1000));
+}
+
+TEST(PluginEngine, SeekWithoutTheCapabilityFails) {
+    PluginPlayback playback({"tone_noseek"});
+    ASSERT_TRUE(playback.Open(ToneFile(playback.Folder, "a.tone")));
+    EXPECT_FALSE(playback.Engine->Seek(500));
+    EXPECT_EQ(playback.PlayToEnd(), 0);
+    EXPECT_EQ(AsSamples(playback.Sink->Pcm()), std::vector<int16_t>(8000, 1000));
+}
+
+// With the equalizer capability the plug-in gets the settings and the engine's preamp is skipped.
+TEST(PluginEngine, EqualizingPluginSkipsThePreamp) {
+    EqualizerSettings settings;
+    settings.Enabled = 1;
+    settings.Preamp = 0; // a gain of 10
+    for (const char* variant : {"tone_equalizer", "tone_noseek"}) {
+        PluginPlayback playback({variant});
+        playback.Engine->SetEqualizer(settings);
+        ASSERT_TRUE(playback.Open(ToneFile(playback.Folder, "a.tone")));
+        EXPECT_EQ(playback.PlayToEnd(), 0);
+        std::vector<int16_t> pcm = AsSamples(playback.Sink->Pcm());
+        ASSERT_EQ(pcm.size(), 8000u) << variant;
+        int16_t expected = std::string(variant) == "tone_equalizer" ? 1000 : 10000;
+        EXPECT_EQ(pcm[100], expected) << variant;
+    }
+}
+
+TEST(PluginEngine, FlacThroughTheEngine) {
+    PluginPlayback playback({"zeplo-flac"});
+    ASSERT_TRUE(playback.Open(Fixture("tone.flac")));
+    EXPECT_EQ(playback.Engine->Kind, FormatKind::Plugin);
+    EXPECT_EQ(playback.PlayToEnd(), 0);
+    EXPECT_TRUE(playback.Sink->Pcm() == ReadBytes(Fixture("tone-flac.raw")));
+    // Files the plug-in does not take still reach the built-in modules.
+    ASSERT_TRUE(playback.Open(Fixture("tone.ogg")));
+    EXPECT_EQ(playback.Engine->Kind, FormatKind::OggVorbis);
+}
+
+} // namespace
+} // namespace zeplo

@@ -1,5 +1,7 @@
 #include "app/DebugLog.h"
 
+#include <cerrno>
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -244,7 +246,8 @@ void WriteLocked(const LineBytes& bytes) {
 
 bool OpenLocked(const std::u16string& path) {
     auto* file = new File();
-    if (!file->OpenWrite(path)) {
+    // Locked, so a second copy that starts only to hand over to the running one cannot empty its log.
+    if (!file->OpenWriteLocked(path)) {
         delete file;
         return false;
     }
@@ -275,7 +278,9 @@ struct LogStarter {
     LogStarter() {
         std::lock_guard lock(logMutex);
         const std::u16string folder = ProgramFolder();
-        if (folder.empty() || !OpenLocked(JoinPath(folder, u"zeplo.log"))) {
+        const bool opened = !folder.empty() && OpenLocked(JoinPath(folder, u"zeplo.log"));
+        // A log held by the running copy stays its own; only an unwritable folder moves the log.
+        if (!opened && errno != EWOULDBLOCK) {
             const std::u16string fallback = JoinPath(StateFolder(), u"zeplo");
             if (CreateFolderTree(fallback, 0700)) {
                 OpenLocked(JoinPath(fallback, u"zeplo.log"));

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -47,6 +48,19 @@ bool File::OpenRead(std::u16string_view path) {
 
 bool File::OpenWrite(std::u16string_view path) {
     return Open(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+bool File::OpenWriteLocked(std::u16string_view path) {
+    if (!Open(path, O_WRONLY | O_CREAT)) {
+        return false;
+    }
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd_, 0) != 0) {
+        const int error = errno; // EWOULDBLOCK tells the caller someone else holds it
+        Close();
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 bool File::Close() {

@@ -21,6 +21,9 @@ public:
     bool OpenRead(std::u16string_view path);
     // Opens for writing, creating the file (mode 0666 less the umask) or emptying an existing one.
     bool OpenWrite(std::u16string_view path);
+    // Opens for writing under an exclusive advisory lock held until Close, and empties the file only
+    // once the lock is ours: false, with the file untouched, while another process holds it.
+    bool OpenWriteLocked(std::u16string_view path);
     bool IsOpen() const { return fd_ >= 0; }
     // Closes; false when the system reports a failed close (data may not have reached the disk).
     bool Close();

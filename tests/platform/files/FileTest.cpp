@@ -43,6 +43,23 @@ TEST(FileTest, WriteThenReadSeekAndSize) {
     EXPECT_EQ(out.Size(), 0);
 }
 
+TEST(FileTest, LockedWriteNeverEmptiesAFileAnotherHolderHasOpen) {
+    test::TempFolder temp;
+    const std::u16string path = temp.Wide(u"held.log");
+    File holder;
+    ASSERT_TRUE(holder.OpenWriteLocked(path));
+    ASSERT_TRUE(holder.Write("kept", 4));
+    File second;
+    EXPECT_FALSE(second.OpenWriteLocked(path));
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    File reader;
+    ASSERT_TRUE(reader.OpenRead(path));
+    EXPECT_EQ(reader.Size(), 4);
+    holder.Close();
+    EXPECT_TRUE(second.OpenWriteLocked(path));
+    EXPECT_EQ(second.Size(), 0) << "the next owner starts a fresh file";
+}
+
 TEST(FileTest, SeeksBeyondFourGigabytes) {
     test::TempFolder temp;
     File file;

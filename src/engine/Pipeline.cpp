@@ -166,7 +166,12 @@ int32_t PlayerEngine::Finish(bool drain, bool error) {
         module_->Rewind(*this);
     }
     PostLevels(0, 0);
-    PostStatus(PlayerStatus::Stopped, error ? 1 : 0);
+    {
+        // Pause reads the status and posts the other one under this lock: a resume that read Paused
+        // must not turn this Stopped back into a Playing that no thread plays.
+        std::lock_guard restart(restartMutex_);
+        PostStatus(PlayerStatus::Stopped, error ? 1 : 0);
+    }
     return 1;
 }
 

@@ -1,8 +1,9 @@
 #include "gfx/PixelRows.h"
 #include <algorithm>
 
-// Vector units of x86-64 beyond SSE2 are chosen when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Vector units of x86-64 beyond SSE2 are chosen when the program starts. Not under ThreadSanitizer:
+// the resolver would run before its runtime is up, and the program would crash at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ZEPLO_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define ZEPLO_ROW_KERNEL

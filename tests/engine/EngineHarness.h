@@ -65,7 +65,8 @@ inline EnginePtr MakeEngine(const std::shared_ptr<MemorySink>& sink) {
     return MakeEngine(CreateFileAudioBackend(sink));
 }
 
-// The engine's status messages in the order posted, the level messages left out.
+// The engine's status messages in the order posted, the level messages left out. Declare it before the
+// engine: the queue must outlive the decoder thread, which posts until the engine is destroyed.
 class StatusLog {
 public:
     MessageQueue Queue;

@@ -23,6 +23,7 @@ struct PluginFormat {
 
 // A loaded plug-in that passed the checks, in load order.
 struct DecoderPlugin {
+    std::u16string Path; // the library file in the plug-in folder
     DynamicLibrary Library;
     const ZeploDecoderDescriptor* Descriptor = nullptr;
     uint32_t Caps = 0;

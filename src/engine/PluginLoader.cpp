@@ -1,9 +1,62 @@
 #include "engine/PluginLoader.h"
 
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+#include "platform/files/File.h"
 #include "platform/files/FileFind.h"
+#include "platform/files/FileSystem.h"
 #include "platform/files/Path.h"
+#include "platform/system/UserFolders.h"
 
 namespace zeplo {
+
+namespace {
+
+// A plug-in keeps its state in the library's globals and the contract has no instance handle, while
+// the system's loader hands a second load of the same file the instance already loaded. So the first
+// engine loads the file itself and every further engine a private copy, and each has its own state.
+std::mutex loadedLock;
+std::map<std::u16string, int32_t> loadedCount; // accepted plug-ins by file, over all engines
+
+bool CopyFile(const std::u16string& from, const std::u16string& to) {
+    File in;
+    File out;
+    if (!in.OpenRead(from) || !out.OpenWrite(to)) {
+        return false;
+    }
+    static uint8_t buffer[64 * 1024];
+    uint32_t got = 0;
+    while (in.Read(buffer, sizeof(buffer), &got) && got > 0) {
+        if (!out.Write(buffer, got)) {
+            return false;
+        }
+    }
+    return got == 0 && out.Close();
+}
+
+// Loads a copy made in the per-user runtime folder, which nobody else may enter, and removes the file
+// again at once: the loaded library stays mapped.
+bool OpenPrivateCopy(const std::u16string& path, DynamicLibrary& library) {
+    static std::atomic<uint32_t> copies{0};
+    std::u16string folder = RuntimeFolder();
+    if (folder.empty()) {
+        return false;
+    }
+    std::u16string copy = JoinPath(folder, WidePath("zeplo-plugin-" + std::to_string(::getpid()) + "-" +
+                                                    std::to_string(copies.fetch_add(1)) + ".so"));
+    bool opened = CopyFile(path, copy) && library.Open(copy);
+    RemoveFile(copy);
+    return opened;
+}
+
+bool OpenLibrary(const std::u16string& path, DynamicLibrary& library) {
+    return loadedCount[path] > 0 ? OpenPrivateCopy(path, library) : library.Open(path);
+}
+
+} // namespace
 
 bool IsValidDecoderDescriptor(const ZeploDecoderDescriptor* d) {
     if (!d || d->Version != ZEPLO_PLUGIN_VERSION || d->Kind != ZEPLO_PLUGIN_KIND) {
@@ -40,7 +93,9 @@ void LoadDecoderPlugins(const std::u16string& folder, DecoderPluginList& plugins
             continue;
         }
         auto plugin = std::make_unique<DecoderPlugin>();
-        if (!plugin->Library.Open(JoinPath(folder, entry.Name))) {
+        plugin->Path = JoinPath(folder, entry.Name);
+        std::lock_guard<std::mutex> guard(loadedLock);
+        if (!OpenLibrary(plugin->Path, plugin->Library)) {
             continue;
         }
         auto getDecoder = reinterpret_cast<ZeploGetDecoderFunction>(plugin->Library.Symbol("mapGetDecoder"));
@@ -51,14 +106,19 @@ void LoadDecoderPlugins(const std::u16string& folder, DecoderPluginList& plugins
         plugin->Descriptor = descriptor;
         descriptor->Init();
         plugin->Caps = descriptor->GetCaps();
+        ++loadedCount[plugin->Path];
         plugins.push_back(std::move(plugin));
     }
 }
 
 void UnloadDecoderPlugins(DecoderPluginList& plugins) {
+    std::lock_guard<std::mutex> guard(loadedLock);
     for (auto& plugin : plugins) {
         plugin->Descriptor->Release();
         plugin->Library.Close();
+        if (--loadedCount[plugin->Path] == 0) {
+            loadedCount.erase(plugin->Path);
+        }
     }
     plugins.clear();
 }

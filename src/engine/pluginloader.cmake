@@ -1,7 +1,7 @@
 # Decoder plug-ins: the loader and the records shared with plug-in authors (include/zeplo/).
 zeplo_library(zeplo_plugins
   SOURCES PluginLoader.cpp
-  LIBS zeplo_platform_dynlib zeplo_platform_files)
+  LIBS zeplo_platform_dynlib zeplo_platform_files zeplo_platform_system)
 target_include_directories(zeplo_plugins PUBLIC ${CMAKE_SOURCE_DIR}/include)
 
 # The engine holds its plug-ins, so everything that sees the engine sees the contract's header.

@@ -97,6 +97,24 @@ TEST(PluginEngine, EqualizingPluginSkipsThePreamp) {
     }
 }
 
+// Plug-ins keep their state in globals, so each engine needs its own instance of the library: the
+// second engine opening a file must not move the first one's position.
+TEST(PluginEngine, EachEngineHasItsOwnInstance) {
+    PluginPlayback first({"tone_files"});
+    EnginePlayback second;
+    second.Engine->LoadPlugins(WidePath(first.Folder.Path.string()));
+    ASSERT_EQ(second.Engine->GetPluginCount(), 1);
+    EXPECT_NE(first.Engine->GetPlugin(0), second.Engine->GetPlugin(0));
+
+    ASSERT_TRUE(first.Open(ToneFile(first.Folder, "a.tone")));
+    ASSERT_TRUE(first.Engine->Seek(500));
+    ASSERT_TRUE(second.Open(ToneFile(first.Folder, "b.tone")));
+    EXPECT_EQ(first.PlayToEnd(), 0);
+    EXPECT_EQ(first.Sink->Pcm().size(), 4000u * 2);
+    EXPECT_EQ(second.PlayToEnd(), 0);
+    EXPECT_EQ(second.Sink->Pcm().size(), 8000u * 2);
+}
+
 TEST(PluginEngine, FlacThroughTheEngine) {
     PluginPlayback playback({"zeplo-flac"});
     ASSERT_TRUE(playback.Open(Fixture("tone.flac")));

@@ -153,11 +153,12 @@ int32_t IsSupported(const ZeploChar16* path) {
 }
 
 int32_t OpenFile(const ZeploChar16* path, ZeploPluginFormat* format) {
-    CloseFile();
+    // The engine offers every file to the plug-ins first: a file that is not FLAC leaves the open one be.
     std::string native = NativeOf(path);
     if (!HasFlacSignature(native)) {
         return 0;
     }
+    CloseFile();
     flac.Decoder = FLAC__stream_decoder_new();
     if (!flac.Decoder) {
         return 0;

@@ -54,9 +54,9 @@ int RunDecode(const std::vector<std::string>& args) {
     }
     bool ok = false;
     {
+        MessageQueue queue; // declared first: the decoder thread may post until the engine is gone
         std::unique_ptr<PlayerEngine, void (*)(PlayerEngine*)> engine(
             PlayerEngine::Create(CreateFileAudioBackend(CreateWaveFileSink(file))), PlayerEngine::Destroy);
-        MessageQueue queue;
         if (engine && ApplyCliOptions(*engine, options) && OpenForCli(*engine, input)) {
             engine->SetNotifyWindow(&queue);
             if (options.StartMs && engine->Seek(*options.StartMs) == 0) {

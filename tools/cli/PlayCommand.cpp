@@ -69,12 +69,12 @@ int RunPlay(const std::vector<std::string>& args) {
                      error.empty() ? "play takes at least one file" : error.c_str());
         return kExitUsage;
     }
+    MessageQueue queue; // declared first: the decoder thread may post until the engine is gone
     std::unique_ptr<PlayerEngine, void (*)(PlayerEngine*)> engine(PlayerEngine::Create(),
                                                                   PlayerEngine::Destroy);
     if (!engine || !ApplyCliOptions(*engine, options)) {
         return kExitNotOpened;
     }
-    MessageQueue queue;
     RawTerminal terminal;
     int result = kExitOk;
     bool first = true;

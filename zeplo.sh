@@ -64,7 +64,8 @@ case $cmd in
   asan)
     install_packages
     build build-asan Asan -DZEPLO_BENCH=OFF
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
+      UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
     ;;
   tsan)
     install_packages
@@ -75,8 +76,8 @@ case $cmd in
     install_packages
     configure build-fuzz Release -DZEPLO_FUZZ=ON -DZEPLO_BENCH=OFF \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
-      "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined"
+      "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
+      "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
     if ! cmake --build build-fuzz --target help | grep -q zeplo_fuzzers; then
       echo "fuzz: no fuzz targets"
       exit 0

@@ -152,6 +152,15 @@ TEST(OggSource, RefusesWhatIsNotVorbis) {
         TrackInfo info{};
         EXPECT_FALSE(OggSource::ReadFileTags(WidePath(path), info)) << c.What;
     }
+    // The headers alone are Vorbis but hold no samples: the open refuses a length of 0.
+    std::string headers = folder.File("headers.ogg");
+    size_t audio = std::string(bytes.begin(), bytes.end()).find("OggS", 60); // the first audio page
+    WriteBytes(headers, {bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(audio)});
+    EXPECT_TRUE(OggSource::Probe(WidePath(headers)));
+    EnginePlayback playback;
+    EXPECT_FALSE(playback.Open(headers));
+    EXPECT_EQ(playback.Engine->Kind, FormatKind::None);
+
     EXPECT_FALSE(OggSource::Probe(u""));
     EXPECT_FALSE(OggSource::Probe(WidePath(folder.File("absent.ogg"))));
 }

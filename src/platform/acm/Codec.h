@@ -35,6 +35,31 @@ private:
     uint16_t channels_;
 };
 
+// A codec whose units are blocks that decode on their own: Decode walks the blocks, the last one
+// perhaps short, and stops at the first that yields nothing.
+class BlockCodec : public Codec {
+public:
+    uint32_t Decode(const uint8_t* source, uint32_t bytes, int16_t* out) const final {
+        uint32_t frames = 0;
+        while (bytes > 0) {
+            const uint32_t block = bytes < UnitBytes() ? bytes : UnitBytes();
+            const uint32_t decoded = DecodeBlock(source, block, out + frames * Channels());
+            if (decoded == 0) {
+                break;
+            }
+            frames += decoded;
+            source += block;
+            bytes -= block;
+        }
+        return frames;
+    }
+
+protected:
+    using Codec::Codec;
+    // Decodes one block of at most UnitBytes() bytes; returns the frames written.
+    virtual uint32_t DecodeBlock(const uint8_t* block, uint32_t bytes, int16_t* out) const = 0;
+};
+
 // Each returns null when it does not handle the format. The format's channel count is 1 or 2.
 std::unique_ptr<Codec> CreatePcmCodec(const WaveFormatChunk& format);
 std::unique_ptr<Codec> CreateFloatCodec(const WaveFormatChunk& format);

@@ -40,28 +40,13 @@ struct ImaChannel {
 
 // IMA ADPCM as RIFF files carry it: per channel a 4-byte header (first sample, step index), then
 // groups of 4 bytes per channel in turn, each byte two samples, low nibble first.
-class ImaAdpcmCodec final : public Codec {
+class ImaAdpcmCodec final : public BlockCodec {
 public:
     ImaAdpcmCodec(uint16_t channels, uint32_t blockAlign, uint32_t framesPerBlock)
-        : Codec(blockAlign, framesPerBlock, channels) {}
-
-    uint32_t Decode(const uint8_t* source, uint32_t bytes, int16_t* out) const override {
-        uint32_t frames = 0;
-        while (bytes > 0) {
-            uint32_t block = std::min(bytes, UnitBytes());
-            uint32_t decoded = DecodeBlock(source, block, out + frames * Channels());
-            if (decoded == 0) {
-                break;
-            }
-            frames += decoded;
-            source += block;
-            bytes -= block;
-        }
-        return frames;
-    }
+        : BlockCodec(blockAlign, framesPerBlock, channels) {}
 
 private:
-    uint32_t DecodeBlock(const uint8_t* block, uint32_t bytes, int16_t* out) const {
+    uint32_t DecodeBlock(const uint8_t* block, uint32_t bytes, int16_t* out) const override {
         uint32_t channels = Channels();
         if (bytes < 4 * channels) {
             return 0;

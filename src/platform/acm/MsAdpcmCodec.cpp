@@ -48,29 +48,14 @@ int16_t Read16(const uint8_t* p) {
 // Microsoft ADPCM: per block a header of predictor index, delta and the two first samples for each
 // channel (the second sample is played first), then one nibble per sample, high nibble first, the
 // channels interleaved.
-class MsAdpcmCodec final : public Codec {
+class MsAdpcmCodec final : public BlockCodec {
 public:
     MsAdpcmCodec(uint16_t channels, uint32_t blockAlign, uint32_t framesPerBlock,
                  std::vector<Coefficients> coefficients)
-        : Codec(blockAlign, framesPerBlock, channels), coefficients_(std::move(coefficients)) {}
-
-    uint32_t Decode(const uint8_t* source, uint32_t bytes, int16_t* out) const override {
-        uint32_t frames = 0;
-        while (bytes > 0) {
-            uint32_t block = std::min(bytes, UnitBytes());
-            uint32_t decoded = DecodeBlock(source, block, out + frames * Channels());
-            if (decoded == 0) {
-                break;
-            }
-            frames += decoded;
-            source += block;
-            bytes -= block;
-        }
-        return frames;
-    }
+        : BlockCodec(blockAlign, framesPerBlock, channels), coefficients_(std::move(coefficients)) {}
 
 private:
-    uint32_t DecodeBlock(const uint8_t* block, uint32_t bytes, int16_t* out) const {
+    uint32_t DecodeBlock(const uint8_t* block, uint32_t bytes, int16_t* out) const override {
         uint32_t channels = Channels();
         if (bytes < 7 * channels) {
             return 0;

@@ -48,7 +48,7 @@ public:
 private:
     uint32_t DecodeBlock(const uint8_t* block, uint32_t bytes, int16_t* out) const override {
         uint32_t channels = Channels();
-        if (bytes < 4 * channels) {
+        if (channels == 0 || bytes < 4 * channels) {
             return 0;
         }
         ImaChannel state[2];

@@ -57,7 +57,7 @@ public:
 private:
     uint32_t DecodeBlock(const uint8_t* block, uint32_t bytes, int16_t* out) const override {
         uint32_t channels = Channels();
-        if (bytes < 7 * channels) {
+        if (channels == 0 || bytes < 7 * channels) {
             return 0;
         }
         MsChannel state[2];

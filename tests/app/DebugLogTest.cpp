@@ -1,5 +1,6 @@
 #include "app/DebugLog.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files/File.h"
 #include "platform/files/Path.h"
 #include "platform/files/TempFolder.h"
 #include "platform/registry/Registry.h"
@@ -66,9 +68,62 @@ bool HasLinePrefix(const std::u16string& line) {
            IsDigits(view.substr(10, end - 10)) && view[10] != u'0';
 }
 
-// Runs first in this program: the log was opened before main, in the program's folder.
-TEST(DebugLogTest, OpenedBeforeMainInTheProgramFolder) {
-    EXPECT_EQ(DebugLogPath(), JoinPath(ProgramFolder(), u"zeplo.log"));
+// The checks below run in a copy of this program in a folder of its own, since the test processes
+// started side by side from one folder would otherwise share (and contend for) one log.
+constexpr char kChildCheck[] = "ZEPLO_LOG_CHILD_CHECK";
+
+// In a copy started by the tests below: report whether the log is the program folder's ("owner") or
+// off ("none"), and end before any test runs.
+class ChildCheck : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const char* check = std::getenv(kChildCheck);
+        if (check == nullptr) {
+            return;
+        }
+        const std::u16string expected =
+            std::string_view(check) == "owner" ? JoinPath(ProgramFolder(), u"zeplo.log") : std::u16string();
+        const bool passed = DebugLogPath() == expected;
+        DebugLogClose();
+        std::_Exit(passed ? 0 : 1);
+    }
+};
+::testing::Environment* const childCheck = ::testing::AddGlobalTestEnvironment(new ChildCheck);
+
+class DebugLogStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bin_ = std::filesystem::path(temp_.Native()) / "bin";
+        std::filesystem::create_directories(bin_);
+        std::filesystem::copy_file("/proc/self/exe", bin_ / "copy");
+    }
+    // Runs the copy with the given expectation; true when it held.
+    bool RunCopy(const char* expectation) {
+        const std::string command = std::string(kChildCheck) + "=" + expectation + " '" +
+                                    (bin_ / "copy").string() + "' >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+    std::string LogPath() const { return (bin_ / "zeplo.log").string(); }
+
+    test::TempFolder temp_;
+    std::filesystem::path bin_;
+};
+
+TEST_F(DebugLogStartTest, OpenedBeforeMainInTheProgramFolder) {
+    ASSERT_TRUE(RunCopy("owner"));
+    const std::vector<std::u16string> lines = ReadLines(LogPath());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(MessageOf(lines.back()), u"quit");
+}
+
+TEST_F(DebugLogStartTest, ASecondCopyLeavesTheRunningCopysLogAlone) {
+    File running;
+    ASSERT_TRUE(running.OpenWriteLocked(WidePath(LogPath())));
+    ASSERT_TRUE(running.Write("k\0e\0p\0t\0", 8));
+    ASSERT_TRUE(RunCopy("none"));
+    File reader;
+    ASSERT_TRUE(reader.OpenRead(WidePath(LogPath())));
+    EXPECT_EQ(reader.Size(), 8) << "the second copy neither emptied nor wrote the held log";
 }
 
 class DebugLogFileTest : public ::testing::Test {

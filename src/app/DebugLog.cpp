@@ -32,8 +32,9 @@ constinit std::mutex logMutex;
 constinit std::atomic<File*> logFile = nullptr; // written under logMutex
 
 std::u16string& LogPathLocked() {
-    static std::u16string path;
-    return path;
+    // Never destroyed: the exit handler that writes "quit" may run after static destructors.
+    static std::u16string* const path = new std::u16string;
+    return *path;
 }
 
 // Appends to a fixed buffer, dropping what does not fit and never splitting a surrogate pair.

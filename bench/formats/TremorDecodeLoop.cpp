@@ -32,9 +32,9 @@ int main(int argc, char** argv) {
     if (!out) {
         return 1;
     }
-    unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                1,   0,   0,   0,   0, 0, 0, 0, 0,   0,   0,   0,   0,   0,   16,  0,   'd', 'a',
-                                't', 'a', 0,   0,   0, 0};
+    unsigned char header[44] = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A', 'V', 'E', 'f', 'm', 't',
+                                ' ', 16,  0,   0,   0,  1, 0,   0,   0,   0,   0,   0,   0,   0,   0,
+                                0,   0,   0,   0,   16, 0, 'd', 'a', 't', 'a', 0,   0,   0,   0};
     header[22] = static_cast<unsigned char>(info->channels);
     Put32(header + 24, static_cast<uint32_t>(info->rate));
     Put32(header + 28, static_cast<uint32_t>(info->rate * info->channels * 2));

@@ -37,10 +37,10 @@ typedef uint16_t ZeploChar16;
 /* Filled by OpenFile and OpenStream. BitsPerSample is 8 (unsigned) or 16 (signed little-endian). */
 typedef struct ZeploPluginFormat {
     int32_t Channels;
-    int32_t SampleRate;    /* Hz */
+    int32_t SampleRate; /* Hz */
     int32_t BitsPerSample;
-    int32_t Bitrate;       /* kbit/s */
-    int32_t DurationMs;    /* OpenFile only */
+    int32_t Bitrate;    /* kbit/s */
+    int32_t DurationMs; /* OpenFile only */
 } ZeploPluginFormat;
 
 /* Tags: zero-terminated UTF-16 texts of at most 254 characters. The player clears the record first,
@@ -108,7 +108,8 @@ typedef struct ZeploDecoderDescriptor {
 
     /* ZEPLO_CAP_STREAMS: the first bytes of a network stream; non-zero when recognised. */
     int32_t (*OpenStream)(const uint8_t* data, uint32_t bytes, ZeploPluginFormat* format);
-    int32_t (*DecodeStream)(const uint8_t* input, uint32_t inputBytes, uint32_t* consumed, ZeploWaveHeader* output);
+    int32_t (*DecodeStream)(const uint8_t* input, uint32_t inputBytes, uint32_t* consumed,
+                            ZeploWaveHeader* output);
     void (*CloseStream)(void);
 } ZeploDecoderDescriptor;
 

@@ -19,13 +19,21 @@ static int position = 0;
 
 #ifdef TEST_REJECTED
 /* A descriptor the loader refuses is never called. */
-static void Init(void) { abort(); }
+static void Init(void) {
+    abort();
+}
 #else
-static void Init(void) { ++TestPluginInitCalls; }
+static void Init(void) {
+    ++TestPluginInitCalls;
+}
 #endif
 static void Release(void) {}
-static uint32_t GetCaps(void) { return TEST_CAPS; }
-static void Unused(void) { abort(); }
+static uint32_t GetCaps(void) {
+    return TEST_CAPS;
+}
+static void Unused(void) {
+    abort();
+}
 
 static void SetEqualizer(const int32_t* settings) {
     ++TestPluginEqualizerCalls;
@@ -49,7 +57,9 @@ static int EndsWith(const ZeploChar16* path, const char* suffix) {
     return 1;
 }
 
-static int32_t IsSupported(const ZeploChar16* path) { return EndsWith(path, ".mp3") || EndsWith(path, ".tone"); }
+static int32_t IsSupported(const ZeploChar16* path) {
+    return EndsWith(path, ".mp3") || EndsWith(path, ".tone");
+}
 
 static int32_t OpenFile(const ZeploChar16* path, ZeploPluginFormat* format) {
     if (!IsSupported(path)) {
@@ -69,7 +79,9 @@ static int32_t Seek(int32_t ms) {
     return ms;
 }
 
-static int32_t StartDecode(void) { return 1; }
+static int32_t StartDecode(void) {
+    return 1;
+}
 
 static int32_t Decode(ZeploWaveHeader* output, uint32_t* bufferBytes, uint32_t* length) {
     if (*bufferBytes != *length || output->BytesRecorded != 0) {
@@ -85,8 +97,12 @@ static int32_t Decode(ZeploWaveHeader* output, uint32_t* bufferBytes, uint32_t* 
     return position >= TONE_FRAMES ? ZEPLO_DECODE_LAST : 0;
 }
 
-static void Rewind(void) { position = 0; }
-static void CloseFile(void) { position = 0; }
+static void Rewind(void) {
+    position = 0;
+}
+static void CloseFile(void) {
+    position = 0;
+}
 
 static int32_t FillTags(ZeploTrackInfo* info) {
     const char* title = "Test Tone";
@@ -97,7 +113,9 @@ static int32_t FillTags(ZeploTrackInfo* info) {
     return 1;
 }
 
-static int32_t GetTags(ZeploTrackInfo* info) { return FillTags(info); }
+static int32_t GetTags(ZeploTrackInfo* info) {
+    return FillTags(info);
+}
 static int32_t GetFileTags(const ZeploChar16* path, ZeploTrackInfo* info) {
     return IsSupported(path) ? FillTags(info) : 0;
 }
@@ -108,7 +126,8 @@ static int32_t OpenStream(const uint8_t* data, uint32_t bytes, ZeploPluginFormat
     (void)format;
     return 0;
 }
-static int32_t DecodeStream(const uint8_t* input, uint32_t bytes, uint32_t* consumed, ZeploWaveHeader* output) {
+static int32_t DecodeStream(const uint8_t* input, uint32_t bytes, uint32_t* consumed,
+                            ZeploWaveHeader* output) {
     (void)input;
     (void)bytes;
     (void)consumed;
@@ -128,10 +147,9 @@ static void CloseStream(void) {}
 #endif
 
 static const ZeploDecoderDescriptor descriptor = {
-    TEST_VERSION, TEST_KIND, 0,      Init,         Release,   GetCaps,   Unused,      SetEqualizer,
-    Unused,       TEST_UNUSED36,     Unused,       IsSupported, OpenFile, Seek,        StartDecode,
-    Decode,       Rewind,            CloseFile,    GetTags,   GetFileTags, OpenStream, DecodeStream,
-    CloseStream,
+    TEST_VERSION, TEST_KIND,     0,       Init,        Release,    GetCaps,      Unused,      SetEqualizer,
+    Unused,       TEST_UNUSED36, Unused,  IsSupported, OpenFile,   Seek,         StartDecode, Decode,
+    Rewind,       CloseFile,     GetTags, GetFileTags, OpenStream, DecodeStream, CloseStream,
 };
 
 #ifndef TEST_NO_EXPORT
@@ -144,5 +162,7 @@ const ZeploDecoderDescriptor* mapGetDecoder(void) {
 #endif
 }
 #else
-const ZeploDecoderDescriptor* otherName(void) { return &descriptor; }
+const ZeploDecoderDescriptor* otherName(void) {
+    return &descriptor;
+}
 #endif

@@ -34,9 +34,9 @@ private:
     const bool manualReset_;
     const std::u16string name_;
     bool signalled_;
-    uint64_t pulseGeneration_ = 0;  // counts pulses that found waiters
-    uint64_t pulseTokens_ = 0;      // auto reset: releases a pulse still owes
-    uint64_t tokenGeneration_ = 0;  // auto reset: the generation the tokens belong to
+    uint64_t pulseGeneration_ = 0; // counts pulses that found waiters
+    uint64_t pulseTokens_ = 0;     // auto reset: releases a pulse still owes
+    uint64_t tokenGeneration_ = 0; // auto reset: the generation the tokens belong to
     int waiters_ = 0;
 };
 

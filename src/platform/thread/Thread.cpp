@@ -58,7 +58,9 @@ bool Thread::Start(std::function<uint32_t()> body, int priority) {
     return true;
 }
 
-uint32_t Thread::ExitCode() const { return state_ ? state_->exitCode.load() : 0; }
+uint32_t Thread::ExitCode() const {
+    return state_ ? state_->exitCode.load() : 0;
+}
 
 bool Thread::Join(uint32_t timeoutMs) {
     if (!thread_.joinable()) {

@@ -1,5 +1,5 @@
-#include "platform/thread/CountedLock.h"
 #include "platform/thread/Event.h"
+#include "platform/thread/CountedLock.h"
 #include "platform/thread/Thread.h"
 #include "platform/thread/Tick.h"
 

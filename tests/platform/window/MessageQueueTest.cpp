@@ -1,6 +1,6 @@
+#include "platform/window/MessageQueue.h"
 #include "platform/thread/Thread.h"
 #include "platform/thread/Tick.h"
-#include "platform/window/MessageQueue.h"
 #include "platform/window/WindowMessages.h"
 
 #include <gtest/gtest.h>

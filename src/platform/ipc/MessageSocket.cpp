@@ -1,12 +1,13 @@
 #include "platform/ipc/MessageSocket.h"
 
+#include "platform/files/Path.h"
+#include "platform/system/UserFolders.h"
 #include "platform/thread/Event.h"
 #include "platform/thread/Thread.h"
 #include "platform/window/MessageQueue.h"
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -143,20 +144,17 @@ bool IsValidWindowName(const std::string& name) {
 }
 
 std::string MessageSocketFolder(FolderUse use) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    // Without a runtime folder (a bare console, cron): a private folder of our own in /tmp.
-    const bool haveRuntime = runtime != nullptr && runtime[0] == '/';
-    const std::string base = haveRuntime ? std::string(runtime) : "/tmp/zeplo-" + std::to_string(geteuid());
+    // The user's runtime folder, or the private /tmp folder that stands in for it.
+    const std::string base = NativePath(RuntimeFolder());
+    if (base.empty()) {
+        return {};
+    }
     const std::string folder = base + "/zeplo";
     if (use == FolderUse::Find) {
-        // Only a folder of ours: in the /tmp fallback another user could have made one first.
         struct stat info {};
         const bool ours =
             lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
         return ours ? folder : std::string();
-    }
-    if (!haveRuntime && !EnsurePrivateFolder(base)) {
-        return {};
     }
     return EnsurePrivateFolder(folder) ? folder : std::string();
 }

@@ -8,20 +8,13 @@ set -euo pipefail
 build=$(realpath "${1:-build}")
 runs=${2:-11}
 cd "$(dirname "$0")/../.."
+source bench/timing.sh
 cmake --build "$build" --target zeplo-cli mad-decode-loop >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sox -D -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 300 sine 220-1760 sine 330 vol 0.5 tremolo 3 40
 lame --quiet -b 128 --cbr "$work/long.wav" "$work/long.mp3"
-
-seconds() { # COMMAND...: wall time of one run
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
 
 engine=()
 plain=()
@@ -34,8 +27,6 @@ done
 cmp -s <(tail -c +45 "$work/engine.wav") <(tail -c +45 "$work/plain.wav") ||
   echo "warning: the engine and the plain loop differ" >&2
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-fastest() { printf '%s\n' "$@" | sort -g | head -n 1; }
 em=$(median "${engine[@]}")
 pm=$(median "${plain[@]}")
 mm=$(median "${mpg[@]}")
@@ -46,4 +37,4 @@ printf '                           median   fastest\n'
 printf 'engine (zeplo-cli decode): %.3f s  %.3f s\n' "$em" "$ef"
 printf 'plain libmad loop:         %.3f s  %.3f s\n' "$pm" "$pf"
 printf 'mpg123 -q -w:              %.3f s  %.3f s\n' "$mm" "$mf"
-printf 'engine / plain:            %.3f    %.3f\n' "$(echo "$em / $pm" | bc -l)" "$(echo "$ef / $pf" | bc -l)"
+printf 'engine / plain:            %.3f    %.3f\n' "$(ratio "$em" "$pm")" "$(ratio "$ef" "$pf")"

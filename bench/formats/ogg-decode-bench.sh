@@ -7,20 +7,13 @@ set -euo pipefail
 build=$(realpath "${1:-build}")
 runs=${2:-11}
 cd "$(dirname "$0")/../.."
+source bench/timing.sh
 cmake --build "$build" --target zeplo-cli tremor-decode-loop >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sox -D -n -r 44100 -c 2 -C 3 "$work/long.ogg" synth 240 sine 220-1760 sine 330 vol 0.5 \
   tremolo 3 40 >/dev/null
-
-seconds() { # COMMAND...: wall time of one run
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
 
 engine=()
 plain=()
@@ -31,9 +24,6 @@ done
 cmp -s <(tail -c +45 "$work/engine.wav") <(tail -c +45 "$work/plain.wav") ||
   echo "warning: the two decodes differ" >&2
 
-# The median, and the fastest run, which is least disturbed by whatever else the machine does.
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-fastest() { printf '%s\n' "$@" | sort -g | head -n 1; }
 em=$(median "${engine[@]}")
 pm=$(median "${plain[@]}")
 ef=$(fastest "${engine[@]}")
@@ -41,4 +31,4 @@ pf=$(fastest "${plain[@]}")
 printf '                           median   fastest\n'
 printf 'engine (zeplo-cli decode): %.3f s  %.3f s\n' "$em" "$ef"
 printf 'plain ov_read loop:        %.3f s  %.3f s\n' "$pm" "$pf"
-printf 'ratio:                     %.3f    %.3f\n' "$(echo "$em / $pm" | bc -l)" "$(echo "$ef / $pf" | bc -l)"
+printf 'ratio:                     %.3f    %.3f\n' "$(ratio "$em" "$pm")" "$(ratio "$ef" "$pf")"

@@ -1,18 +1,61 @@
 #include "app/CommandLine.h"
 
+#include <string_view>
+#include <vector>
+
+#include "platform/files/Path.h"
+
 namespace zeplo {
+namespace {
+
+// Appends the parts of path to parts, applying "." and ".." as they come.
+void AddParts(std::u16string_view path, std::vector<std::u16string_view>& parts) {
+    while (!path.empty()) {
+        const size_t slash = path.find(u'/');
+        const std::u16string_view part = path.substr(0, slash);
+        path = slash == std::u16string_view::npos ? std::u16string_view() : path.substr(slash + 1);
+        if (part.empty() || part == u".") {
+            continue;
+        }
+        if (part == u"..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+            continue;
+        }
+        parts.push_back(part);
+    }
+}
+
+} // namespace
 
 void ApplyCommandLine(const std::u16string& commandLine, std::u16string& browseFolder) {
+    ApplyCommandLine(commandLine, commandLine.starts_with(u'/') ? std::u16string() : CurrentFolder(),
+                     browseFolder);
+}
+
+void ApplyCommandLine(const std::u16string& commandLine, const std::u16string& workingFolder,
+                      std::u16string& browseFolder) {
     if (commandLine.empty()) {
         return;
     }
-    browseFolder = commandLine;
-    if (browseFolder.back() == u' ') {
-        browseFolder.pop_back();
+    const bool relative = !commandLine.starts_with(u'/');
+    if (relative && workingFolder.empty()) {
+        // No working folder to resolve against (it was removed): the name is tried as it stands.
+        const size_t end = commandLine.find_last_not_of(u'/');
+        browseFolder = commandLine.substr(0, end + 1);
+        return;
     }
-    if (!browseFolder.empty() && browseFolder.back() == u'Z') {
-        browseFolder.pop_back();
+    std::vector<std::u16string_view> parts;
+    if (relative) {
+        AddParts(workingFolder, parts);
     }
+    AddParts(commandLine, parts);
+    std::u16string folder;
+    for (const std::u16string_view part : parts) {
+        folder.append(u"/").append(part);
+    }
+    browseFolder = folder.empty() ? std::u16string(u"/") : std::move(folder);
 }
 
 void SplitStartFolder(std::u16string& browseFolder, std::u16string& listFolder,

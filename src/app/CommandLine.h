@@ -3,9 +3,14 @@
 
 namespace zeplo {
 
-// The command line, when given, replaces browseFolder and loses one trailing space and then one
-// trailing upper-case "Z" (launchers append them).
+// The folder given on the command line, when there is one, replaces browseFolder. It arrives exactly as
+// typed, so it is made absolute against the working folder and normalised the way a shell's "cd"
+// reads it: repeated "/", "." parts and a trailing "/" go, ".." takes away the part before it.
+// Nothing else is trimmed, so "Jay-Z" and "Album " open as themselves.
 void ApplyCommandLine(const std::u16string& commandLine, std::u16string& browseFolder);
+// The same against a given working folder.
+void ApplyCommandLine(const std::u16string& commandLine, const std::u16string& workingFolder,
+                      std::u16string& browseFolder);
 
 // listFolder gets browseFolder; browseFolder becomes its parent ("/" for a folder right under the
 // root) and is kept in savedBrowseFolder. A folder without any "/" (a relative name) stays as it is.

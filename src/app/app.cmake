@@ -1,6 +1,6 @@
 zeplo_library(zeplo_app_core
   SOURCES AppState.cpp Metrics.cpp CommandLine.cpp FileListWorker.cpp
-  LIBS zeplo_platform_sdlwindow zeplo_platform_thread)
+  LIBS zeplo_platform_sdlwindow zeplo_platform_thread zeplo_platform_files)
 
 # The start-up, the entry and the window procedure call each other, as the window's creation and
 # closing run inside the start-up and the shutdown.

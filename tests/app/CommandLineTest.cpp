@@ -2,32 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/Path.h"
+
 namespace zeplo {
 namespace {
 
-TEST(CommandLine, TrailingSpaceThenTrailingZAreRemovedOnce) {
+TEST(CommandLine, FolderIsTakenAsTypedMadeAbsolute) {
     const struct {
         const char16_t* commandLine;
         const char16_t* browse;
     } cases[] = {
         {u"/music/Album", u"/music/Album"},
-        {u"/music/AlbumZ", u"/music/Album"},
-        {u"/music/Album Z", u"/music/Album "}, // the space is tested before the Z
-        {u"/music/AlbumZ ", u"/music/Album"},
-        {u"/music/AlbumZZ", u"/music/AlbumZ"},
-        {u"/music/Albumz", u"/music/Albumz"},
-        {u"/music/Album  ", u"/music/Album "},
-        {u" ", u""},
-        {u"Z", u""},
+        {u"/music/Jay-Z", u"/music/Jay-Z"}, // no launcher appends a "Z" here
+        {u"/music/Album Z", u"/music/Album Z"},
+        {u"/music/Album ", u"/music/Album "}, // a trailing space is part of the name
+        {u"/music/Album/", u"/music/Album"},
+        {u"/music//Album///", u"/music/Album"},
+        {u"/music/./Album/.", u"/music/Album"},
+        {u"/music/Rock/../Album", u"/music/Album"},
+        {u"/..", u"/"},
+        {u"/", u"/"},
+        {u"Album", u"/home/user/Album"},
+        {u"Jay-Z/", u"/home/user/Jay-Z"},
+        {u"./Album", u"/home/user/Album"},
+        {u"../other/Album", u"/home/other/Album"},
+        {u".", u"/home/user"},
+        {u"-", u"/home/user/-"},
     };
     for (const auto& c : cases) {
         std::u16string browse = u"/from/settings";
-        ApplyCommandLine(c.commandLine, browse);
-        EXPECT_EQ(browse, c.browse);
+        ApplyCommandLine(c.commandLine, u"/home/user", browse);
+        EXPECT_EQ(browse, c.browse) << std::string(c.commandLine,
+                                                   c.commandLine + std::u16string(c.commandLine).size());
     }
     std::u16string browse = u"/from/settings";
-    ApplyCommandLine(u"", browse);
+    ApplyCommandLine(u"", u"/home/user", browse);
     EXPECT_EQ(browse, u"/from/settings") << "no command line keeps the saved folder";
+    ApplyCommandLine(u"Album/", u"", browse);
+    EXPECT_EQ(browse, u"Album") << "without a working folder the name is tried as it stands";
+}
+
+TEST(CommandLine, RelativeFolderResolvesAgainstTheWorkingFolder) {
+    std::u16string browse;
+    ApplyCommandLine(u"Jay-Z", browse);
+    EXPECT_EQ(browse, JoinPath(CurrentFolder(), u"Jay-Z"));
+    EXPECT_TRUE(browse.starts_with(u"/"));
 }
 
 TEST(CommandLine, ListFolderIsTheFolderAndBrowseFolderItsParent) {

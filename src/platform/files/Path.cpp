@@ -1,6 +1,7 @@
 #include "platform/files/Path.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace zeplo {
@@ -118,6 +119,16 @@ std::u16string ProgramFolder() {
         target.resize(target.size() * 2);
     }
     return ParentPath(WidePath(target));
+}
+
+std::u16string CurrentFolder() {
+    char* folder = getcwd(nullptr, 0);
+    if (folder == nullptr) {
+        return {};
+    }
+    std::u16string wide = WidePath(folder);
+    std::free(folder);
+    return wide;
 }
 
 std::u16string JoinPath(std::u16string_view folder, std::u16string_view name) {

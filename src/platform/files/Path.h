@@ -15,6 +15,9 @@ std::u16string WidePath(std::string_view native);
 // the root, empty when the link cannot be read.
 std::u16string ProgramFolder();
 
+// The process's working folder; empty when it cannot be read (removed, say).
+std::u16string CurrentFolder();
+
 // The path with one "/" between folder and name (none added when folder is empty or ends in "/").
 std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
 

@@ -2,15 +2,18 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/files/File.h"
+#include "platform/files/FileFind.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Path.h"
 #include "platform/registry/RegistryText.h"
@@ -55,6 +58,39 @@ std::u16string LinkTarget(const std::u16string& path) {
     std::u16string target = WidePath(resolved);
     std::free(resolved);
     return target;
+}
+
+// Whether a process with this id runs now. One we may not signal still runs.
+bool ProcessRuns(pid_t pid) {
+    return kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// Removes the "<file>.tmp-<pid>" files that a save killed half-way left behind. A process that still
+// runs may be writing its file this moment, so only those of ended processes go.
+void RemoveStaleTemporaries(const std::u16string& file) {
+    const std::u16string folder = ParentPath(file);
+    const std::u16string prefix = file.substr(folder.size() + (folder == u"/" ? 0 : 1)) + u".tmp-";
+    FileFind find;
+    if (!find.Open(folder, prefix + u"*")) {
+        return;
+    }
+    FoundFile entry;
+    while (find.Next(&entry)) {
+        const std::u16string_view digits = std::u16string_view(entry.Name).substr(prefix.size());
+        if (entry.IsDirectory || !entry.Name.starts_with(prefix) || digits.empty() || digits.size() > 9) {
+            continue;
+        }
+        pid_t pid = 0;
+        for (const char16_t digit : digits) {
+            pid = digit >= u'0' && digit <= u'9' ? pid * 10 + (digit - u'0') : -1;
+            if (pid < 0) {
+                break;
+            }
+        }
+        if (pid > 0 && !ProcessRuns(pid)) {
+            RemoveFile(JoinPath(folder, entry.Name));
+        }
+    }
 }
 
 enum class ReadOutcome { Read, Missing, Failed };
@@ -106,6 +142,7 @@ bool RegistryStore::EnsureLoaded() {
     contents_ = {};
     folder_ = JoinPath(ConfigFolder(), u"zeplo");
     const std::u16string file = JoinPath(folder_, fileName_);
+    RemoveStaleTemporaries(LinkTarget(file));
     std::string text;
     switch (ReadWholeFile(file, &text)) {
     case ReadOutcome::Missing:

@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/registry/ConfigHome.h"
 #include "platform/registry/Registry.h"
@@ -170,6 +172,34 @@ TEST_F(RegistryStoreTest, ParentKeysTakeValuesAndLinkedFilesStayLinked) {
     uint32_t value = 0;
     EXPECT_TRUE(RegistryGetDword(RegistryHive::CurrentUser, u"Software\\Nuvik", u"P", &value));
     EXPECT_EQ(value, 3u);
+}
+
+// The id of a process that has ended (and been reaped), so nothing runs under it for now.
+pid_t EndedProcess() {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(RegistryStoreTest, StartRemovesTemporaryFilesOfEndedProcessesOnly) {
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string live = std::to_string(getpid());
+    WriteStore("[Software\\Nuvik\\Zeplo]\n");
+    for (const std::string& name :
+         {"user.reg.tmp-" + ended, "user.reg.tmp-" + live, std::string("user.reg.tmp-1"),
+          "user.reg.tmp-x" + ended, "machine.reg.tmp-" + ended}) {
+        WriteStore("half a save", name.c_str());
+    }
+    RegistryKey key;
+    ASSERT_EQ(key.Open(RegistryHive::CurrentUser, kKey), RegistryResult::Success);
+    EXPECT_FALSE(std::filesystem::exists(StorePath(("user.reg.tmp-" + ended).c_str())));
+    for (const std::string& name : {"user.reg.tmp-" + live, std::string("user.reg.tmp-1"),
+                                    "user.reg.tmp-x" + ended, "machine.reg.tmp-" + ended}) {
+        EXPECT_TRUE(std::filesystem::exists(StorePath(name.c_str()))) << name << " is kept";
+    }
 }
 
 } // namespace

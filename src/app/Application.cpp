@@ -9,6 +9,7 @@
 #include "gfx/Display.h"
 #include "gfx/DisplayOrientation.h"
 #include "library/Folders.h"
+#include "library/LibraryNavigation.h"
 #include "platform/files/Path.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/window/SdlWindowNative.h"
@@ -125,7 +126,7 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
     if (DebugOn()) {
         Log(u"<%s>", BrowseFolder.c_str());
     }
-    // The first scan of ListFolder runs here; when it finds a file it requests a worker pass.
+    ListMusicFiles();
 
     MainWindow->Window.SetCursor(CursorShape::Arrow);
     if (!CreateEngines()) {

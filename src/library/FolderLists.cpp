@@ -1,0 +1,73 @@
+#include "library/FolderLists.h"
+
+#include "app/AppState.h"
+#include "app/DebugLog.h"
+#include "app/FileListWorker.h"
+#include "app/Settings.h"
+#include "library/FolderScan.h"
+#include "library/Folders.h"
+#include "library/NoCase.h"
+
+#include <optional>
+
+namespace zeplo {
+
+std::vector<std::u16string> FolderEntries;
+int32_t FolderCount = 0;
+std::vector<std::u16string> FileEntries;
+int32_t FileCount = 0;
+int32_t ListScrollLimit = 0;
+int32_t FileListScrollLimit = 0;
+
+namespace {
+
+void ShowCursor(CursorShape shape) {
+    if (MainWindow != nullptr) {
+        MainWindow->Window.SetCursor(shape);
+    }
+}
+
+} // namespace
+
+int32_t ScrollLimitFor(int32_t count, int32_t rowHeight) {
+    const int32_t scale = ScreenMetrics.Scale == 0 ? 1 : ScreenMetrics.Scale;
+    if (rowHeight <= 0 || count < ScreenMetrics.ScreenHeight / rowHeight - 2) {
+        return 0;
+    }
+    return ScreenMetrics.LayoutHeight / 2 - rowHeight * count / scale;
+}
+
+void ScanFolderList() {
+    FolderCount = 0;
+    FolderEntries.clear();
+    ShowCursor(CursorShape::Wait);
+    FolderCount = ScanSubfolders(BrowseFolder, FolderEntries);
+    SortNoCase(FolderEntries);
+    FolderEntries.insert(FolderEntries.begin(), BrowseFolder);
+    ++FolderCount;
+    ShowCursor(CursorShape::Arrow);
+    ListScrollLimit = ScrollLimitFor(FolderCount, LayoutMetrics.AlbumRowHeight);
+    if (Settings.DebugOn != 0) {
+        Log(u"nF=%d mc=%d", FolderCount, ListScrollLimit);
+    }
+}
+
+void ScanFileList() {
+    // The worker reads FileEntries during a pass: stop it and keep it out until the list is whole.
+    std::optional<FileListWorker::Hold> hold;
+    if (ListWorker != nullptr) {
+        hold.emplace(*ListWorker);
+    }
+    FileEntries.clear();
+    ShowCursor(CursorShape::Wait);
+    FileCount = ScanMusicFiles(ListFolder, FileEntries);
+    SortNoCase(FileEntries);
+    ShowCursor(CursorShape::Arrow);
+    ListScrollLimit = ScrollLimitFor(FileCount, LayoutMetrics.TrackRowHeight);
+    FileListScrollLimit = ListScrollLimit;
+    if (Settings.DebugOn != 0) {
+        Log(u"nBM=%d mc=%d", FileCount, ListScrollLimit);
+    }
+}
+
+} // namespace zeplo

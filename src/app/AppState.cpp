@@ -11,5 +11,6 @@ FileListWorker* ListWorker = nullptr;
 std::atomic<int32_t> DrawAbort{0};
 PlayerEngine* Player = nullptr;
 PlayerEngine* InfoEngine = nullptr;
+ShellParts Parts;
 
 } // namespace zeplo

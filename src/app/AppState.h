@@ -10,6 +10,12 @@ namespace zeplo {
 class Display;
 class FileListWorker;
 class PlayerEngine;
+class PlayQueue;
+class Screens;
+class TouchInput;
+class PowerManager;
+class Telephony;
+class PhoneStatus;
 
 // Screen and frame-buffer geometry, written once at start.
 struct ScreenMetricsRecord {
@@ -63,5 +69,19 @@ extern std::atomic<int32_t> DrawAbort;
 // Player plays at MusicVolume; InfoEngine stays silent and only reads album tracks' titles and lengths.
 extern PlayerEngine* Player;
 extern PlayerEngine* InfoEngine;
+
+// What the shell drives, each behind the interface its owner fills. The entry sets them before the
+// window exists and clears them after it is gone; tests put in their own.
+struct ShellParts {
+    PlayQueue* Queue = nullptr;
+    Screens* View = nullptr;
+    TouchInput* Touch = nullptr;
+    PowerManager* Power = nullptr;
+    Telephony* Phone = nullptr;
+    PhoneStatus* Status = nullptr;
+    // The application's ordered shutdown, which the window runs on WM_CLOSE and WM_DESTROY.
+    bool (*Shutdown)() = nullptr;
+};
+extern ShellParts Parts;
 
 } // namespace zeplo

@@ -5,7 +5,10 @@
 #include "app/DebugLog.h"
 #include "app/Metrics.h"
 #include "app/Settings.h"
-#include "engine/PlayerEngine.h"
+#include "device/PhoneStatus.h"
+#include "device/PowerManager.h"
+#include "device/Telephony.h"
+#include "engine/EngineApi.h"
 #include "gfx/Display.h"
 #include "gfx/DisplayOrientation.h"
 #include "library/Folders.h"
@@ -14,8 +17,8 @@
 #include "platform/system/SystemInfo.h"
 #include "platform/window/SdlWindowNative.h"
 #include "platform/window/WindowMessages.h"
+#include "ui/Screens.h"
 #include "ui/TimerIds.h"
-#include "ui/WindowActions.h"
 #include "ui/WindowProc.h"
 
 #include <cstdio>
@@ -63,16 +66,16 @@ bool OpenDisplay() {
 } // namespace
 
 bool CreateEngines() {
-    Player = PlayerEngine::Create();
+    Player = PlayerEngineCreate();
     if (Player == nullptr) {
         return false;
     }
-    Player->SetVolume(Settings.MusicVolume);
-    InfoEngine = PlayerEngine::Create();
+    PlayerEngineSetVolume(Player, Settings.MusicVolume);
+    InfoEngine = PlayerEngineCreate();
     if (InfoEngine == nullptr) {
         return false;
     }
-    InfoEngine->SetVolume(0);
+    PlayerEngineSetVolume(InfoEngine, 0);
     return true;
 }
 
@@ -119,9 +122,12 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
     }
     SplitStartFolder(BrowseFolder, ListFolder, SavedBrowseFolder);
 
-    // The skin, the interface texts and the screen layout load here, then the operator name, the
-    // clock, the battery and the status icons, in that order, as those parts are connected.
-    UpdateClock();
+    // The skin and the interface texts load before the layout.
+    Parts.View->LayoutScreen();
+    Parts.Status->UpdateOperator();
+    Parts.View->UpdateClock();
+    Parts.Power->PollBattery();
+    Parts.Status->ReadStatusIcons();
 
     if (DebugOn()) {
         Log(u"<%s>", BrowseFolder.c_str());
@@ -133,8 +139,8 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
         return false;
     }
 
-    // The power set-up (display-off support, keep-awake period) and telephony start here once the
-    // device layer provides them.
+    Parts.Power->SetUp();
+    Parts.Phone->Initialize(); // a phone that cannot start only costs the call handling
 
     MainWindow->Queue.SetTimer(kTimerFirstShow, 0);
     return true;
@@ -145,9 +151,9 @@ bool ShutdownApplication() {
         return true;
     }
     shutDown = true;
-    KillAllTimers();
-    // The power set-up is undone, the power notification thread stopped and telephony shut down
-    // here once the device layer provides them.
+    Parts.Power->KillAllTimers();
+    Parts.Power->Shutdown();
+    Parts.Phone->Shutdown();
     if (MainDisplay != nullptr) {
         MainDisplay->FadeOut(ScreenMetrics.IsVga != 0 ? 3 : 1);
         MainDisplay->Destroy();

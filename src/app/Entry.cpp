@@ -3,17 +3,24 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/DebugLog.h"
-#include "app/FileListPass.h"
 #include "app/FileListWorker.h"
 #include "app/Settings.h"
-#include "engine/PlayerEngine.h"
+#include "device/PhoneStatus.h"
+#include "device/PowerManager.h"
+#include "device/Telephony.h"
+#include "engine/EngineApi.h"
+#include "library/FileListPass.h"
+#include "library/PlayQueue.h"
 #include "platform/files/Path.h"
 #include "platform/ipc/MessageSocket.h"
 #include "ui/AppMessages.h"
 #include "ui/PostedMessageFilter.h"
+#include "ui/Screens.h"
+#include "ui/TouchInput.h"
 #include "ui/WindowProc.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace zeplo {
 namespace {
@@ -25,7 +32,7 @@ void DestroyEngines() {
     // Their decoder threads must end before the process tears down what they use.
     for (PlayerEngine** engine : {&Player, &InfoEngine}) {
         if (*engine != nullptr) {
-            PlayerEngine::Destroy(*engine);
+            PlayerEngineDestroy(*engine);
             *engine = nullptr;
         }
     }
@@ -48,6 +55,14 @@ int RunZeplo(const PlatformOptions& options) {
 
     ApplicationWindow window;
     MainWindow = &window;
+    const std::unique_ptr<PlayQueue> queue = CreatePlayQueue();
+    const std::unique_ptr<Screens> screens = CreateScreens();
+    const std::unique_ptr<TouchInput> touch = CreateTouchInput();
+    const std::unique_ptr<PowerManager> power = CreatePowerManager(window.Queue);
+    const std::unique_ptr<Telephony> telephony = CreateTelephony();
+    const std::unique_ptr<PhoneStatus> status = CreatePhoneStatus();
+    Parts = ShellParts{queue.get(),     screens.get(), touch.get(),        power.get(),
+                       telephony.get(), status.get(),  ShutdownApplication};
     listener.Start(window.Queue, AcceptsPostedMessage);
 
     FileListWorker worker(DrawAbort);
@@ -76,6 +91,7 @@ int RunZeplo(const PlatformOptions& options) {
     DestroyEngines();
     window.Window.Destroy();
     MainWindow = nullptr;
+    Parts = ShellParts{};
     return exitCode;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/EngineApi.h"
+#include "engine/PlayerEngine.h"
 
 namespace zeplo {
 

@@ -2,9 +2,14 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/PlayerEngine.h"
+#include "audio/EqualizerSettings.h"
+#include "engine/EngineTypes.h"
+#include "formats/TrackInfo.h"
 
 namespace zeplo {
+
+class MessageQueue;
+class PlayerEngine;
 
 // The flat interface the rest of the program uses: each function forwards to the engine method of the same
 // name. A null engine does nothing and returns 0.
@@ -46,7 +51,7 @@ StreamState PlayerEngineGetStreamState(PlayerEngine* engine);
 int32_t PlayerEngineGetPluginCount(PlayerEngine* engine);
 const void* PlayerEngineGetPlugin(PlayerEngine* engine, int32_t index);
 void PlayerEngineGetGenreName(int32_t genre, std::u16string& name);
-// Placeholders kept for callers of the original interface: they do nothing.
+// Two reserved entries of the interface: they do nothing.
 int32_t PlayerEngineReserved1(PlayerEngine* engine, int32_t value);
 int32_t PlayerEngineReserved2();
 

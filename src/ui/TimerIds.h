@@ -16,6 +16,7 @@ constexpr uint32_t kTimerTelephonyRestart = 1038;   // 100 ms: start telephony a
 constexpr uint32_t kTimerResumeAfterCall = 1039;    // 3000 ms after a call: resume playback
 
 constexpr uint32_t kFrameTimerPeriodMs = 45;
+constexpr uint32_t kClockTimerPeriodMs = 1000;
 constexpr uint32_t kFocusBackFirstShowMs = 80;
 
 } // namespace zeplo

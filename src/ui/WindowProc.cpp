@@ -1,17 +1,21 @@
 #include "ui/WindowProc.h"
 
 #include "app/AppState.h"
-#include "app/Application.h"
 #include "app/DebugLog.h"
 #include "app/Settings.h"
+#include "device/PhoneStatus.h"
+#include "device/PowerManager.h"
+#include "device/Telephony.h"
 #include "engine/EngineTypes.h"
 #include "gfx/Display.h"
 #include "gfx/DisplayOrientation.h"
+#include "library/PlayQueue.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/AppMessages.h"
+#include "ui/Screens.h"
 #include "ui/TimerIds.h"
+#include "ui/TouchInput.h"
 #include "ui/VolumeKeys.h"
-#include "ui/WindowActions.h"
 
 namespace zeplo {
 
@@ -34,7 +38,7 @@ void SuspendAndMinimise() {
 }
 
 void Close() {
-    ShutdownApplication();
+    Parts.Shutdown();
     MainWindow->Queue.PostQuit(0);
 }
 
@@ -52,7 +56,7 @@ void OnFocusGained() {
     }
     MainWindow->Window.Show();
     MainWindow->Window.Raise();
-    UpdateClock();
+    Parts.View->UpdateClock();
     MainWindow->Queue.SetTimer(kTimerFirstShow, kFocusBackFirstShowMs);
 }
 
@@ -63,58 +67,58 @@ void OnFocusLost() {
     if (MainDisplay != nullptr) {
         MainDisplay->Suspend();
     }
-    KillAllTimers();
+    Parts.Power->KillAllTimers();
     MainWindow->Window.Minimise(); // playback and its progress timer go on
 }
 
 void FirstDisplay() {
     WindowState.FirstShow = false;
-    ComposeScreen();
+    Parts.View->ComposeScreen();
     if (MainDisplay != nullptr) {
         // From a quarter of the brightness to full in 9 frames (Scale 1) or 5 (Scale 2).
         MainDisplay->FadeIn(3 * ScreenMetrics.Scale);
     }
-    RequestRedraw();
-    SetAllTimers();
+    Parts.View->RequestRedraw();
+    Parts.Power->SetAllTimers();
 }
 
 void OnTimer(uint64_t id) {
     switch (id) {
     case kTimerFrame:
-        RenderFrame();
+        Parts.View->RenderFrame();
         return;
     case kTimerQuit:
         MainWindow->Queue.KillTimer(kTimerQuit);
         MainWindow->Queue.Post(WM_CLOSE);
         return;
     case kTimerClock:
-        UpdateClock();
+        Parts.View->UpdateClock();
         return;
     case kTimerFirstShow:
         MainWindow->Queue.KillTimer(kTimerFirstShow);
         FirstDisplay();
         return;
     case kTimerProgress:
-        ProgressTick();
+        Parts.Queue->ProgressTick();
         return;
     case kTimerKeepAwake:
-        ResetSystemIdleTimer();
+        Parts.Power->ResetSystemIdleTimer();
         return;
     case kTimerDisplayOffBattery:
         MainWindow->Queue.KillTimer(kTimerDisplayOffBattery);
-        CheckDisplayOffOnBattery();
+        Parts.Power->CheckDisplayOffOnBattery();
         return;
     case kTimerDisplayOffExternal:
         MainWindow->Queue.KillTimer(kTimerDisplayOffExternal);
-        CheckDisplayOffOnExternalPower();
+        Parts.Power->CheckDisplayOffOnExternalPower();
         return;
     case kTimerTelephonyRestart:
         MainWindow->Queue.KillTimer(kTimerTelephonyRestart);
-        RestartTelephony();
+        Parts.Phone->Restart();
         return;
     case kTimerResumeAfterCall:
         MainWindow->Queue.KillTimer(kTimerResumeAfterCall);
-        TogglePause();
+        Parts.Queue->TogglePause();
         return;
     default:
         return;
@@ -122,7 +126,7 @@ void OnTimer(uint64_t id) {
 }
 
 void OnKeyDown(uint64_t key) {
-    RestartDisplayOffTimers();
+    Parts.Power->RestartDisplayOffTimers();
     switch (key) {
     case VK_F6:
         StepMusicVolume(kVolumeStep);
@@ -149,9 +153,9 @@ void OnKeyDown(uint64_t key) {
     if (up || key == VK_DOWN) {
         // The lists decide from their offsets whether the key scrolls; nothing in the album list.
         if (CurrentView == ViewMode::FileList) {
-            ScrollFileListByKey(up ? -kKeyScrollStep : kKeyScrollStep);
+            Parts.View->ScrollFileListByKey(up ? -kKeyScrollStep : kKeyScrollStep);
         } else if (CurrentView == ViewMode::NowPlaying) {
-            ScrollTrackListByKey(up ? -kKeyScrollStep : kKeyScrollStep);
+            Parts.View->ScrollTrackListByKey(up ? -kKeyScrollStep : kKeyScrollStep);
         }
         return;
     }
@@ -159,11 +163,11 @@ void OnKeyDown(uint64_t key) {
         return;
     }
     if (key == VK_LEFT) {
-        PreviousTrack(); // auto-repeats included
+        Parts.Queue->PreviousTrack(); // auto-repeats included
     } else if (key == VK_RIGHT) {
-        NextTrack();
+        Parts.Queue->NextTrack();
     } else if (key == VK_RETURN) {
-        TogglePause();
+        Parts.Queue->TogglePause();
     }
 }
 
@@ -172,15 +176,15 @@ void OnKeyUp(uint64_t key) {
         if (WindowState.DisplayKeyOff) {
             WindowState.DisplayKeyOff = false;
         } else {
-            SwitchDisplayOff();
+            Parts.Power->SwitchDisplayOff();
             WindowState.DisplayKeyOff = true;
         }
         return;
     }
-    if (DisplayIsOn()) {
+    if (Parts.Power->DisplayIsOn()) {
         WindowState.DisplayKeyOff = false;
     }
-    EndKeyScrolling();
+    Parts.View->EndKeyScrolling();
 }
 
 void OnCommand(uint64_t id) {
@@ -189,13 +193,13 @@ void OnCommand(uint64_t id) {
     }
     switch (id) {
     case CMD_TOGGLE_PAUSE:
-        TogglePause();
+        Parts.Queue->TogglePause();
         return;
     case CMD_NEXT_TRACK:
-        NextInOrder();
+        Parts.Queue->NextInOrder();
         return;
     case CMD_PREVIOUS_TRACK:
-        PreviousTrack();
+        Parts.Queue->PreviousTrack();
         return;
     default:
         return;
@@ -212,7 +216,7 @@ void OnDisplayChange(uint64_t what) {
     }
     Log(u"WM_KILLFOCUS: Angle=%d", static_cast<int32_t>(ScreenMetrics.Rotation));
     ScreenMetrics.Rotation = static_cast<uint8_t>(GetDisplayOrientation());
-    LayoutScreen();
+    Parts.View->LayoutScreen();
 }
 
 void OnPointer(uint32_t message, int64_t lParam) {
@@ -223,11 +227,11 @@ void OnPointer(uint32_t message, int64_t lParam) {
         y = y * 4 / 3;
     }
     if (message == WM_LBUTTONDOWN) {
-        OnPress(x, y);
+        Parts.Touch->OnPress(x, y);
     } else if (message == WM_MOUSEMOVE) {
-        OnMove(x, y);
+        Parts.Touch->OnMove(x, y);
     } else {
-        OnRelease(x, y);
+        Parts.Touch->OnRelease(x, y);
     }
 }
 
@@ -236,7 +240,7 @@ void OnPointer(uint32_t message, int64_t lParam) {
 int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     switch (message) {
     case WM_CREATE:
-        StartPowerNotifications();
+        Parts.Power->StartNotifications();
         OnFocusGained();
         return 0;
     case WM_SETFOCUS:
@@ -246,7 +250,7 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         OnFocusLost();
         return 0;
     case WM_PAINT:
-        RequestRedraw(); // nothing is drawn here: the frame timer redraws the whole screen
+        Parts.View->RequestRedraw(); // nothing is drawn here: the frame timer redraws the whole screen
         return 0;
     case WM_CLOSE:
     case WM_DESTROY:
@@ -274,27 +278,27 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         return 0;
     case MSG_ENGINE_STATUS:
         if (wParam == static_cast<uint64_t>(PlayerStatus::Stopped)) {
-            NextTrack();
+            Parts.Queue->NextTrack();
         }
         return 0;
     case MSG_SIGNAL_STRENGTH:
-        UpdateSignalStrength(static_cast<uint8_t>(wParam));
-        RequestRedraw();
+        Parts.Status->UpdateSignalStrength(static_cast<uint8_t>(wParam));
+        Parts.View->RequestRedraw();
         return 0;
     case MSG_BATTERY:
-        UpdateBattery(static_cast<uint8_t>(wParam), static_cast<uint8_t>(lParam));
+        Parts.Power->UpdateBattery(static_cast<uint8_t>(wParam), static_cast<uint8_t>(lParam));
         return 0;
     case MSG_OPERATOR:
-        UpdateOperatorName();
+        Parts.Status->UpdateOperator();
         return 0;
     case MSG_SOUND_PROFILE:
-        ReadProfileMode();
+        Parts.Status->ReadProfileMode();
         return 0;
     case MSG_STATUS_ICON_1:
-        SetStatusIcon(1, (wParam & 1) != 0 ? 4 : 0);
+        Parts.Status->SetStatusIcon(1, (wParam & 1) != 0 ? 4 : 0);
         return 0;
     case MSG_STATUS_ICON_2:
-        SetStatusIcon(2, (wParam & 2) != 0 ? 5 : 0);
+        Parts.Status->SetStatusIcon(2, (wParam & 2) != 0 ? 5 : 0);
         return 0;
     case MSG_SHOW_REQUEST: // a second start: show the running copy
         if (DebugOn()) {

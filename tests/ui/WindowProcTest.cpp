@@ -2,17 +2,26 @@
 
 #include "app/AppState.h"
 #include "app/Settings.h"
-#include "engine/PlayerEngine.h"
+#include "device/PhoneStatus.h"
+#include "device/PowerManager.h"
+#include "device/Telephony.h"
+#include "engine/EngineApi.h"
+#include "library/PlayQueue.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/AppMessages.h"
 #include "ui/PostedMessageFilter.h"
+#include "ui/Screens.h"
 #include "ui/TimerIds.h"
+#include "ui/TouchInput.h"
 #include "ui/VolumeKeys.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace zeplo {
@@ -64,6 +73,60 @@ TEST(PostedMessageFilter, TakesOnlyTheMessagesOtherProgramsMaySend) {
     }
 }
 
+// Every part the window procedure drives, writing down what it was asked. The power manager is the
+// real one of this build, so the timers it sets and kills are the program's.
+class RecordingParts final : public PlayQueue,
+                             public Screens,
+                             public TouchInput,
+                             public Telephony,
+                             public PhoneStatus {
+public:
+    std::vector<std::string> Calls;
+
+    void TogglePause() override { Calls.emplace_back("TogglePause"); }
+    void NextTrack() override { Calls.emplace_back("NextTrack"); }
+    void NextInOrder() override { Calls.emplace_back("NextInOrder"); }
+    void PreviousTrack() override { Calls.emplace_back("PreviousTrack"); }
+    void ProgressTick() override { Calls.emplace_back("ProgressTick"); }
+    void LayoutScreen() override { Calls.emplace_back("LayoutScreen"); }
+    void ComposeScreen() override { Calls.emplace_back("ComposeScreen"); }
+    void RenderFrame() override { Calls.emplace_back("RenderFrame"); }
+    void RequestRedraw() override { Calls.emplace_back("RequestRedraw"); }
+    void UpdateClock() override { Calls.emplace_back("UpdateClock"); }
+    void ScrollFileListByKey(int32_t delta) override {
+        Calls.push_back("ScrollFileList " + std::to_string(delta));
+    }
+    void ScrollTrackListByKey(int32_t delta) override {
+        Calls.push_back("ScrollTrackList " + std::to_string(delta));
+    }
+    void EndKeyScrolling() override { Calls.emplace_back("EndKeyScrolling"); }
+    void OnPress(int32_t x, int32_t y) override { Point("Press", x, y); }
+    void OnMove(int32_t x, int32_t y) override { Point("Move", x, y); }
+    void OnRelease(int32_t x, int32_t y) override { Point("Release", x, y); }
+    bool Initialize() override { return true; }
+    void Shutdown() override { Calls.emplace_back("TelephonyShutdown"); }
+    void Restart() override { Calls.emplace_back("TelephonyRestart"); }
+    void UpdateOperator() override { Calls.emplace_back("UpdateOperator"); }
+    void ReadStatusIcons() override { Calls.emplace_back("ReadStatusIcons"); }
+    void UpdateSignalStrength(uint8_t level) override { Calls.push_back("Signal " + std::to_string(level)); }
+    void ReadProfileMode() override { Calls.emplace_back("ReadProfileMode"); }
+    void SetStatusIcon(int32_t slot, uint8_t icon) override {
+        Calls.push_back("Icon " + std::to_string(slot) + " " + std::to_string(icon));
+    }
+
+private:
+    void Point(const char* what, int32_t x, int32_t y) {
+        Calls.push_back(std::string(what) + " " + std::to_string(x) + "," + std::to_string(y));
+    }
+};
+
+RecordingParts* Recorder = nullptr;
+
+bool RecordShutdown() {
+    Recorder->Calls.emplace_back("Shutdown");
+    return true;
+}
+
 // The window procedure over a real window (SDL's dummy driver) and a settings store in a temporary
 // configuration folder.
 class WindowProcTest : public ::testing::Test {
@@ -79,12 +142,17 @@ protected:
         std::string error;
         ASSERT_TRUE(window->Window.Create("Zeplo", 480, 640, false, error)) << error;
         MainWindow = window.get();
+        power = CreatePowerManager(window->Queue);
+        Recorder = &parts;
+        Parts = ShellParts{&parts, &parts, &parts, power.get(), &parts, &parts, RecordShutdown};
         Settings = AppSettings{};
         CurrentView = ViewMode::FileList;
         WindowState = WindowProcState{};
         Drain();
     }
     void TearDown() override {
+        Parts = ShellParts{};
+        Recorder = nullptr;
         MainWindow = nullptr;
         window->Window.Destroy();
         window.reset();
@@ -113,6 +181,8 @@ protected:
 
     std::string config;
     std::unique_ptr<ApplicationWindow> window;
+    RecordingParts parts;
+    std::unique_ptr<PowerManager> power;
 };
 
 TEST_F(WindowProcTest, VolumeKeysStepStoreAndSaveTheVolume) {
@@ -124,13 +194,13 @@ TEST_F(WindowProcTest, VolumeKeysStepStoreAndSaveTheVolume) {
     EXPECT_EQ(Settings.MusicVolume, 255u) << "the new volume is saved at once";
 
     // With an engine the step starts from the engine's volume and ends there too.
-    Player = PlayerEngine::Create();
+    Player = PlayerEngineCreate();
     ASSERT_NE(Player, nullptr);
-    Player->SetVolume(5);
+    PlayerEngineSetVolume(Player, 5);
     WindowProc(WM_KEYDOWN, VK_F7, 0);
-    EXPECT_EQ(Player->GetVolume() & 0xFF, 0u);
+    EXPECT_EQ(PlayerEngineGetVolume(Player) & 0xFF, 0u);
     EXPECT_EQ(Settings.MusicVolume, 0u);
-    PlayerEngine::Destroy(Player);
+    PlayerEngineDestroy(Player);
     Player = nullptr;
 }
 
@@ -205,6 +275,68 @@ TEST_F(WindowProcTest, ApplicationKeyTogglesItsDisplayOffFlag) {
     WindowProc(WM_KEYUP, VK_APP_KEY_C3, 0);
     WindowProc(WM_KEYUP, VK_UP, 0);
     EXPECT_FALSE(WindowState.DisplayKeyOff) << "any other key-up clears it while the display is on";
+}
+
+TEST_F(WindowProcTest, MessagesReachThePartThatOwnsThem) {
+    const struct {
+        ViewMode view;
+        uint32_t message;
+        uint64_t wParam;
+        int64_t lParam;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {ViewMode::FileList, WM_TIMER, kTimerFrame, 0, {"RenderFrame"}},
+        {ViewMode::FileList, WM_TIMER, kTimerClock, 0, {"UpdateClock"}},
+        {ViewMode::FileList, WM_TIMER, kTimerProgress, 0, {"ProgressTick"}},
+        {ViewMode::FileList, WM_TIMER, kTimerResumeAfterCall, 0, {"TogglePause"}},
+        {ViewMode::FileList, WM_TIMER, kTimerTelephonyRestart, 0, {"TelephonyRestart"}},
+        {ViewMode::FileList, WM_TIMER, kTimerFirstShow, 0, {"ComposeScreen", "RequestRedraw"}},
+        {ViewMode::FileList, WM_COMMAND, CMD_TOGGLE_PAUSE, 0, {"TogglePause"}},
+        {ViewMode::FileList, WM_COMMAND, CMD_NEXT_TRACK, 0, {"NextInOrder"}},
+        {ViewMode::FileList, WM_COMMAND, CMD_PREVIOUS_TRACK, 0, {"PreviousTrack"}},
+        {ViewMode::FileList, WM_COMMAND, 104, 0, {}},
+        {ViewMode::FileList, MSG_ENGINE_STATUS, 0, 0, {"NextTrack"}},
+        {ViewMode::FileList, MSG_ENGINE_STATUS, 1, 0, {}},
+        {ViewMode::FileList, MSG_ENGINE_STATUS, 3, 0, {}},
+        {ViewMode::FileList, MSG_ENGINE_LEVELS, 0, 0, {}},
+        {ViewMode::FileList, WM_KEYDOWN, VK_UP, 0, {"ScrollFileList -34"}},
+        {ViewMode::FileList, WM_KEYDOWN, VK_DOWN, 0, {"ScrollFileList 34"}},
+        {ViewMode::AlbumList, WM_KEYDOWN, VK_DOWN, 0, {}},
+        {ViewMode::NowPlaying, WM_KEYDOWN, VK_UP, 0, {"ScrollTrackList -34"}},
+        {ViewMode::NowPlaying, WM_KEYDOWN, VK_LEFT, 0, {"PreviousTrack"}},
+        {ViewMode::NowPlaying, WM_KEYDOWN, VK_RIGHT, int64_t{1} << 30, {"NextTrack"}},
+        {ViewMode::NowPlaying, WM_KEYDOWN, VK_RETURN, 0, {"TogglePause"}},
+        {ViewMode::FileList, WM_KEYDOWN, VK_RETURN, 0, {}},
+        {ViewMode::FileList, WM_KEYUP, VK_UP, 0, {"EndKeyScrolling"}},
+        {ViewMode::FileList, WM_LBUTTONDOWN, 0, 10 | (20 << 16), {"Press 10,20"}},
+        {ViewMode::FileList, WM_MOUSEMOVE, 0, 0xFFFF | (0xFFFF << 16), {"Move 65535,65535"}},
+        {ViewMode::FileList, WM_LBUTTONUP, 0, 300 | (400 << 16), {"Release 300,400"}},
+        {ViewMode::FileList, MSG_SIGNAL_STRENGTH, 0x103, 0, {"Signal 3", "RequestRedraw"}},
+        {ViewMode::FileList, MSG_OPERATOR, 0, 0, {"UpdateOperator"}},
+        {ViewMode::FileList, MSG_SOUND_PROFILE, 0, 0, {"ReadProfileMode"}},
+        {ViewMode::FileList, MSG_STATUS_ICON_1, 1, 0, {"Icon 1 4"}},
+        {ViewMode::FileList, MSG_STATUS_ICON_1, 2, 0, {"Icon 1 0"}},
+        {ViewMode::FileList, MSG_STATUS_ICON_2, 2, 0, {"Icon 2 5"}},
+        {ViewMode::FileList, MSG_STATUS_ICON_2, 1, 0, {"Icon 2 0"}},
+        {ViewMode::FileList, WM_PAINT, 0, 0, {"RequestRedraw"}},
+        {ViewMode::FileList, WM_CLOSE, 0, 0, {"Shutdown"}},
+        {ViewMode::FileList, WM_DESTROY, 0, 0, {"Shutdown"}},
+    };
+    for (const auto& c : cases) {
+        CurrentView = c.view;
+        WindowState = WindowProcState{};
+        parts.Calls.clear();
+        WindowProc(c.message, c.wParam, c.lParam);
+        EXPECT_EQ(parts.Calls, c.calls) << std::hex << c.message << " " << c.wParam;
+        Drain();
+    }
+}
+
+TEST_F(WindowProcTest, SquareScreensScaleThePointerByFourThirds) {
+    ScreenMetrics.IsSquare = 1;
+    WindowProc(WM_LBUTTONDOWN, 0, 30 | (60 << 16));
+    ScreenMetrics.IsSquare = 0;
+    EXPECT_EQ(parts.Calls, std::vector<std::string>{"Press 40,80"});
 }
 
 } // namespace

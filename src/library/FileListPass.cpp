@@ -1,4 +1,4 @@
-#include "app/FileListPass.h"
+#include "library/FileListPass.h"
 
 namespace zeplo {
 

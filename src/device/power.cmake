@@ -1,0 +1,1 @@
+zeplo_library(zeplo_device_power SOURCES NullPowerManager.cpp LIBS zeplo_platform_window)

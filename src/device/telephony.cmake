@@ -1,0 +1,1 @@
+zeplo_library(zeplo_device_telephony SOURCES NullTelephony.cpp)

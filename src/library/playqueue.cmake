@@ -1,0 +1,2 @@
+zeplo_library(zeplo_library_playqueue
+  SOURCES NullPlayQueue.cpp)

@@ -1,0 +1,2 @@
+zeplo_library(zeplo_ui_screens
+  SOURCES NullScreens.cpp)

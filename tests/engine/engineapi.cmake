@@ -1,0 +1,3 @@
+zeplo_test(zeplo_engine_api_tests
+  SOURCES EngineApiTest.cpp
+  LIBS zeplo_engine)

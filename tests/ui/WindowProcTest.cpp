@@ -193,13 +193,32 @@ TEST_F(WindowProcTest, VolumeKeysStepStoreAndSaveTheVolume) {
     ASSERT_TRUE(LoadSettings());
     EXPECT_EQ(Settings.MusicVolume, 255u) << "the new volume is saved at once";
 
-    // With an engine the step starts from the engine's volume and ends there too.
+    // Before anything has played the engine has no output and reads its volume as 0: the step
+    // starts from the stored volume, so the keys never mute a player that has not started.
     Player = PlayerEngineCreate();
     ASSERT_NE(Player, nullptr);
-    PlayerEngineSetVolume(Player, 5);
+    Settings.MusicVolume = 100;
+    PlayerEngineSetVolume(Player, 100);
+    WindowProc(WM_KEYDOWN, VK_F6, 0);
+    EXPECT_EQ(Settings.MusicVolume, 110u);
     WindowProc(WM_KEYDOWN, VK_F7, 0);
-    EXPECT_EQ(PlayerEngineGetVolume(Player) & 0xFF, 0u);
-    EXPECT_EQ(Settings.MusicVolume, 0u);
+    WindowProc(WM_KEYDOWN, VK_F7, 0);
+    EXPECT_EQ(Settings.MusicVolume, 90u);
+
+    // While a track plays the step starts from the output's volume and ends there too.
+    ASSERT_NE(PlayerEngineOpen(Player, u"" ZEPLO_SOURCE_DIR "/tests/fixtures/audio/pcm16.wav"), 0);
+    ASSERT_NE(PlayerEnginePlay(Player), 0);
+    uint32_t outputBytes = 0;
+    for (int i = 0; i < 200 && outputBytes == 0; ++i) {
+        uint32_t unused[3] = {};
+        PlayerEngineGetBufferStatus(Player, &outputBytes, &unused[0], &unused[1], &unused[2]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(outputBytes, 0u) << "the output opened";
+    PlayerEngineSetVolume(Player, 200);
+    WindowProc(WM_KEYDOWN, VK_F6, 0);
+    EXPECT_EQ(PlayerEngineGetVolume(Player), 210u);
+    EXPECT_EQ(Settings.MusicVolume, 210u);
     PlayerEngineDestroy(Player);
     Player = nullptr;
 }

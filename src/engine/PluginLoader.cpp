@@ -3,12 +3,12 @@
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <unistd.h>
 
 #include "platform/files/File.h"
 #include "platform/files/FileFind.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Path.h"
+#include "platform/system/SystemInfo.h"
 #include "platform/system/UserFolders.h"
 
 namespace zeplo {
@@ -45,7 +45,7 @@ bool OpenPrivateCopy(const std::u16string& path, DynamicLibrary& library) {
     if (folder.empty()) {
         return false;
     }
-    std::u16string copy = JoinPath(folder, WidePath("zeplo-plugin-" + std::to_string(::getpid()) + "-" +
+    std::u16string copy = JoinPath(folder, WidePath("zeplo-plugin-" + std::to_string(CurrentProcessId()) + "-" +
                                                     std::to_string(copies.fetch_add(1)) + ".so"));
     bool opened = CopyFile(path, copy) && library.Open(copy);
     RemoveFile(copy);

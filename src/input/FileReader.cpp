@@ -1,7 +1,5 @@
 #include "input/FileReader.h"
 
-#include <fcntl.h>
-
 namespace zeplo {
 
 FileReader::~FileReader() {
@@ -13,8 +11,8 @@ bool FileReader::Open(const std::u16string& path) {
     if (file_.IsOpen() || !file_.OpenRead(path)) {
         return false;
     }
-    // Frame searches and seeks jump about the file, so read-ahead would be wasted.
-    ::posix_fadvise(file_.Descriptor(), 0, 0, POSIX_FADV_RANDOM);
+    // Frame searches and seeks jump about the file.
+    file_.AdviseRandomAccess();
     return true;
 }
 

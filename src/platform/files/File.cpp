@@ -142,6 +142,12 @@ int64_t File::Size() const {
     return info.st_size;
 }
 
+void File::AdviseRandomAccess() {
+    if (fd_ >= 0) {
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM); // only advice: a refusal changes nothing
+    }
+}
+
 bool File::Sync() {
     if (fd_ < 0) {
         errno = EBADF;

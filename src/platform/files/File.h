@@ -40,6 +40,8 @@ public:
     int64_t Size() const;
     // Waits until the written data is on the disk.
     bool Sync();
+    // Tells the system that reads will jump about the file, so read-ahead would be wasted.
+    void AdviseRandomAccess();
 
     int Descriptor() const { return fd_; }
 

@@ -10,4 +10,7 @@ uint64_t AvailablePhysicalMemory();
 // The device's model name: the device tree's model, else the DMI product name, trimmed; empty if neither.
 std::u16string OemInfoText();
 
+// This process's id, to name files that belong to this run.
+int32_t CurrentProcessId();
+
 } // namespace zeplo

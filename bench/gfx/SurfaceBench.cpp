@@ -1,13 +1,14 @@
 // Per-frame drawing primitives on a full back buffer, each beside a plain memcpy of that buffer.
 #include "gfx/Display.h"
 #include "platform/display/DisplayBackend.h"
-#include <SDL.h>
+#include "platform/window/WindowBackend.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace zeplo {
@@ -15,7 +16,7 @@ namespace {
 
 // A real display on SDL's offscreen driver, one per screen size, kept for the whole run.
 struct Screen {
-    SDL_Window* Window = nullptr;
+    std::unique_ptr<WindowBackend> Window = CreateSdlWindow();
     Display Output;
     Surface Opaque; // screen-sized picture without alpha
     Surface Alpha;  // screen-sized picture with alpha 0..32
@@ -43,15 +44,15 @@ Screen* GetScreen(int32_t width, int32_t height) {
     auto& screen = screens[{width, height}];
     if (screen == nullptr) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_VIDEO) != 0) {
+        screen = std::make_unique<Screen>();
+        std::string error;
+        if (!screen->Window->Create("Zeplo", width, height, false, error)) {
             return nullptr;
         }
-        screen = std::make_unique<Screen>();
-        screen->Window = SDL_CreateWindow("Zeplo", 0, 0, width, height, SDL_WINDOW_HIDDEN);
         DisplayEnvironment environment;
         environment.ForcedPath = 2;
-        environment.OpenSdl = CreateSdlDisplay;
-        if (screen->Output.Init(screen->Window, 2, environment) != 1) {
+        environment.OpenWindowed = CreateSdlDisplay;
+        if (screen->Output.Init(screen->Window->Target(), 2, environment) != 1) {
             return nullptr;
         }
         FillPicture(screen->Opaque, width, height, false);

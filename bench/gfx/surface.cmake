@@ -1,4 +1,3 @@
-find_package(SDL2 REQUIRED CONFIG)
 zeplo_benchmark(zeplo_gfx_surface_bench
   SOURCES SurfaceBench.cpp
-  LIBS zeplo_gfx SDL2::SDL2)
+  LIBS zeplo_gfx zeplo_platform_sdlwindow)

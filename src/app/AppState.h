@@ -1,9 +1,11 @@
 #pragma once
 #include "platform/window/MessageQueue.h"
-#include "platform/window/SdlWindow.h"
+#include "platform/window/WindowBackend.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace zeplo {
 
@@ -44,14 +46,21 @@ struct LayoutMetricsRecord {
 
 enum class ViewMode : uint8_t { AlbumList = 0, FileList = 1, NowPlaying = 2 };
 
-// The program's one window: the SDL window and the queue its procedure serves, which the window's
+// The program's one window: its backend and the queue its procedure serves, which the window's
 // events and every other thread post to.
 struct ApplicationWindow {
-    ApplicationWindow() { Window.SetQueue(&Queue); }
+    explicit ApplicationWindow(std::unique_ptr<WindowBackend> backend)
+        : backend_(std::move(backend)), Window(*backend_) {
+        Window.SetQueue(&Queue);
+    }
     ApplicationWindow(const ApplicationWindow&) = delete;
     ApplicationWindow& operator=(const ApplicationWindow&) = delete;
 
-    SdlWindow Window;
+private:
+    std::unique_ptr<WindowBackend> backend_;
+
+public:
+    WindowBackend& Window;
     MessageQueue Queue{&Window};
 };
 

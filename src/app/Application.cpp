@@ -15,7 +15,6 @@
 #include "library/LibraryNavigation.h"
 #include "platform/files/Path.h"
 #include "platform/system/SystemInfo.h"
-#include "platform/window/SdlWindowNative.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/Screens.h"
 #include "ui/TimerIds.h"
@@ -52,14 +51,14 @@ bool ReadDisplayMode(const PlatformOptions& options, int32_t& width, int32_t& he
 }
 
 bool OpenDisplay() {
-    const int32_t result = TheDisplay.Init(NativeSdlWindow(MainWindow->Window), kPreferredDisplayPath);
+    const int32_t result = TheDisplay.Init(MainWindow->Window.Target(), kPreferredDisplayPath);
     if (result == 1) {
         MainDisplay = &TheDisplay;
         return true;
     }
     const std::u16string& reason = TheDisplay.ErrorText();
     Log(u"%s", reason.c_str());
-    ShowMessageBox("Quarn", NativePath(reason));
+    MainWindow->Window.ShowMessageBox("Quarn", NativePath(reason));
     return false;
 }
 

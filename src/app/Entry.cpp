@@ -53,7 +53,7 @@ int RunZeplo(const PlatformOptions& options) {
         break;
     }
 
-    ApplicationWindow window;
+    ApplicationWindow window(CreateSdlWindow());
     MainWindow = &window;
     const std::unique_ptr<PlayQueue> queue = CreatePlayQueue();
     const std::unique_ptr<Screens> screens = CreateScreens();

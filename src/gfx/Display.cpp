@@ -11,7 +11,7 @@ namespace zeplo {
 namespace {
 
 constexpr int32_t FramebufferPath = 1;
-constexpr int32_t SdlPath = 2;
+constexpr int32_t WindowPath = 2;
 
 // Devices whose frame buffer is known to work better than their accelerated path.
 constexpr std::array<std::u16string_view, 6> FramebufferDevices{u"TITA100", u"VOGU100", u"NIKI100",
@@ -52,8 +52,8 @@ Display::~Display() {
 
 bool Display::OpenPath(int32_t path, const DisplayEnvironment& environment, std::string& reasons) {
     std::unique_ptr<DisplayBackend> backend;
-    if (path == SdlPath && environment.OpenSdl) {
-        backend = environment.OpenSdl(Window);
+    if (path == WindowPath && environment.OpenWindowed) {
+        backend = environment.OpenWindowed(Window);
     } else if (path == FramebufferPath && environment.OpenFramebuffer) {
         backend = environment.OpenFramebuffer(environment.FramebufferDevice);
     }
@@ -65,11 +65,11 @@ bool Display::OpenPath(int32_t path, const DisplayEnvironment& environment, std:
     }
     backend_ = std::move(backend);
     frame_ = layout;
-    Mode = path == SdlPath ? DisplayMode::DirectDraw : DisplayMode::RawFrameBuffer;
+    Mode = path == WindowPath ? DisplayMode::DirectDraw : DisplayMode::RawFrameBuffer;
     return true;
 }
 
-int32_t Display::Init(SDL_Window* window, int32_t preferredPath, const DisplayEnvironment& environment) {
+int32_t Display::Init(DisplayTarget* window, int32_t preferredPath, const DisplayEnvironment& environment) {
     Destroy();
     Window = window;
     errorText_.clear();
@@ -77,16 +77,16 @@ int32_t Display::Init(SDL_Window* window, int32_t preferredPath, const DisplayEn
         SetDisplayOrientation(environment.Orientation);
     }
     int32_t path = PrefersFramebuffer(environment.OemText) ? FramebufferPath : preferredPath;
-    const bool forced = environment.ForcedPath == FramebufferPath || environment.ForcedPath == SdlPath;
+    const bool forced = environment.ForcedPath == FramebufferPath || environment.ForcedPath == WindowPath;
     if (forced) {
         path = environment.ForcedPath;
     }
     std::string reasons;
     errno = 0;
     const bool opened =
-        (path == FramebufferPath || path == SdlPath) &&
+        (path == FramebufferPath || path == WindowPath) &&
         (OpenPath(path, environment, reasons) ||
-         (!forced && OpenPath(path == SdlPath ? FramebufferPath : SdlPath, environment, reasons)));
+         (!forced && OpenPath(path == WindowPath ? FramebufferPath : WindowPath, environment, reasons)));
     if (!opened) {
         const int systemError = errno;
         LastError = DisplayErrorNoScreen;

@@ -6,16 +6,15 @@
 #include <memory>
 #include <string>
 
-struct SDL_Window;
-
 namespace zeplo {
 
 class DisplayBackend;
+class DisplayTarget;
 
 enum class DisplayMode : int32_t {
     None = 0,
     RawFrameBuffer = 1, // Linux fbdev
-    DirectDraw = 2,     // SDL window
+    DirectDraw = 2,     // the window's renderer
 };
 
 inline constexpr int32_t DisplayFormatRgb565 = 0x80;
@@ -34,7 +33,7 @@ struct DisplayEnvironment {
     int32_t ForcedPath = 0;        // 1 or 2: only that path is tried (--display)
     std::string FramebufferDevice; // "" keeps /dev/fb0
     int32_t Orientation = -1;      // an orientation code for GetDisplayOrientation, -1 leaves it
-    std::function<std::unique_ptr<DisplayBackend>(SDL_Window* window)> OpenSdl;
+    std::function<std::unique_ptr<DisplayBackend>(DisplayTarget* window)> OpenWindowed;
     std::function<std::unique_ptr<DisplayBackend>(const std::string& device)> OpenFramebuffer;
 
     static DisplayEnvironment System();
@@ -65,19 +64,19 @@ public:
     DisplayMode Mode = DisplayMode::None;
     int32_t BackBufferBytes = 0;
     int32_t Suspended = 0;
-    SDL_Window* Window = nullptr;
+    DisplayTarget* Window = nullptr; // the main window's target for path 2
     int32_t LastError = 0;
     const Brush* SelectedBrush = nullptr;
     // Frames put on screen since Init; for the debug log's frame rate.
     uint32_t PresentedFrames = 0;
 
-    // Opens the screen, preferring path 1 (fbdev) or 2 (SDL window), falling back to the other; OEM
+    // Opens the screen, preferring path 1 (fbdev) or 2 (the window), falling back to the other; OEM
     // texts of devices known to prefer the frame buffer switch to path 1. The first form uses
     // DisplayEnvironment::System() (the command-line options of this run). Result 1; 0 when the back buffer
     // cannot be allocated; a negative errno (or -DisplayErrorNoScreen) when no path opens. ErrorText() says
     // why.
-    int32_t Init(SDL_Window* window, int32_t preferredPath);
-    int32_t Init(SDL_Window* window, int32_t preferredPath, const DisplayEnvironment& environment);
+    int32_t Init(DisplayTarget* window, int32_t preferredPath);
+    int32_t Init(DisplayTarget* window, int32_t preferredPath, const DisplayEnvironment& environment);
     // A readable reason for the last Init failure, for the message box and the log.
     const std::u16string& ErrorText() const { return errorText_; }
 

@@ -22,14 +22,14 @@ DisplayEnvironment DisplayEnvironment::System() {
     }
     environment.FramebufferDevice = options.FbDevice;
     environment.Orientation = OrientationFromDegrees(options.RotationDegrees);
-    environment.OpenSdl = CreateSdlDisplay;
+    environment.OpenWindowed = CreateSdlDisplay;
     environment.OpenFramebuffer = [](const std::string& device) {
         return CreateFbdevDisplay(device, CreateLinuxFramebufferDevice());
     };
     return environment;
 }
 
-int32_t Display::Init(SDL_Window* window, int32_t preferredPath) {
+int32_t Display::Init(DisplayTarget* window, int32_t preferredPath) {
     return Init(window, preferredPath, DisplayEnvironment::System());
 }
 

@@ -17,7 +17,7 @@ struct BlitTarget {
     int32_t LogicalHeight = 0;
 };
 
-BlitTarget DisplayTarget(const Display& display, int32_t rotation) {
+BlitTarget BackBufferTarget(const Display& display, int32_t rotation) {
     if (rotation == DMDO_90) {
         return {display.Origin90, -display.YStep, display.XStep, display.Height, display.Width};
     }
@@ -195,7 +195,7 @@ int32_t Surface::BlitToDisplay(Display* display, int32_t x, int32_t y, int32_t w
     if (display == nullptr || display->BackBuffer == nullptr || Pixels == nullptr) {
         return 0;
     }
-    Blit<false>(*this, DisplayTarget(*display, rotation), x, y, width, height, srcX, srcY, mode, opacity);
+    Blit<false>(*this, BackBufferTarget(*display, rotation), x, y, width, height, srcX, srcY, mode, opacity);
     return 1;
 }
 
@@ -205,7 +205,7 @@ int32_t Surface::BlitToDisplay2x(Display* display, int32_t x, int32_t y, int32_t
     if (display == nullptr || display->BackBuffer == nullptr || Pixels == nullptr) {
         return 0;
     }
-    BlitTarget target = DisplayTarget(*display, rotation);
+    BlitTarget target = BackBufferTarget(*display, rotation);
     target.LogicalWidth >>= 1;
     target.LogicalHeight >>= 1;
     Blit<true>(*this, target, x, y, width, height, srcX, srcY, mode, opacity);

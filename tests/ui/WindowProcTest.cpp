@@ -138,7 +138,7 @@ protected:
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        window = std::make_unique<ApplicationWindow>();
+        window = std::make_unique<ApplicationWindow>(CreateSdlWindow());
         std::string error;
         ASSERT_TRUE(window->Window.Create("Zeplo", 480, 640, false, error)) << error;
         MainWindow = window.get();

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-struct SDL_Window;
-
 namespace zeplo {
+
+class DisplayTarget;
 
 // One way of putting frames on the screen. Open reports the frame layout; Present receives the
 // packed RGB565 back buffer in the normalised layout.
@@ -18,7 +18,8 @@ public:
     virtual bool Present(const uint16_t* pixels, const FrameLayout& normalised) = 0;
 };
 
-// Path 2: a streaming RGB565 texture on the window's renderer (any SDL video driver).
-std::unique_ptr<DisplayBackend> CreateSdlDisplay(SDL_Window* window);
+// Path 2: a streaming RGB565 texture on the renderer of the SDL window's target (any SDL video driver).
+// Any other target, or none, has no screen on this path.
+std::unique_ptr<DisplayBackend> CreateSdlDisplay(DisplayTarget* target);
 
 } // namespace zeplo

@@ -1,4 +1,5 @@
 #include "platform/display/DisplayBackend.h"
+#include "platform/window/SdlDisplayTarget.h"
 #include <SDL.h>
 #include <cerrno>
 
@@ -84,8 +85,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<DisplayBackend> CreateSdlDisplay(SDL_Window* window) {
-    return std::make_unique<SdlDisplay>(window);
+std::unique_ptr<DisplayBackend> CreateSdlDisplay(DisplayTarget* target) {
+    const auto* sdl = dynamic_cast<const SdlDisplayTarget*>(target);
+    return std::make_unique<SdlDisplay>(sdl != nullptr ? sdl->Window : nullptr);
 }
 
 } // namespace zeplo

@@ -123,6 +123,7 @@ bool SdlWindow::Create(const char* title, int32_t width, int32_t height, bool fu
         error = SDL_GetError();
         return false;
     }
+    target_.Window = window_;
     cursors_[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     cursors_[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
     return true;
@@ -142,6 +143,7 @@ void SdlWindow::Destroy() {
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
+        target_.Window = nullptr;
     }
     if (videoStarted_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -321,9 +323,13 @@ void SdlWindow::Translate(const SDL_Event& event) {
     }
 }
 
-void ShowMessageBox(const char* caption, const std::string& text) {
+void SdlWindow::ShowMessageBox(const char* caption, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", caption, text.c_str());
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text.c_str(), nullptr);
+}
+
+std::unique_ptr<WindowBackend> CreateSdlWindow() {
+    return std::make_unique<SdlWindow>();
 }
 
 } // namespace zeplo

@@ -1,5 +1,7 @@
 #pragma once
-#include "platform/window/MessageQueue.h"
+// Platform-internal: the SDL backend of WindowBackend, for its factory and its tests.
+#include "platform/window/SdlDisplayTarget.h"
+#include "platform/window/WindowBackend.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -7,52 +9,35 @@
 #include <mutex>
 #include <string>
 
-struct SDL_Window;
 struct SDL_Cursor;
 union SDL_Event;
 
 namespace zeplo {
 
-enum class CursorShape : uint8_t { Arrow, Wait };
-
-// The program's one window over SDL. It is also the queue's waiter: while the interface thread has
-// nothing to do it waits for SDL events, turns them into window messages on the queue, and any
-// thread's post wakes it with an SDL user event.
-//
-// Pointer messages: WM_LBUTTONDOWN, WM_MOUSEMOVE (only while the button or finger is down) and
-// WM_LBUTTONUP with lParam = x | (y << 16) in layout units (pixels / scale). One finger drives the
-// pointer; SDL's mouse events synthesised from touches are ignored so a touch arrives once.
-class SdlWindow final : public MessageWaiter {
+// The window over SDL: a post wakes the waiting interface thread with an SDL user event. SDL's mouse
+// events synthesised from touches are ignored so a touch arrives once.
+class SdlWindow final : public WindowBackend {
 public:
     SdlWindow() = default;
     ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
-    // The queue the window posts its messages to; set once before Open.
-    void SetQueue(MessageQueue* queue) { queue_ = queue; }
-
-    // Starts SDL's video and events; needed before DesktopSize and Create.
-    bool InitVideo(std::string& error);
-    // The current mode of the first display.
-    bool DesktopSize(int32_t& width, int32_t& height) const;
-    // Creates the window: width by height pixels, or the whole desktop when fullscreen.
-    bool Create(const char* title, int32_t width, int32_t height, bool fullscreen, std::string& error);
-    // Closes the window and SDL's video. Posts from other threads are harmless afterwards.
-    void Destroy();
-    bool Exists() const { return window_ != nullptr; }
-
-    // Pixels per layout unit (1 or 2), from the application's metrics.
-    void SetScale(uint8_t scale) { scale_ = scale == 0 ? 1 : scale; }
-    void SizeInPixels(int32_t& width, int32_t& height) const;
-
-    void Show();
-    void Raise();
-    void Minimise();
-    void SetCursor(CursorShape shape);
-
-    // Only the SDL display backend reaches the SDL window (SdlWindowNative.h).
-    friend SDL_Window* NativeSdlWindow(const SdlWindow& window);
+    void SetQueue(MessageQueue* queue) override { queue_ = queue; }
+    bool InitVideo(std::string& error) override;
+    bool DesktopSize(int32_t& width, int32_t& height) const override;
+    bool Create(const char* title, int32_t width, int32_t height, bool fullscreen,
+                std::string& error) override;
+    void Destroy() override;
+    bool Exists() const override { return window_ != nullptr; }
+    void SetScale(uint8_t scale) override { scale_ = scale == 0 ? 1 : scale; }
+    void SizeInPixels(int32_t& width, int32_t& height) const override;
+    void Show() override;
+    void Raise() override;
+    void Minimise() override;
+    void SetCursor(CursorShape shape) override;
+    DisplayTarget* Target() override { return window_ != nullptr ? &target_ : nullptr; }
+    void ShowMessageBox(const char* caption, const std::string& text) override;
 
     void WaitForInput(uint32_t timeoutMs) override;
     void Wake() override;
@@ -64,6 +49,7 @@ private:
 
     MessageQueue* queue_ = nullptr;
     SDL_Window* window_ = nullptr;
+    SdlDisplayTarget target_;
     SDL_Cursor* cursors_[2] = {nullptr, nullptr};
     bool videoStarted_ = false;
     uint8_t scale_ = 1;
@@ -79,9 +65,5 @@ private:
     bool sdlReady_ = false;
     std::atomic<bool> wakePending_{false};
 };
-
-// A blocking error box with an OK button (SDL's, where a video driver can show one) and the same
-// text on standard error.
-void ShowMessageBox(const char* caption, const std::string& text);
 
 } // namespace zeplo

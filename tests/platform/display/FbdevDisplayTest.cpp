@@ -125,7 +125,8 @@ DisplayEnvironment LoggingEnvironment(FileFramebuffer& framebuffer, PathLog& log
         log.Tried.push_back(1);
         return openFramebuffer(device);
     };
-    environment.OpenSdl = [&log, &framebuffer, sdlWorks](SDL_Window*) -> std::unique_ptr<DisplayBackend> {
+    environment.OpenWindowed = [&log, &framebuffer,
+                                sdlWorks](DisplayTarget*) -> std::unique_ptr<DisplayBackend> {
         log.Tried.push_back(2);
         // A second framebuffer backend stands in for a working SDL path.
         return sdlWorks ? framebuffer.Environment().OpenFramebuffer("") : nullptr;

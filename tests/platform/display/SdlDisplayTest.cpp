@@ -1,5 +1,6 @@
 #include "gfx/Display.h"
 #include "platform/display/DisplayBackend.h"
+#include "platform/window/SdlDisplayTarget.h"
 #include <SDL.h>
 #include <gtest/gtest.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,7 +26,8 @@ protected:
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window_ = SDL_CreateWindow("Zeplo", 0, 0, 48, 64, SDL_WINDOW_HIDDEN);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
-        environment_.OpenSdl = CreateSdlDisplay;
+        target_.Window = window_;
+        environment_.OpenWindowed = CreateSdlDisplay;
     }
     void TearDown() override {
         display_.Destroy();
@@ -37,12 +39,13 @@ protected:
 
     IgnoreDriverAllocations ignore_;
     SDL_Window* window_ = nullptr;
+    SdlDisplayTarget target_;
     DisplayEnvironment environment_;
     Display display_;
 };
 
 TEST_F(SdlDisplayTest, PresentPutsTheBackBufferOnTheWindow) {
-    ASSERT_EQ(display_.Init(window_, 2, environment_), 1)
+    ASSERT_EQ(display_.Init(&target_, 2, environment_), 1)
         << std::string(display_.ErrorText().begin(), display_.ErrorText().end());
     EXPECT_EQ(display_.Mode, DisplayMode::DirectDraw);
     EXPECT_EQ(display_.Width, 48);
@@ -66,15 +69,18 @@ TEST_F(SdlDisplayTest, PresentPutsTheBackBufferOnTheWindow) {
 }
 
 TEST_F(SdlDisplayTest, ReleasingAfterTheWindowIsGoneIsSafe) {
-    ASSERT_EQ(display_.Init(window_, 2, environment_), 1);
+    ASSERT_EQ(display_.Init(&target_, 2, environment_), 1);
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     EXPECT_EQ(display_.Destroy(), 1);
 }
 
-TEST_F(SdlDisplayTest, NoWindowMeansNoScreen) {
+TEST_F(SdlDisplayTest, NoWindowOrAForeignTargetMeansNoScreen) {
     environment_.ForcedPath = 2;
     EXPECT_LT(display_.Init(nullptr, 2, environment_), 0);
+    EXPECT_EQ(display_.LastError, DisplayErrorNoScreen);
+    DisplayTarget foreign;
+    EXPECT_LT(display_.Init(&foreign, 2, environment_), 0);
     EXPECT_EQ(display_.LastError, DisplayErrorNoScreen);
 }
 

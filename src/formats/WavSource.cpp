@@ -198,8 +198,9 @@ int32_t PlayConverted(PlayerEngine& engine, WavState& state) {
                 state.Stream.Reset();
                 continue;
             }
-            uint32_t count = std::min({state.Stream.SourceSizeFor(engine.BufferSpace),
-                                       state.DataSize - state.DataRead, WavSource::SourcePieceBytes});
+            uint32_t count =
+                std::min({state.Stream.SourceSizeFor(engine.BufferSpace), state.DataSize - state.DataRead,
+                          static_cast<uint32_t>(state.SourceBuffer.size())});
             result = ReadData(engine, state, state.SourceBuffer.data(), count, &got);
             dataLeft = state.DataRead < state.DataSize;
         }
@@ -242,7 +243,10 @@ bool WavSource::Open(PlayerEngine& engine, const std::u16string& path) {
             engine.Format.Bitrate =
                 static_cast<int32_t>(static_cast<uint64_t>(state->Source.AvgBytesPerSec) * 8 / 1000);
             if (converted) {
-                state->SourceBuffer.resize(SourcePieceBytes);
+                // Whole units only: the conversion drops a partial one, which would shift every
+                // later piece (a 4096-byte piece of 6-byte frames leaves 4 bytes over).
+                const uint32_t unit = std::max<uint32_t>(state->Stream.SourceUnitBytes(), 1);
+                state->SourceBuffer.resize(std::max(unit, SourcePieceBytes - SourcePieceBytes % unit));
             }
             engine.Wav = std::move(state);
             engine.Kind = FormatKind::Wav;

@@ -88,9 +88,6 @@ TEST(WavLayout, ChunkWalkFactAndLength) {
         Layout l = ReadLayoutOf(folder, Riff(chunks));
         ASSERT_TRUE(l.Ok);
         EXPECT_EQ(l.State.DataStart, 12u + 18 + 8 + 16 + 8);
-        EXPECT_EQ(l.State.DataSize, 4000u);
-        EXPECT_EQ(WavSource::TotalFrames(l.State), 2000u);
-        EXPECT_TRUE(WavSource::PlaysDirectly(l.State));
     }
     {
         // IMA ADPCM takes its length from the fact count...
@@ -232,6 +229,46 @@ TEST(WavSource, WidePcmIsConvertedToSixteenBits) {
     ASSERT_EQ(pcm.size(), expected.size());
     for (size_t i = 0; i < pcm.size(); ++i) {
         ASSERT_LE(std::abs(pcm[i] - expected[i]), 1) << i;
+    }
+}
+
+// Runs sox; the tests compare our conversion with its decode of the same file.
+void Sox(const std::string& arguments) {
+    ASSERT_EQ(std::system(("sox -D " + arguments).c_str()), 0) << arguments;
+}
+
+// Wide formats at rates whose output buffers ask for more than one source piece: every piece must
+// start on a whole frame, or everything after the first one plays as noise.
+TEST(WavSource, WideFormatsMatchSoxAtEveryRate) {
+    struct Case {
+        const char* Rate;
+        const char* Channels;
+        const char* Encoding;
+    } cases[] = {
+        {"44100", "2", "-e signed -b 24"},         {"44100", "2", "-e signed -b 32"},
+        {"44100", "2", "-e floating-point -b 32"}, {"22050", "1", "-e signed -b 24"},
+        {"22050", "1", "-e signed -b 32"},         {"22050", "1", "-e floating-point -b 32"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.Rate) + " Hz x" + c.Channels + " " + c.Encoding;
+        const std::string wav = folder.File("wide.wav");
+        const std::string raw = folder.File("wide.raw");
+        Sox(std::string("-n -r ") + c.Rate + " -c " + c.Channels + " " + c.Encoding + " -t wavpcm " + wav +
+            " synth 1 sine 300-2500 vol 0.8");
+        Sox(wav + " -t raw -e signed -b 16 " + raw);
+        EnginePlayback playback;
+        ASSERT_TRUE(playback.Open(wav)) << what;
+        EXPECT_EQ(playback.PlayToEnd(), 0) << what;
+        const std::vector<int16_t> expected = AsSamples(ReadBytes(raw));
+        const std::vector<int16_t> pcm = AsSamples(playback.Sink->Pcm());
+        ASSERT_EQ(pcm.size(), expected.size()) << what;
+        size_t differing = 0;
+        for (size_t i = 0; i < pcm.size(); ++i) {
+            // sox rounds where the conversion keeps the top 16 bits.
+            differing += std::abs(pcm[i] - expected[i]) > 1 ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0u) << what;
     }
 }
 

@@ -36,6 +36,8 @@ public:
     // while the output can take more. A block whose output does not fit is kept decoded inside the
     // stream and handed out by the next conversions.
     uint32_t SourceSizeFor(uint32_t destinationBytes) const;
+    // The size of the source's conversion unit (a frame or a block); 0 while closed.
+    uint32_t SourceUnitBytes() const { return codec_ ? codec_->UnitBytes() : 0; }
 
     // Converts as much as the destination takes. Output held back from an earlier call comes first.
     // False when the stream is not open or the header's pointers are missing.

@@ -37,7 +37,12 @@ bool ReadRiffHeader(FileReader& reader) {
            Is(word, "WAVE");
 }
 
-// Skips chunks up to "fmt " and reads it whole; the reader is left behind it.
+// A chunk of odd size is followed by one pad byte that its size does not count.
+int64_t PaddedSize(uint32_t size) {
+    return int64_t{size} + (size & 1);
+}
+
+// Skips chunks up to "fmt " and reads it whole; the reader is left behind it and its pad byte.
 bool ReadFormatChunk(FileReader& reader, std::vector<uint8_t>* chunk) {
     uint8_t word[4];
     while (true) {
@@ -55,9 +60,10 @@ bool ReadFormatChunk(FileReader& reader, std::vector<uint8_t>* chunk) {
                 return false;
             }
             chunk->resize(bytes);
-            return ReadExact(reader, chunk->data(), bytes);
+            return ReadExact(reader, chunk->data(), bytes) &&
+                   ((bytes & 1) == 0 || reader.Seek(1, SeekOrigin::Current) != NoPosition);
         }
-        if (reader.Seek(Le32(size), SeekOrigin::Current) == NoPosition) {
+        if (reader.Seek(PaddedSize(Le32(size)), SeekOrigin::Current) == NoPosition) {
             return false;
         }
     }

@@ -90,6 +90,25 @@ TEST(WavLayout, ChunkWalkFactAndLength) {
         EXPECT_EQ(l.State.DataStart, 12u + 18 + 8 + 16 + 8);
     }
     {
+        // A chunk of odd size is followed by its pad byte, which the walk skips too.
+        std::vector<uint8_t> chunks;
+        PutChunk(chunks, "JUNK", Noise(11));
+        chunks.push_back(0);
+        PutChunk(chunks, "fmt ", Pcm16Mono);
+        PutChunk(chunks, "data", data);
+        Layout l = ReadLayoutOf(folder, Riff(chunks));
+        ASSERT_TRUE(l.Ok);
+        EXPECT_EQ(l.State.DataStart, 12u + 20 + 8 + 16 + 8);
+        EXPECT_EQ(l.State.DataSize, 4000u);
+        std::string path = folder.File("junk.wav");
+        WriteBytes(path, Riff(chunks));
+        EnginePlayback playback;
+        EXPECT_TRUE(playback.Open(path));
+        EXPECT_EQ(l.State.DataSize, 4000u);
+        EXPECT_EQ(WavSource::TotalFrames(l.State), 2000u);
+        EXPECT_TRUE(WavSource::PlaysDirectly(l.State));
+    }
+    {
         // IMA ADPCM takes its length from the fact count...
         std::vector<uint8_t> chunks;
         PutChunk(chunks, "fmt ", ImaMono);

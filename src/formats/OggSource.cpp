@@ -148,6 +148,10 @@ int32_t OggSource::ReadPcm(OggFile* file, uint8_t* output, uint32_t capacity, ui
     if (got == 0) {
         return 2;
     }
+    if (got == OV_HOLE) {
+        // Data was lost (a damaged or missing page); the decoder resumes at the next good page.
+        return 0;
+    }
     if (got < 0) {
         return -2;
     }

@@ -45,8 +45,9 @@ public:
     // The decoder-thread loop: kPlayEnded, kPlayStopped or kPlayError.
     static int32_t PlayFile(PlayerEngine& engine);
 
-    // Decodes into output: 0 with *produced bytes, 1 when capacity is below MinReadBytes (nothing
-    // read), 2 at the end of the data, -2 without a file or on a damaged stream.
+    // Decodes into output: 0 with *produced bytes (none after a hole in the data, which is skipped),
+    // 1 when capacity is below MinReadBytes (nothing read), 2 at the end of the data, -2 without a
+    // file or on a stream that cannot be decoded further.
     static int32_t ReadPcm(OggFile* file, uint8_t* output, uint32_t capacity, uint32_t* produced);
 
     static bool GetTrackInfo(PlayerEngine& engine, TrackInfo& info);

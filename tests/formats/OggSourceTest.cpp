@@ -2,6 +2,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "formats/OggSource.h"
@@ -113,23 +114,31 @@ TEST(OggSource, ParseCommentsRules) {
     EXPECT_EQ(std::u16string(info.Title), u"Foo");
 }
 
-// A damaged page in the middle ends playback with the error status; nothing crashes.
-TEST(OggSource, CorruptPageEndsWithTheErrorStatus) {
+// Writes 60 s of noise as Ogg Vorbis with sox: about a quarter of a second per page at 44.1 kHz stereo.
+void SoxOgg(const std::string& path, const std::string& options) {
+    ASSERT_EQ(
+        std::system(("sox -D -R -n " + options + " -C 6 " + path + " synth 60 pinknoise vol 0.5").c_str()),
+        0);
+}
+
+// A damaged page costs only the audio it held: playback goes on behind it and ends normally.
+TEST(OggSource, DamagedPageIsSkipped) {
     TempFolder folder;
-    std::vector<uint8_t> bytes = ReadBytes(Fixture("tone.ogg"));
-    // Inside the second of the file's three audio pages, so the first still plays.
-    size_t damage = bytes.size() * 6 / 10;
-    for (size_t i = damage; i < damage + 20; ++i) {
+    const std::string clean = folder.File("clean.ogg");
+    SoxOgg(clean, "-r 44100 -c 2");
+    std::vector<uint8_t> bytes = ReadBytes(clean);
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 400; ++i) {
         bytes[i] ^= 0x5A;
     }
-    std::string path = folder.File("corrupt.ogg");
+    const std::string path = folder.File("damaged.ogg");
     WriteBytes(path, bytes);
     EnginePlayback playback;
     ASSERT_TRUE(playback.Open(path));
-    EXPECT_EQ(playback.PlayToEnd(), 1);
-    size_t played = playback.Sink->Pcm().size();
-    EXPECT_GT(played, 0u);
-    EXPECT_LT(played, DecodeDirectly(Fixture("tone.ogg")).Pcm.size());
+    EXPECT_EQ(playback.PlayToEnd(), 0);
+    const size_t played = playback.Sink->Pcm().size();
+    const size_t whole = DecodeDirectly(clean).Pcm.size();
+    EXPECT_LE(played, whole);
+    EXPECT_GT(played, whole - 44100 * 4 * 3 / 4); // less than three quarters of a second lost
 }
 
 TEST(OggSource, RefusesWhatIsNotVorbis) {

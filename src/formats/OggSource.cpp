@@ -93,7 +93,8 @@ bool OggSource::Open(PlayerEngine& engine, const std::u16string& path) {
     }
     ogg_int64_t total = ov_pcm_total(&ogg->Vorbis, -1);
     vorbis_info* info = ov_info(&ogg->Vorbis, -1);
-    if (total <= 0 || !info) {
+    // The output plays one or two channels; refusing more here lets the next module try the file.
+    if (total <= 0 || !info || info->channels < 1 || info->channels > 2) {
         return false;
     }
     engine.Path = path;

@@ -170,6 +170,13 @@ TEST(OggSource, RefusesWhatIsNotVorbis) {
     EXPECT_FALSE(playback.Open(headers));
     EXPECT_EQ(playback.Engine->Kind, FormatKind::None);
 
+    // More channels than the output plays: refused at open, not at play.
+    std::string surround = folder.File("surround.ogg");
+    SoxOgg(surround, "-r 8000 -c 3");
+    EXPECT_TRUE(OggSource::Probe(WidePath(surround)));
+    EXPECT_FALSE(playback.Open(surround));
+    EXPECT_EQ(playback.Engine->Kind, FormatKind::None);
+
     EXPECT_FALSE(OggSource::Probe(u""));
     EXPECT_FALSE(OggSource::Probe(WidePath(folder.File("absent.ogg"))));
 }

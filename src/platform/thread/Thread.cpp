@@ -29,6 +29,10 @@ void SetCurrentThreadPriority(int priority) {
             return;
         }
     }
+    // Every lower priority leaves real-time scheduling that an earlier change may have set, since
+    // a nice value means nothing to a real-time thread.
+    sched_param normal{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
     // Nice values per thread: 0..7 map onto -15..+15; unprivileged users can only lower priority.
     static constexpr int kNice[8] = {-15, -10, -5, -2, 0, 0, 5, 15};
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice[priority]);

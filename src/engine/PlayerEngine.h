@@ -10,6 +10,7 @@
 #include "engine/DecoderPlugin.h"
 #include "engine/EffectChain.h"
 #include "engine/EngineTypes.h"
+#include "formats/Mp3SeekIndex.h"
 #include "formats/OggSource.h"
 #include "formats/TrackInfo.h"
 #include "formats/WavSource.h"
@@ -126,7 +127,9 @@ public:
     CountedLock DecodeLock;
     CountedLock ControlLock;
     PluginHost Plugins;
-    // The open file of the Ogg Vorbis module and the WAV module's state, from their Open to Close.
+    // The MPEG audio module's frame positions, the open file of the Ogg Vorbis module and the WAV
+    // module's state, from their Open to Close.
+    Mp3SeekIndex Mp3Index;
     OggFileHandle Ogg;
     std::unique_ptr<WavState> Wav;
 

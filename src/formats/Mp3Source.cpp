@@ -13,8 +13,8 @@ bool SeekTo(FileReader& file, uint64_t position) {
 }
 
 // The frame at 1-based index target counted from the first frame; false when the walk fails.
-bool FindFrameByCount(FileReader& file, const FormatInfo& format, uint32_t target) {
-    if (!SeekTo(file, 0) || FindMatchingSync(file, format.Version, format.Layer) == NoPosition) {
+bool FindFrameByCount(FileReader& file, const FormatInfo& format, uint64_t audioStart, uint32_t target) {
+    if (!SeekTo(file, audioStart) || FindMatchingSync(file, format.Version, format.Layer) == NoPosition) {
         return false;
     }
     uint32_t count = 0;
@@ -49,6 +49,7 @@ bool Measure(PlayerEngine& engine) {
                                                       : MeasureQuick(engine.Reader, measure);
     engine.Format = measure.Format;
     engine.TotalFrames.store(measure.TotalFrames);
+    engine.Mp3Index = measure.Index;
     return ok;
 }
 
@@ -71,12 +72,14 @@ bool Seek(PlayerEngine& engine, int32_t ms) {
     const FormatInfo& format = engine.Format;
     const auto targetSample = static_cast<uint32_t>(format.SampleRate * static_cast<double>(ms) / 1000.0);
     const uint32_t targetFrame = targetSample / static_cast<uint32_t>(format.FrameSamples);
+    // Positions count from the first frame: tags in front are not audio.
+    const Mp3SeekIndex& index = engine.Mp3Index;
     bool found = false;
-    uint64_t fallback = 0;
+    uint64_t fallback = index.AudioStart;
     if (engine.Config.ExactMp3Length != 0) {
-        found = FindFrameByCount(engine.Reader, format, targetFrame);
+        found = FindFrameByCount(engine.Reader, format, index.AudioStart, targetFrame);
     } else {
-        fallback = uint64_t{targetFrame} * static_cast<uint32_t>(format.FrameBytes);
+        fallback += index.OffsetOf(targetFrame, static_cast<uint32_t>(format.FrameBytes));
         found = SeekTo(engine.Reader, fallback) &&
                 FindMatchingSync(engine.Reader, format.Version, format.Layer) != NoPosition;
     }
@@ -96,6 +99,7 @@ void Rewind(PlayerEngine& engine) {
 
 void Close(PlayerEngine& engine) {
     engine.Reader.Close();
+    engine.Mp3Index = {};
 }
 
 bool GetTrackInfo(PlayerEngine& engine, TrackInfo& info) {

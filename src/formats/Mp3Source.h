@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/EngineTypes.h"
+#include "formats/Mp3SeekIndex.h"
 #include "formats/TrackInfo.h"
 
 namespace zeplo {
@@ -32,6 +33,7 @@ uint64_t FindMatchingSync(FileReader& file, int32_t version, int32_t layer);
 struct Mp3Measure {
     FormatInfo Format;
     uint32_t TotalFrames = 0;
+    Mp3SeekIndex Index;
 };
 
 // The format module for MPEG audio layers I to III in local files.
@@ -41,7 +43,8 @@ namespace Mp3Source {
 bool Probe(const std::u16string& path);
 bool ProbeBytes(const uint8_t* bytes, uint32_t count);
 
-// Length and format from the first frames and a Xing or VBRI header, else as constant bit rate.
+// Length and format from the first frames and a Xing, "Info" or VBRI header, else as constant bit
+// rate over the audio bytes (tags left out).
 bool MeasureQuick(FileReader& file, Mp3Measure& result);
 // Length and format from a walk over every frame header.
 bool MeasureExact(FileReader& file, Mp3Measure& result);

@@ -1,6 +1,7 @@
 // Recognising MPEG audio: frame headers, the sync search, the probe and the two ways of measuring.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "formats/Mp3Source.h"
 #include "input/FileReader.h"
@@ -66,28 +67,83 @@ uint32_t SideInfoBytes(const FormatInfo& format) {
     return format.Channels == 1 ? 9 : 17;
 }
 
-// The frame count of a Xing or VBRI header right after the side information of the first frame;
-// 0 when there is none. False when the header is there but its count cannot be read.
-bool ReadVbrFrameCount(FileReader& file, uint64_t framePosition, const FormatInfo& format, uint32_t& count) {
+uint32_t BigEndian16(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} << 8 | bytes[1];
+}
+
+// The frame count of a Xing (or LAME "Info") or VBRI header right after the side information of the
+// first frame, and its seek table when it has one; 0 when there is no such header. constantRate says
+// it was LAME's "Info", written for constant-rate files. False when the header is there but its count
+// cannot be read.
+bool ReadVbrHeader(FileReader& file, uint64_t framePosition, const FormatInfo& format, uint32_t& count,
+                   bool& constantRate, Mp3SeekIndex& index) {
     count = 0;
-    uint8_t tag[4];
-    if (!SeekTo(file, framePosition + 4 + SideInfoBytes(format)) || !ReadExactly(file, tag, 4)) {
+    constantRate = false;
+    // Xing: tag, flags, then frames, bytes and the 100-byte table as the flags say. VBRI: tag,
+    // version, delay, quality, bytes, frames, entry count, scale, entry size, frames per entry.
+    uint8_t header[4 + 4 + 4 + 4 + 100];
+    if (!SeekTo(file, framePosition + 4 + SideInfoBytes(format)) || !ReadExactly(file, header, 4)) {
         return false;
     }
-    uint32_t skip = 0;
-    if (std::memcmp(tag, "Xing", 4) == 0) {
-        skip = 4; // the flags word
-    } else if (std::memcmp(tag, "VBRI", 4) == 0) {
-        skip = 10; // version, delay, quality, byte count
-    } else {
+    constantRate = std::memcmp(header, "Info", 4) == 0;
+    const bool xing = constantRate || std::memcmp(header, "Xing", 4) == 0;
+    const bool vbri = std::memcmp(header, "VBRI", 4) == 0;
+    if (!xing && !vbri) {
         return true;
     }
-    uint8_t fields[14];
-    if (!ReadExactly(file, fields, skip + 4)) {
+    const uint32_t countAt = xing ? 8 : 14;
+    uint32_t got = 0;
+    if (!file.Read(header + 4, sizeof(header) - 4, &got) || got + 4 < countAt + 4) {
         return false;
     }
-    count = BigEndian32(fields + skip);
+    const uint32_t held = got + 4;
+    count = BigEndian32(header + countAt);
+    if (xing) {
+        const uint32_t flags = BigEndian32(header + 4);
+        uint32_t at = 8 + ((flags & 1) != 0 ? 4 : 0);
+        uint32_t bytes = 0;
+        if ((flags & 2) != 0 && at + 4 <= held) {
+            bytes = BigEndian32(header + at);
+            at += 4;
+        }
+        if ((flags & 4) != 0 && at + 100 <= held) {
+            index.SetXingTable(std::span<const uint8_t, 100>(header + at, 100), count, bytes);
+        }
+    } else if (held >= 26) {
+        const uint32_t entries = BigEndian16(header + 18);
+        const uint32_t entryBytes = BigEndian16(header + 22);
+        std::vector<uint8_t> table(std::min<size_t>(size_t{entries} * entryBytes, size_t{65535} * 4));
+        uint32_t tableGot = 0;
+        if (SeekTo(file, framePosition + 4 + SideInfoBytes(format) + 26) &&
+            file.Read(table.data(), static_cast<uint32_t>(table.size()), &tableGot)) {
+            table.resize(tableGot);
+            index.SetVbriTable(table, entryBytes, BigEndian16(header + 20), BigEndian16(header + 24), count);
+        }
+    }
     return true;
+}
+
+// Where the audio begins: behind an ID3v2 tag at byte 0 (and its footer), else byte 0.
+uint64_t Id3v2End(FileReader& file, uint64_t size) {
+    uint8_t header[10];
+    if (!SeekTo(file, 0) || !ReadExactly(file, header, 10) || std::memcmp(header, "ID3", 3) != 0) {
+        return 0;
+    }
+    const uint64_t tagSize = (uint64_t{header[6] & 0x7Fu} << 21) | (uint64_t{header[7] & 0x7Fu} << 14) |
+                             (uint64_t{header[8] & 0x7Fu} << 7) | (header[9] & 0x7Fu);
+    const uint64_t end = 10 + tagSize + ((header[5] & 0x10) != 0 ? 10 : 0);
+    return end < size ? end : 0;
+}
+
+// The bytes from the first frame to the end of the audio: a trailing ID3v1 tag is not audio.
+uint64_t AudioBytesFrom(FileReader& file, uint64_t start, uint64_t size) {
+    uint64_t end = size;
+    uint8_t tag[3];
+    if (size >= start + 128 && SeekTo(file, size - 128) && ReadExactly(file, tag, 3) &&
+        std::memcmp(tag, "TAG", 3) == 0) {
+        end -= 128;
+    }
+    return end - std::min(end, start);
 }
 
 } // namespace
@@ -238,12 +294,19 @@ bool Probe(const std::u16string& path) {
 
 bool MeasureQuick(FileReader& file, Mp3Measure& result) {
     result = {};
-    if (!SeekTo(file, 0)) {
+    const uint64_t size = file.GetSize();
+    // A tag whose size lies is searched through from byte 0 instead.
+    uint64_t searchStart = Id3v2End(file, size);
+    if (!SeekTo(file, searchStart)) {
         return false;
     }
     uint64_t position = FindSync(file);
     FormatInfo first;
     for (;;) {
+        if (position == NoPosition && searchStart != 0 && SeekTo(file, 0)) {
+            searchStart = 0;
+            position = FindSync(file);
+        }
         if (position == NoPosition) {
             return false;
         }
@@ -264,40 +327,53 @@ bool MeasureQuick(FileReader& file, Mp3Measure& result) {
         position = FindSync(file);
     }
 
-    const uint64_t size = file.GetSize();
     FormatInfo& format = result.Format;
     format = first;
+    Mp3SeekIndex& index = result.Index;
+    index.AudioStart = position;
+    index.AudioBytes = AudioBytesFrom(file, position, size);
+    const uint64_t audio = index.AudioBytes;
     uint32_t count = 0;
-    if (!ReadVbrFrameCount(file, position, format, count)) {
+    bool constantRate = false;
+    if (!ReadVbrHeader(file, position, format, count, constantRate, index)) {
         return false;
     }
     if (count != 0) {
         const uint64_t frames = uint64_t{static_cast<uint32_t>(format.FrameSamples)} * count;
         result.TotalFrames = ClampFrames(frames);
-        format.FrameBytes = static_cast<int32_t>(std::min<uint64_t>(size / count, INT32_MAX));
-        // A file under one second keeps the bit rate of its first frame.
+        format.FrameBytes = static_cast<int32_t>(std::min<uint64_t>(audio / count, INT32_MAX));
+        // A file under one second keeps the bit rate of its first frame, as a constant-rate one does.
         const uint64_t seconds = frames / static_cast<uint32_t>(format.SampleRate);
-        if (seconds != 0) {
+        if (seconds != 0 && !constantRate) {
             format.Bitrate =
-                static_cast<int32_t>(std::min<uint64_t>((size * 8 / seconds + 500) / 1000, INT32_MAX));
+                static_cast<int32_t>(std::min<uint64_t>((audio * 8 / seconds + 500) / 1000, INT32_MAX));
         }
     } else {
         // A Xing or VBRI count of 0 says nothing: the file is measured as constant bit rate.
         result.TotalFrames =
-            ClampFrames(uint64_t{static_cast<uint32_t>(format.FrameSamples)} * (size / format.FrameBytes));
+            ClampFrames(uint64_t{static_cast<uint32_t>(format.FrameSamples)} * (audio / format.FrameBytes));
     }
     return SeekTo(file, 0);
 }
 
 bool MeasureExact(FileReader& file, Mp3Measure& result) {
     result = {};
-    if (!SeekTo(file, 0)) {
-        return false;
+    const uint64_t size = file.GetSize();
+    uint64_t position = NoPosition;
+    const uint64_t tagEnd = Id3v2End(file, size);
+    if (SeekTo(file, tagEnd)) {
+        position = FindSync(file);
     }
-    uint64_t position = FindSync(file);
+    if (position == NoPosition && tagEnd != 0 && SeekTo(file, 0)) {
+        position = FindSync(file);
+    }
     if (position == NoPosition) {
         return false;
     }
+    result.Index.AudioStart = position;
+    result.Index.AudioBytes = AudioBytesFrom(file, position, size);
+    // The walk ends at a trailing ID3v1 tag, which would otherwise take back the last frame.
+    const uint64_t audioEnd = position + result.Index.AudioBytes;
     uint64_t lastStart = position;
     uint64_t count = 0;
     uint64_t sizeSum = 0;
@@ -305,7 +381,7 @@ bool MeasureExact(FileReader& file, Mp3Measure& result) {
     FormatInfo previous;
     for (;;) {
         uint8_t bytes[4];
-        if (!SeekTo(file, position) || !ReadExactly(file, bytes, 4)) {
+        if (position >= audioEnd || !SeekTo(file, position) || !ReadExactly(file, bytes, 4)) {
             break;
         }
         FormatInfo header;

@@ -103,7 +103,7 @@ TEST(PlayerEngine, ControlOperationsWhileStopped) {
     engine->Pause(); // nothing open
     ASSERT_EQ(engine->Open(Wide(Mp3Fixture("cbr128.mp3"))), 1);
     const uint32_t duration = engine->GetDuration();
-    EXPECT_EQ(duration, 2063u);
+    EXPECT_EQ(duration, 2037u); // the frames its "Info" header counts, without the header's own frame
 
     engine->Pause(); // before Play: nothing
     engine->Stop();  // nothing plays: rewinds, posts nothing

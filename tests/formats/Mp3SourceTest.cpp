@@ -68,7 +68,7 @@ void PutBigEndian(Bytes& bytes, size_t at, uint32_t value) {
 Bytes VbrFile(const Bytes& header, const char* tag, size_t offset, uint32_t count, int frames) {
     Bytes first = Frame(header);
     std::memcpy(first.data() + offset, tag, 4);
-    PutBigEndian(first, offset + 4 + (std::strcmp(tag, "Xing") == 0 ? 4 : 10), count);
+    PutBigEndian(first, offset + 4 + (std::strcmp(tag, "VBRI") == 0 ? 10 : 4), count);
     Append(first, Frames(header, frames));
     return first;
 }
@@ -184,12 +184,22 @@ Measured MeasureBytes(const Bytes& bytes, bool exact) {
     return measured;
 }
 
-TEST(Mp3SourceMeasure, ConstantBitRateCountsTheWholeFileIncludingTags) {
-    Bytes file = Id3Tag(2000);
+// An ID3v1 tag: "TAG" and 125 bytes.
+Bytes Id3v1Tag() {
+    Bytes tag(128, 0);
+    std::memcpy(tag.data(), "TAG", 3);
+    return tag;
+}
+
+TEST(Mp3SourceMeasure, ConstantBitRateCountsOnlyTheAudioBetweenTheTags) {
+    Bytes file = Id3Tag(200000); // a cover larger than the audio
     Append(file, Frames(kCbr128, 100));
+    Append(file, Id3v1Tag());
     const Measured quick = MeasureBytes(file, false);
     ASSERT_TRUE(quick.Ok);
-    EXPECT_EQ(quick.Result.TotalFrames, 1152u * (file.size() / 417));
+    EXPECT_EQ(quick.Result.TotalFrames, 1152u * 100);
+    EXPECT_EQ(quick.Result.Index.AudioStart, 200000u);
+    EXPECT_EQ(quick.Result.Index.AudioBytes, 417u * 100);
     EXPECT_EQ(quick.Result.Format.Bitrate, 128);
     EXPECT_EQ(quick.Result.Format.FrameBytes, 417);
 
@@ -218,6 +228,7 @@ TEST(Mp3SourceMeasure, XingAndVbriCountsAtTheSideInformationOffset) {
         {{0xFF, 0xF3, 0x80, 0x00}, "Xing", 21, 576},  // MPEG-2 stereo
         {{0xFF, 0xF3, 0x80, 0xC0}, "Xing", 13, 576},  // MPEG-2 mono
         {{0xFF, 0xFB, 0x90, 0x00}, "VBRI", 36, 1152}, {{0xFF, 0xF3, 0x80, 0xC0}, "VBRI", 13, 576},
+        {{0xFF, 0xFB, 0x90, 0x00}, "Info", 36, 1152}, // LAME's header of a constant-rate file
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " at " + std::to_string(c.offset));
@@ -228,8 +239,9 @@ TEST(Mp3SourceMeasure, XingAndVbriCountsAtTheSideInformationOffset) {
         EXPECT_EQ(measured.Result.TotalFrames, frames);
         EXPECT_EQ(measured.Result.Format.FrameBytes, static_cast<int32_t>(file.size() / 3000));
         const uint64_t seconds = frames / static_cast<uint32_t>(measured.Result.Format.SampleRate);
-        EXPECT_EQ(measured.Result.Format.Bitrate,
-                  static_cast<int32_t>((file.size() * 8 / seconds + 500) / 1000));
+        // A constant-rate file keeps its frames' bit rate; the others get the average.
+        const int32_t average = static_cast<int32_t>((file.size() * 8 / seconds + 500) / 1000);
+        EXPECT_EQ(measured.Result.Format.Bitrate, std::strcmp(c.tag, "Info") == 0 ? 128 : average);
     }
 }
 
@@ -313,7 +325,7 @@ EnginePtr MakeEngine() {
                      PlayerEngine::Destroy);
 }
 
-TEST(Mp3SourceSeek, QuickSeekCountsFromTheStartOfTheFileAndExactSeekCountsFrames) {
+TEST(Mp3SourceSeek, QuickSeekCountsFromTheFirstFrameAndExactSeekCountsFrames) {
     Bytes bytes = Id3Tag(1000);
     Append(bytes, Frames(kCbr128, 100));
     TempFile file(bytes);
@@ -324,8 +336,8 @@ TEST(Mp3SourceSeek, QuickSeekCountsFromTheStartOfTheFileAndExactSeekCountsFrames
         uint64_t position;
     };
     const Case cases[] = {
-        {false, 262, 1000 + 8 * 417}, // 10 x 417 = 4170 lies in frame 8
-        {true, 262, 1000 + 9 * 417},  // the tenth frame counted from 1
+        {false, 262, 1000 + 10 * 417}, // 10 x 417 from the first frame
+        {true, 262, 1000 + 9 * 417},   // the tenth frame counted from 1
         {true, 0, 1000},
         {true, 40, 1000}, // inside the second frame: frame 1
         {false, 0, 1000},
@@ -341,6 +353,69 @@ TEST(Mp3SourceSeek, QuickSeekCountsFromTheStartOfTheFileAndExactSeekCountsFrames
         EXPECT_EQ(engine->Reader.Seek(0, SeekOrigin::Current), c.position);
         EXPECT_EQ(engine->SeekRequested.load(), 1);
         EXPECT_EQ(engine->PositionBase.load(), static_cast<uint32_t>(44100.0 * c.ms / 1000.0));
+    }
+}
+
+// Behind a large tag: a first frame of 417 bytes holding a Xing or VBRI header, 49 frames of 32 kbit/s
+// (104 bytes) and 50 of 320 kbit/s (1044 bytes), so only the table knows where a frame lies.
+constexpr uint32_t kTagBytes = 100000;
+const Bytes kSmall = {0xFF, 0xFB, 0x10, 0x00};
+const Bytes kLarge = {0xFF, 0xFB, 0xE0, 0x00};
+
+uint64_t TwoRateOffset(uint32_t frame) {
+    return frame == 0 ? 0 : 417 + std::min(frame - 1, 49u) * 104 + (frame > 50 ? frame - 50 : 0) * 1044;
+}
+
+Bytes TwoRateFile(const Bytes& first) {
+    Bytes file = Id3Tag(kTagBytes);
+    Append(file, first);
+    Append(file, Frames(kSmall, 49));
+    Append(file, Frames(kLarge, 50));
+    return file;
+}
+
+Bytes XingTableFrame() {
+    Bytes frame = Frame(kCbr128);
+    std::memcpy(frame.data() + 36, "Xing", 4);
+    PutBigEndian(frame, 40, 7); // frames, bytes and the table
+    PutBigEndian(frame, 44, 100);
+    PutBigEndian(frame, 48, static_cast<uint32_t>(TwoRateOffset(100)));
+    for (uint32_t i = 0; i < 100; ++i) {
+        frame[52 + i] = static_cast<uint8_t>(TwoRateOffset(i) * 256 / TwoRateOffset(100));
+    }
+    return frame;
+}
+
+Bytes VbriTableFrame() {
+    Bytes frame = Frame(kCbr128);
+    std::memcpy(frame.data() + 36, "VBRI", 4);
+    PutBigEndian(frame, 50, 100); // frames
+    frame[54 + 1] = 10;           // entries
+    frame[56 + 1] = 1;            // scale
+    frame[58 + 1] = 2;            // bytes per entry
+    frame[60 + 1] = 10;           // frames per entry
+    for (uint32_t i = 0; i < 10; ++i) {
+        const auto bytes = static_cast<uint32_t>(TwoRateOffset(10 * i + 10) - TwoRateOffset(10 * i));
+        frame[62 + 2 * i] = static_cast<uint8_t>(bytes >> 8);
+        frame[63 + 2 * i] = static_cast<uint8_t>(bytes);
+    }
+    return frame;
+}
+
+TEST(Mp3SourceSeek, QuickSeekFollowsTheXingOrVbriTableFromTheFirstFrame) {
+    const std::pair<const char*, Bytes> files[] = {{"Xing", TwoRateFile(XingTableFrame())},
+                                                   {"VBRI", TwoRateFile(VbriTableFrame())}};
+    for (const auto& [what, bytes] : files) {
+        TempFile file(bytes);
+        EnginePtr engine = MakeEngine();
+        ASSERT_EQ(engine->Open(file.Path()), 1) << what;
+        EXPECT_EQ(engine->TotalFrames.load(), 1152u * 100) << what;
+        for (const uint32_t frame : {0u, 30u, 75u}) {
+            const auto ms = static_cast<int32_t>((frame * 1152 + 1) * 1000 / 44100 + 1);
+            ASSERT_TRUE(Mp3Source::Seek(*engine, ms)) << what << " " << frame;
+            EXPECT_EQ(engine->Reader.Seek(0, SeekOrigin::Current), kTagBytes + TwoRateOffset(frame))
+                << what << " " << frame;
+        }
     }
 }
 

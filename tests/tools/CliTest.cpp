@@ -109,7 +109,7 @@ TEST(ZeploCliInfo, PrintsTheFormatTheDurationAndTheTags) {
         EXPECT_NE(tagged.Output.find(line), std::string::npos) << line << tagged.Output;
     }
     const CliRun plain = RunCli("info " + Mp3Fixture("cbr128.mp3"));
-    EXPECT_NE(plain.Output.find("duration_ms: 2063\n"), std::string::npos) << plain.Output;
+    EXPECT_NE(plain.Output.find("duration_ms: 2037\n"), std::string::npos) << plain.Output;
     EXPECT_NE(plain.Output.find("bitrate: 128\n"), std::string::npos) << plain.Output;
 }
 

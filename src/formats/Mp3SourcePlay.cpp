@@ -1,6 +1,6 @@
 // The MPEG audio module on the decoder thread: the decode step and the file play loop.
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "engine/PlayerEngine.h"
@@ -19,16 +19,10 @@ bool MatchesStream(const uint8_t* bytes, const FormatInfo& format) {
     return MpegHeader::Parse(bytes, header) && MpegHeader::SameStream(header, format);
 }
 
-// Clears the sound processing and the output after a seek; the partial buffer is dropped unplayed.
+// After a seek the decoder starts afresh too: its bit reservoir belongs to the old position.
 void AnswerSeek(PlayerEngine& engine) {
-    if (engine.GetStatus() == PlayerStatus::Playing) {
-        engine.Prebuffering.store(1);
-    }
-    engine.Effects.ClearState();
-    engine.Output.Reset();
+    engine.ResetAfterSeek();
     engine.Effects.RecreateDecoder();
-    engine.SeekRequested.store(0);
-    engine.CurrentBuffer = nullptr;
 }
 
 } // namespace
@@ -98,54 +92,45 @@ int32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* bytes, uint32_t length
 
 int32_t PlayFile(PlayerEngine& engine) {
     uint32_t capacity = kInputBytes;
-    auto* buffer = static_cast<uint8_t*>(std::malloc(capacity));
-    if (buffer == nullptr) {
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[capacity]);
+    if (!buffer) {
         capacity = kFallbackInputBytes;
-        buffer = static_cast<uint8_t*>(std::malloc(capacity));
-        if (buffer == nullptr) {
+        buffer.reset(new (std::nothrow) uint8_t[capacity]);
+        if (!buffer) {
             return kPlayError;
         }
     }
     uint32_t fill = 0;
-    bool end = false;
     while (engine.StopRequested.load() == 0) {
-        engine.DecodeLock.Enter();
-        if (engine.SeekRequested.load() != 0) {
-            AnswerSeek(engine);
-            fill = 0;
-            engine.DecodeLock.Leave();
-            continue;
-        }
-        uint32_t got = 0;
-        if (!engine.Reader.Read(buffer + fill, capacity - fill, &got)) {
-            engine.DecodeLock.Leave();
-            std::free(buffer);
-            return kPlayError;
-        }
-        if (got == 0) {
-            end = true;
-        }
-        fill += got;
-        engine.DecodeLock.Leave();
-
-        if (end) {
-            if (engine.Finish(true, false) == 0) {
-                end = false;
+        bool end = false;
+        {
+            CountedLockGuard guard(engine.DecodeLock);
+            if (engine.SeekRequested.load() != 0) {
+                AnswerSeek(engine);
+                fill = 0;
                 continue;
             }
-            std::free(buffer);
+            uint32_t got = 0;
+            if (!engine.Reader.Read(buffer.get() + fill, capacity - fill, &got)) {
+                return kPlayError;
+            }
+            fill += got;
+            end = got == 0;
+        }
+        if (end) {
+            if (engine.Finish(true, false) == 0) {
+                continue;
+            }
             return kPlayEnded;
         }
         uint32_t consumed = 0;
-        DecodeBuffer(engine, buffer, fill, &consumed);
+        DecodeBuffer(engine, buffer.get(), fill, &consumed);
         if (engine.EndReached.load() != 0) {
-            std::free(buffer);
             return kPlayEnded;
         }
-        std::memmove(buffer, buffer + consumed, fill - consumed);
+        std::memmove(buffer.get(), buffer.get() + consumed, fill - consumed);
         fill -= consumed;
     }
-    std::free(buffer);
     return kPlayStopped;
 }
 

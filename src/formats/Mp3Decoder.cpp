@@ -8,6 +8,8 @@
 
 namespace zeplo {
 
+static_assert(Mp3Decoder::GuardBytes == MAD_BUFFER_GUARD);
+
 struct Mp3Decoder::Mad {
     mad_stream stream;
     mad_frame frame;

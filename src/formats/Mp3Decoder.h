@@ -22,6 +22,8 @@ public:
     static constexpr int32_t FatalError = -2;       // the decoder should be replaced
 
     static constexpr int32_t UnityGain = 0x10000000; // 1.0 with 28 fraction bits
+    // Zero bytes behind the end of the data that let the last frame decode.
+    static constexpr uint32_t GuardBytes = 8;
 
     // nullptr when memory is short.
     static Mp3Decoder* Create();

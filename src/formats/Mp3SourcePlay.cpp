@@ -101,6 +101,7 @@ int32_t PlayFile(PlayerEngine& engine) {
         }
     }
     uint32_t fill = 0;
+    bool guarded = false; // the guard bytes follow the last byte of the file
     while (engine.StopRequested.load() == 0) {
         bool end = false;
         {
@@ -108,6 +109,7 @@ int32_t PlayFile(PlayerEngine& engine) {
             if (engine.SeekRequested.load() != 0) {
                 AnswerSeek(engine);
                 fill = 0;
+                guarded = false;
                 continue;
             }
             uint32_t got = 0;
@@ -115,7 +117,16 @@ int32_t PlayFile(PlayerEngine& engine) {
                 return kPlayError;
             }
             fill += got;
-            end = got == 0;
+            if (got == 0) {
+                // libmad decodes a frame only once it sees the start of the next: zeros behind the
+                // last frame let it through.
+                end = guarded || capacity - fill < Mp3Decoder::GuardBytes;
+                if (!end) {
+                    std::memset(buffer.get() + fill, 0, Mp3Decoder::GuardBytes);
+                    fill += Mp3Decoder::GuardBytes;
+                    guarded = true;
+                }
+            }
         }
         if (end) {
             if (engine.Finish(true, false) == 0) {

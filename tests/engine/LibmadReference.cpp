@@ -33,8 +33,10 @@ std::vector<int16_t> DecodeWithLibmad(const std::vector<uint8_t>& file, uint32_t
     mad_stream_init(&stream);
     mad_frame_init(&frame);
     mad_synth_init(&synth);
-    const size_t start = Id3v2Size(file);
-    mad_stream_buffer(&stream, file.data() + start, file.size() - start);
+    // Guard bytes behind the data let libmad decode the last frame.
+    std::vector<uint8_t> audio(file.begin() + static_cast<ptrdiff_t>(Id3v2Size(file)), file.end());
+    audio.resize(audio.size() + MAD_BUFFER_GUARD, 0);
+    mad_stream_buffer(&stream, audio.data(), audio.size());
     bool first = true;
     for (;;) {
         if (mad_frame_decode(&frame, &stream) != 0) {

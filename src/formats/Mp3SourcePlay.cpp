@@ -75,7 +75,7 @@ int32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* bytes, uint32_t length
             break;
         case Mp3Decoder::FrameDone:
         case Mp3Decoder::OutputFull:
-            engine.ApplyPreamp(output, produced);
+            // No ApplyPreamp: the decoder's subband gains carry the preamp already.
             draining = code == Mp3Decoder::OutputFull;
             used += frameBytes;
             engine.BufferSpace -= produced;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <random>
 #include <string>
@@ -48,12 +50,16 @@ struct Played {
     std::vector<int64_t> LParams;
 };
 
-Played PlayToEnd(const std::string& path, const OutputConfig* config = nullptr) {
+Played PlayToEnd(const std::string& path, const OutputConfig* config = nullptr,
+                 const EqualizerSettings* equalizer = nullptr) {
     auto sink = std::make_shared<MemorySink>();
     StatusLog log;
     auto engine = MakeEngine(sink);
     if (config != nullptr) {
         EXPECT_EQ(engine->SetOutputConfig(*config), 1);
+    }
+    if (equalizer != nullptr) {
+        engine->SetEqualizer(*equalizer);
     }
     EXPECT_EQ(engine->Open(Wide(path)), 1);
     engine->SetNotifyWindow(&log.Queue);
@@ -137,6 +143,36 @@ TEST(PlayerEngine, PreampGainFollowsThePreampSlider) {
         EqualizerSettings back;
         engine->GetEqualizer(back);
         EXPECT_EQ(back.Preamp, preamp);
+    }
+}
+
+double Rms(const std::vector<int16_t>& pcm) {
+    double sum = 0;
+    for (const int16_t sample : pcm) {
+        sum += static_cast<double>(sample) * sample;
+    }
+    return pcm.empty() ? 0 : std::sqrt(sum / static_cast<double>(pcm.size()));
+}
+
+// The preamp raises every format alike: the MP3 decoder applies it in its subband gains, the engine
+// to the PCM of the other formats, never both.
+TEST(PlayerEngine, PreampRaisesEveryFormatAlike) {
+    const std::string wav = TempPath("preamp.wav");
+    const std::string mp3 = TempPath("preamp.mp3");
+    const std::string ogg = TempPath("preamp.ogg");
+    // A tenth of full scale leaves room for the gain.
+    ASSERT_EQ(std::system(("sox -D -n -r 44100 -c 2 -b 16 " + wav + " synth 2 sine 1000 vol 0.1").c_str()),
+              0);
+    ASSERT_EQ(std::system(("lame --quiet -b 192 " + wav + " " + mp3).c_str()), 0);
+    ASSERT_EQ(std::system(("sox -D " + wav + " -C 6 " + ogg).c_str()), 0);
+    EqualizerSettings equalizer;
+    equalizer.Enabled = 1;
+    equalizer.Preamp = 21; // about +6.5 dB: x2.1
+    const double plain = Rms(PlayToEnd(wav).Pcm);
+    ASSERT_GT(plain, 1000.0);
+    for (const std::string& path : {wav, mp3, ogg}) {
+        EXPECT_NEAR(Rms(PlayToEnd(path, nullptr, &equalizer).Pcm) / plain, 2.1, 0.15) << path;
+        std::remove(path.c_str());
     }
 }
 

@@ -19,10 +19,15 @@ uint8_t RampAlpha(int32_t k, int32_t rows) {
     return static_cast<uint8_t>(22.0 - k * 18.0 / rows);
 }
 
+// An emptied Surface keeps its buffer for reuse, so a size of 0 means no picture as much as no buffer.
+bool HasPicture(const Surface& s) {
+    return s.Pixels != nullptr && s.Width > 0 && s.Height > 0;
+}
+
 } // namespace
 
 int32_t Surface::Resize(const Surface& source, int32_t width, int32_t height) {
-    if (source.Pixels == nullptr || &source == this) {
+    if (!HasPicture(source) || &source == this) {
         return 0;
     }
     width = width == 0 ? source.Width : width;
@@ -57,7 +62,7 @@ int32_t Surface::Resize(const Surface& source, int32_t width, int32_t height) {
 }
 
 int32_t Surface::MakeReflection(const Surface& source, int32_t rows) {
-    if (source.Pixels == nullptr || &source == this) {
+    if (!HasPicture(source) || &source == this) {
         return 0;
     }
     rows = rows == 0 ? source.Height / 3 : rows;
@@ -88,7 +93,7 @@ int32_t Surface::MakeReflection(const Surface& source, int32_t rows) {
 
 int32_t Surface::MakeTrapezoid(const Surface& source, PixelPoint p1, PixelPoint p2, PixelPoint p3,
                                PixelPoint p4, uint8_t fill, bool reflection) {
-    if (source.Pixels == nullptr || &source == this || p1.X != p3.X || p2.X != p4.X) {
+    if (!HasPicture(source) || &source == this || p1.X != p3.X || p2.X != p4.X) {
         return 0;
     }
     const int32_t n = std::max({p1.X, p2.X, p3.X, p4.X});

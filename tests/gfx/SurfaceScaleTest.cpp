@@ -39,6 +39,12 @@ TEST(SurfaceScale, ResizeRepeatsAndDropsSourcePixels) {
 
     Surface empty;
     EXPECT_EQ(same.Resize(empty, 10, 10), 0);
+    // Emptied but holding its buffer, as a picture that failed to load again: still nothing to copy.
+    Surface emptied;
+    FillSurface(emptied, 4, 4, Numbered);
+    emptied.Clear(false);
+    EXPECT_EQ(same.Resize(emptied, 10, 10), 0);
+    EXPECT_EQ(same.MakeReflection(emptied, 0), 0);
 }
 
 TEST(SurfaceScale, ReflectionMirrorsTheBottomRowsWithAFadingRamp) {

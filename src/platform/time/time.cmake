@@ -1,0 +1,2 @@
+zeplo_library(zeplo_platform_time
+  SOURCES LocalTime.cpp TimePicture.cpp)

@@ -1,0 +1,77 @@
+#include "library/CoverPicture.h"
+
+#include "app/AppState.h"
+#include "app/DebugLog.h"
+#include "app/Settings.h"
+#include "gfx/ImageLoader.h"
+#include "platform/files/File.h"
+#include "ui/ScreenLayout.h"
+#include "ui/Skin.h"
+
+namespace zeplo {
+
+Surface CoverImage;
+Surface ThumbImage;
+Surface ReflectionImage;
+int32_t CoverFound = 0;
+
+namespace {
+
+// The folder of the file: the path before its last separator, which the search does not look for
+// in the first two characters; empty when there is none.
+std::u16string AlbumFolder(const std::u16string& path) {
+    for (size_t i = path.size(); i-- > 2;) {
+        if (path[i] == u'/') {
+            return path.substr(0, i);
+        }
+    }
+    return {};
+}
+
+// The picture beside the album's files; in the root when the folder is the root or unknown.
+std::u16string PictureIn(const std::u16string& folder, std::u16string_view name) {
+    std::u16string picture = folder.size() <= 1 ? std::u16string() : folder;
+    picture.push_back(u'/');
+    picture.append(name);
+    return picture;
+}
+
+// A picture that cannot be mirrored (the empty default of a missing skin) leaves no stale reflection.
+void Reflect(const Surface& picture) {
+    if (ReflectionImage.MakeReflection(picture, 0) == 0) {
+        ReflectionImage.Clear(false);
+    }
+}
+
+} // namespace
+
+bool FileExists(const std::u16string& path) {
+    File file;
+    const bool exists = file.OpenRead(path);
+    if (Settings.DebugOn != 0) {
+        Log(u"%s %d", path.c_str(), exists ? 1 : 0);
+    }
+    return exists;
+}
+
+void LoadCover(const std::u16string& path) {
+    const std::u16string folder = AlbumFolder(path);
+    std::u16string candidate = PictureIn(folder, u"cover.jpg");
+    if (!FileExists(candidate)) {
+        candidate = PictureIn(folder, u"folder.jpg");
+    }
+    const int32_t coverSize = LayoutMetrics.CoverSize;
+    const int32_t thumbSize = LayoutMetrics.ThumbSize;
+    if (LoadImageFile(CoverImage, MainDisplay, candidate, ImageFit::FitBox, coverSize, coverSize)) {
+        PlaceCover(CoverImage);
+        CoverFound =
+            LoadImageFile(ThumbImage, MainDisplay, candidate, ImageFit::FitBox, thumbSize, thumbSize) ? 1 : 0;
+        Reflect(CoverImage);
+        return;
+    }
+    PlaceCover(Skin.DefaultCover);
+    Reflect(Skin.DefaultCover);
+    CoverFound = 0;
+}
+
+} // namespace zeplo

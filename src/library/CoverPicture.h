@@ -1,0 +1,23 @@
+#pragma once
+#include "gfx/Surface.h"
+
+#include <cstdint>
+#include <string>
+
+namespace zeplo {
+
+// The current album's picture at cover and thumbnail size, and the reflection of the picture shown.
+extern Surface CoverImage;
+extern Surface ThumbImage;
+extern Surface ReflectionImage;
+// True when the album's own picture loaded; otherwise the skin's default pictures are shown.
+extern int32_t CoverFound;
+
+// The cover of the folder holding the file at path: its "cover.jpg", else its "folder.jpg", else the
+// skin's default picture. Places the picture in ScreenLayout and makes its reflection.
+void LoadCover(const std::u16string& path);
+
+// Whether path names a file that can be opened for reading.
+bool FileExists(const std::u16string& path);
+
+} // namespace zeplo

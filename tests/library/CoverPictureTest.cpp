@@ -1,0 +1,95 @@
+#include "library/CoverPicture.h"
+
+#include "platform/files/TempFolder.h"
+#include "ui/ScreenLayout.h"
+#include "ui/Skin.h"
+#include "ui/SkinFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace zeplo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pictures at cover size on a 240-pixel-wide screen: cover600x400.jpg is 240 x 160, baseline.jpg
+// (64 x 48) 240 x 180; the skin's default picture is square.
+class CoverPicture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::WriteSolidPng(folder.Native("skin/gfx/pmusic.png"), 100, 100));
+        Screen(240, 320);
+        fs::create_directories(album);
+    }
+    void TearDown() override { MainDisplay = nullptr; }
+    void Screen(int32_t width, int32_t height) {
+        test::SetScreen(display, width, height);
+        LoadSkin(folder.Wide(u"skin"));
+    }
+    void Put(const char* fixture, const char* name) {
+        fs::copy_file(fs::path(ZEPLO_SOURCE_DIR) / "tests/fixtures/images" / fixture, album / name);
+    }
+    std::u16string Track() const { return WidePath((album / "01 - Track.mp3").string()); }
+
+    test::TempFolder folder;
+    fs::path album = fs::path(folder.Native()) / "Music" / "Album";
+    Display display;
+};
+
+TEST_F(CoverPicture, CoverJpgBeforeFolderJpg) {
+    Put("cover600x400.jpg", "cover.jpg");
+    Put("baseline.jpg", "folder.jpg");
+    LoadCover(Track());
+    EXPECT_EQ(CoverFound, 1);
+    EXPECT_EQ(std::make_pair(CoverImage.Width, CoverImage.Height), std::make_pair(240, 160));
+    EXPECT_EQ(std::make_pair(ThumbImage.Width, ThumbImage.Height), std::make_pair(33, 22));
+    EXPECT_EQ(ScreenLayout.CoverX, 0);
+    EXPECT_EQ(ScreenLayout.CoverY, 320 - 160 - 50);
+    EXPECT_EQ(ScreenLayout.ReflectionY, 320 - 50);
+    EXPECT_EQ(std::make_pair(ReflectionImage.Width, ReflectionImage.Height), std::make_pair(240, 53));
+}
+
+TEST_F(CoverPicture, FolderJpgAlone) {
+    Put("baseline.jpg", "folder.jpg");
+    LoadCover(Track());
+    EXPECT_EQ(CoverFound, 1);
+    EXPECT_EQ(CoverImage.Height, 180);
+    EXPECT_EQ(ScreenLayout.CoverY, 90);
+}
+
+TEST_F(CoverPicture, NeitherOrACorruptPictureShowsTheDefault) {
+    for (const char* corrupt : {"", "corrupt-scan.jpg", "truncated.jpg", "not-a-picture.png"}) {
+        SCOPED_TRACE(corrupt);
+        fs::remove(album / "cover.jpg");
+        if (*corrupt != '\0') {
+            Put(corrupt, "cover.jpg");
+        }
+        CoverFound = 1;
+        LoadCover(Track());
+        EXPECT_EQ(CoverFound, 0);
+        // The default picture, 240 x 240, is the one placed and mirrored.
+        EXPECT_EQ(ScreenLayout.CoverY, 30);
+        EXPECT_EQ(ScreenLayout.ReflectionY, 270);
+        EXPECT_EQ(ReflectionImage.Height, 80);
+    }
+}
+
+TEST_F(CoverPicture, ACoverTallerThanTheSpaceAboveTheMarginStartsAtTheTop) {
+    Screen(320, 160);
+    Put("baseline.jpg", "cover.jpg"); // 160 x 120 in the 160-pixel box, 50 above the bottom: y -10
+    LoadCover(Track());
+    EXPECT_EQ(ScreenLayout.CoverX, 80);
+    EXPECT_EQ(ScreenLayout.CoverY, 0);
+    EXPECT_EQ(ScreenLayout.ReflectionY, 120);
+}
+
+TEST_F(CoverPicture, FileExistsOnlyForFilesThatOpen) {
+    Put("baseline.jpg", "cover.jpg");
+    EXPECT_TRUE(FileExists(WidePath((album / "cover.jpg").string())));
+    EXPECT_FALSE(FileExists(WidePath((album / "folder.jpg").string())));
+}
+
+} // namespace
+} // namespace zeplo

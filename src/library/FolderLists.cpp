@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "library/FolderScan.h"
 #include "library/Folders.h"
+#include "library/ListPictures.h"
 #include "library/NoCase.h"
 
 #include <optional>
@@ -50,6 +51,10 @@ void ScanFolderList() {
     if (Settings.DebugOn != 0) {
         Log(u"nF=%d mc=%d", FolderCount, ListScrollLimit);
     }
+    RenderFolderListPicture();
+    if (Settings.DebugOn != 0) {
+        Log(u"loaded folder");
+    }
 }
 
 void ScanFileList() {
@@ -65,6 +70,7 @@ void ScanFileList() {
     ShowCursor(CursorShape::Arrow);
     ListScrollLimit = ScrollLimitFor(FileCount, LayoutMetrics.TrackRowHeight);
     FileListScrollLimit = ListScrollLimit;
+    RenderFileListPicture();
     if (Settings.DebugOn != 0) {
         Log(u"nBM=%d mc=%d", FileCount, ListScrollLimit);
     }

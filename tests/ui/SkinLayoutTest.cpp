@@ -199,5 +199,98 @@ TEST_F(SkinLayout, MissingAndUndecodableFilesLeaveEmptyPicturesAndADegenerateLay
     EXPECT_EQ(ScreenLayout.ReflectionY, 270);
 }
 
+// The default skin under skin/gfx/, as it is copied beside the program.
+TEST_F(SkinLayout, TheDefaultSkinLoadsWholeAndLaysOutWithoutOverlaps) {
+    const std::u16string skinFolder = WidePath(std::string(ZEPLO_SOURCE_DIR) + "/skin");
+    for (const auto& [width, height] : {std::pair{240, 320}, std::pair{480, 640}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        test::SetScreen(display, width, height);
+        LoadSkin(skinFolder);
+        LoadUiStrings(skinFolder);
+        LayoutScreen();
+        const SkinPictures& k = Skin;
+        const Surface* members[] = {
+            &k.TopBar,
+            &k.NowPlayingTopBar,
+            &k.NowPlayingBottomBar,
+            &k.ToolbarBackground,
+            &k.VersionText,
+            &k.Play,
+            &k.Pause,
+            &k.Forward,
+            &k.Backward,
+            &k.Pressed,
+            &k.Repeat,
+            &k.Shuffle,
+            &k.UpButtons,
+            &k.DefaultCover,
+            &k.DefaultThumb,
+            &k.PlayingMark,
+            &k.PausedMark,
+            &k.VolumeBarOn,
+            &k.VolumeBarOff,
+            &k.VolumeKnob,
+            &k.ProgressBarOn,
+            &k.ProgressBarOff,
+            &k.TrackListBackground,
+            &k.ListBackground,
+            &k.ToolbarButton,
+            &k.RowButton,
+            &k.StatusIcons,
+        };
+        for (size_t i = 0; i < std::size(members); ++i) {
+            EXPECT_GT(members[i]->Width, 0) << "member " << i;
+            EXPECT_GT(members[i]->Height, 0) << "member " << i;
+        }
+        // Frame strips divide evenly and hold their columns.
+        EXPECT_EQ(k.ToolbarButton.Width % 3, 0);
+        EXPECT_EQ(k.Repeat.Width % 2, 0);
+        EXPECT_EQ(k.Shuffle.Width % 2, 0);
+        EXPECT_GE(k.UpButtons.Width, 70);
+        const IconColumns& lastIcon = kStatusIconColumns[kStatusIconCount - 1];
+        EXPECT_GE(k.StatusIcons.Width, lastIcon.First + lastIcon.Width);
+
+        const ScreenLayoutRecord& l = ScreenLayout;
+        const int32_t scale = ScreenMetrics.Scale;
+        EXPECT_LE(l.LeftButtonX + l.ButtonWidth, l.CentreButtonX);
+        EXPECT_LE(l.CentreButtonX + l.ButtonWidth, l.RightButtonX);
+        EXPECT_LE(l.RightButtonX + l.ButtonWidth, ScreenMetrics.LayoutWidth);
+        EXPECT_LE(l.OkButtonX + l.ButtonWidth, l.CancelButtonX);
+        EXPECT_LE(l.BackwardButtonX + k.Backward.Width, l.PlayButtonX);
+        EXPECT_LE(l.PlayButtonX + k.Play.Width, l.ForwardButtonX);
+        EXPECT_LE(l.ForwardButtonX + k.Forward.Width, ScreenMetrics.ScreenWidth);
+        EXPECT_LE(l.RepeatFrameWidth, l.ShuffleButtonX);
+        for (const Surface* label : {&UiStrings.NowPlayingLabelImage, &UiStrings.QuitLabelImage,
+                                     &UiStrings.OkLabelImage, &UiStrings.CancelLabelImage}) {
+            EXPECT_LE(label->Width, scale * l.ButtonWidth);
+            EXPECT_LE(label->Height, scale * l.ButtonHeight);
+        }
+    }
+}
+
+TEST_F(SkinLayout, TheShippedTranslationsLoad) {
+    const std::pair<const char*, UiTexts> translations[] = {
+        {"de.ini",
+         {u"Ja", u"Kein Netz", u"Flugmodus", u"Nein", u"Beenden", u"Keine Musik hier.", u"Jetzt läuft"}},
+        {"fr.ini",
+         {u"Oui", u"Pas de réseau", u"Mode avion", u"Non", u"Quitter", u"pas de musique ici.",
+          u"En lecture"}},
+    };
+    for (const auto& [file, expected] : translations) {
+        SCOPED_TRACE(file);
+        std::filesystem::copy_file(std::filesystem::path(ZEPLO_SOURCE_DIR) / "skin/lang" / file,
+                                   folder.Native("lang.ini"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        const UiTexts texts = ReadUiTexts(folder.Wide());
+        EXPECT_EQ(texts.Ok, expected.Ok);
+        EXPECT_EQ(texts.NoService, expected.NoService);
+        EXPECT_EQ(texts.FlightMode, expected.FlightMode);
+        EXPECT_EQ(texts.Cancel, expected.Cancel);
+        EXPECT_EQ(texts.Quit, expected.Quit);
+        EXPECT_EQ(texts.NoMusic, expected.NoMusic);
+        EXPECT_EQ(texts.NowPlaying, expected.NowPlaying);
+    }
+}
+
 } // namespace
 } // namespace zeplo

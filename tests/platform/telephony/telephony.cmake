@@ -1,0 +1,3 @@
+zeplo_test(zeplo_platform_telephony_tests
+  SOURCES TelephonyLineTest.cpp
+  LIBS zeplo_platform_telephony zeplo_test_dbus)

@@ -5,6 +5,7 @@
 #include "app/DebugLog.h"
 #include "app/Metrics.h"
 #include "app/Settings.h"
+#include "app/UiStrings.h"
 #include "device/PhoneStatus.h"
 #include "device/PowerManager.h"
 #include "device/Telephony.h"
@@ -17,6 +18,7 @@
 #include "platform/system/SystemInfo.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/Screens.h"
+#include "ui/Skin.h"
 #include "ui/TimerIds.h"
 #include "ui/WindowProc.h"
 
@@ -121,7 +123,9 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
     }
     SplitStartFolder(BrowseFolder, ListFolder, SavedBrowseFolder);
 
-    // The skin and the interface texts load before the layout.
+    const std::u16string programFolder = ProgramFolder();
+    LoadSkin(programFolder);
+    LoadUiStrings(programFolder);
     Parts.View->LayoutScreen();
     Parts.Status->UpdateOperator();
     Parts.View->UpdateClock();

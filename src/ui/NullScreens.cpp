@@ -1,16 +1,24 @@
 #include "ui/Screens.h"
 
+#include "library/StatusClock.h"
+#include "ui/ScreenLayout.h"
+
 namespace zeplo {
 namespace {
 
-// Until the skin and the screens exist the back buffer stays as the display cleared it.
+// Until the screens exist the back buffer stays as the display cleared it; the layout and the clock
+// they will draw from are kept current already.
 class NullScreens final : public Screens {
 public:
-    void LayoutScreen() override {}
+    void LayoutScreen() override { zeplo::LayoutScreen(); }
     void ComposeScreen() override {}
     void RenderFrame() override {}
     void RequestRedraw() override {}
-    void UpdateClock() override {}
+    void UpdateClock() override {
+        if (zeplo::UpdateClock()) {
+            RequestRedraw();
+        }
+    }
     void ScrollFileListByKey(int32_t) override {}
     void ScrollTrackListByKey(int32_t) override {}
     void EndKeyScrolling() override {}

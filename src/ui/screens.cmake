@@ -1,2 +1,3 @@
 zeplo_library(zeplo_ui_screens
-  SOURCES NullScreens.cpp)
+  SOURCES NullScreens.cpp
+  LIBS zeplo_ui_skin zeplo_library_clock)

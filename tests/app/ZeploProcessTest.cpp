@@ -143,6 +143,27 @@ TEST_F(ZeploProcess, PoliteQuitEndsAnOrderedRunWhoseLogHoldsOnlyTheStartLinesAnd
     EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x10"}), 1) << "the socket went with the player";
 }
 
+TEST_F(ZeploProcess, StartsAndQuitsWithAnEmptySkinAndAGarbledLangIniAsWithTheDefaultSkin) {
+    WriteDebugOn();
+    std::ofstream(root / "bin" / "lang.ini", std::ios::binary)
+        << std::string("\xff\x00s_Q\x01\x0d\x00\xfe", 9);
+    for (const bool defaultSkin : {false, true}) {
+        SCOPED_TRACE(defaultSkin ? "default skin" : "empty gfx folder");
+        fs::remove_all(root / "bin" / "gfx");
+        fs::create_directories(root / "bin" / "gfx");
+        if (defaultSkin) {
+            fs::copy(fs::path(ZEPLO_BINARY_DIR) / "gfx", root / "bin" / "gfx");
+        }
+        const pid_t player = Start("zeplo", {"--screen", "480x640"});
+        ASSERT_TRUE(WaitUntilListening());
+        EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x10"}), 0);
+        EXPECT_EQ(WaitExit(player, 5000), 0);
+        const std::vector<std::string> log = LogMessages();
+        EXPECT_NE(std::find(log.begin(), log.end(), "Start loading gfx"), log.end());
+        EXPECT_EQ(log.back(), "quit");
+    }
+}
+
 TEST_F(ZeploProcess, ASecondStartShowsTheFirstAndExits0WithinASecond) {
     WriteDebugOn();
     const pid_t first = Start("zeplo", {});

@@ -1,0 +1,7 @@
+zeplo_test(zeplo_streamreader_test
+  SOURCES StreamReaderParsingTest.cpp
+  LIBS zeplo_streamreader)
+
+zeplo_test(zeplo_streamreader_loopback_test
+  SOURCES StreamReaderLoopbackTest.cpp
+  LIBS zeplo_streamreader zeplo_test_loopback)

@@ -92,6 +92,7 @@ int RunZeplo(const PlatformOptions& options) {
     window.Window.Destroy();
     MainWindow = nullptr;
     Parts = ShellParts{};
+    FlushSettings();
     return exitCode;
 }
 

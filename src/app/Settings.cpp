@@ -144,16 +144,22 @@ bool LoadSettings() {
     return true;
 }
 
+// The writers run on the interface thread, the volume's on every step of a drag: closing the key
+// leaves the disk write to the registry's writer thread, which takes the newest value.
 bool SaveSetting(const char16_t* name, uint32_t value) {
     RegistryKey key;
     return Stored(key.Create(RegistryHive::CurrentUser, kSettingsKey)) &&
-           Stored(key.SetDword(name, value, 4)) && Stored(key.Flush());
+           Stored(key.SetDword(name, value, 4));
 }
 
 bool SaveLastFolder() {
     RegistryKey key;
     return Stored(key.Create(RegistryHive::CurrentUser, kSettingsKey)) &&
-           Stored(key.SetString(u"LastFolder", ListFolder)) && Stored(key.Flush());
+           Stored(key.SetString(u"LastFolder", ListFolder));
+}
+
+void FlushSettings() {
+    RegistryFlushPending();
 }
 
 } // namespace zeplo

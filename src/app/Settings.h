@@ -29,10 +29,13 @@ inline constexpr char16_t kDefaultTimeFormat[] = u"H':'mm";
 // Loads Settings, TimeFormat and BrowseFolder at start, writing defaults for what is missing or
 // unreadable. False when the settings key could not be opened (defaults are used, nothing is written).
 bool LoadSettings();
-// Stores one value as a 4-byte REG_DWORD and flushes; false when the key cannot be opened or written.
+// Stores one value as a 4-byte REG_DWORD; false when the key cannot be opened. The file is written
+// off the calling thread soon after, keeping what a person edited in it meanwhile.
 bool SaveSetting(const char16_t* name, uint32_t value);
-// Stores ListFolder as "LastFolder" and flushes.
+// Stores ListFolder as "LastFolder", written as SaveSetting's values are.
 bool SaveLastFolder();
+// Writes what the writers stored and is not yet on disk; called at exit.
+void FlushSettings();
 // Stores the complete set (all but "DebugOn") into the open key and flushes it.
 bool WriteAllSettings(RegistryKey& key);
 // The folder a first start lists: the storage card's, else the music folder.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "library/Folders.h"
 #include "platform/files/Path.h"
@@ -24,6 +25,7 @@ protected:
         BrowseFolder.clear();
         ListFolder.clear();
     }
+    ~SettingsTest() override { SetRegistryWriteDelays(250, 2000); }
 
     // Starts the program again: a fresh read of the files into default settings.
     bool Restart() {
@@ -189,6 +191,7 @@ TEST_F(SettingsTest, LongLastFolderComesBack) {
     ASSERT_TRUE(LoadSettings());
     ListFolder = folder;
     ASSERT_TRUE(SaveLastFolder());
+    FlushSettings();
     EXPECT_EQ(Stored(u"LastFolder"), Sz(folder));
     Restart();
     EXPECT_EQ(BrowseFolder, folder);
@@ -220,10 +223,50 @@ TEST_F(SettingsTest, WritersStoreFourByteValues) {
     ASSERT_TRUE(LoadSettings());
     ASSERT_TRUE(SaveSetting(u"RepeatAlbum", 1));
     ASSERT_TRUE(SaveSetting(u"MusicVolume", 150));
+    FlushSettings();
     EXPECT_EQ(Stored(u"RepeatAlbum"), Dword(1, 4));
     Restart();
     EXPECT_EQ(Settings.RepeatAlbum, 1);
     EXPECT_EQ(Settings.MusicVolume, 150u);
+}
+
+TEST_F(SettingsTest, ValuesEditedByHandWhileRunningSurviveTheNextSave) {
+    WriteSettings(kCompleteSet);
+    ASSERT_TRUE(LoadSettings());
+    WriteStore("\xEF\xBB\xBF[Software\\Nuvik\\Zeplo]\n" + std::string(kCompleteSet) +
+               "\"OffLCD\"=dword:4:0000005a\n\"DebugOn\"=dword:1:00\n");
+    ASSERT_TRUE(SaveSetting(u"MusicVolume", 99));
+    FlushSettings();
+    EXPECT_EQ(Stored(u"OffLCD"), Dword(90, 4));
+    EXPECT_EQ(Stored(u"DebugOn"), Dword(0, 1));
+    EXPECT_EQ(Stored(u"MusicVolume"), Dword(99, 4));
+    EXPECT_EQ(Stored(u"LastFolder"), Sz(u"/music/Album"));
+    Restart();
+    EXPECT_EQ(Settings.OffLCD, 90) << "a file saved with a byte-order mark is read, not moved aside";
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(SettingsTest, SavesAreWrittenOffTheCallerNewestValueWinning) {
+    WriteSettings(kCompleteSet);
+    ASSERT_TRUE(LoadSettings());
+    const std::string before = ReadStore();
+    SetRegistryWriteDelays(3600000, 3600000);
+    for (uint32_t volume = 0; volume <= 255; ++volume) {
+        ASSERT_TRUE(SaveSetting(u"MusicVolume", volume));
+    }
+    EXPECT_EQ(ReadStore(), before) << "no step of the drag waited for the disk";
+    FlushSettings();
+    EXPECT_EQ(Stored(u"MusicVolume"), Dword(255, 4));
+
+    // Without the exit's flush the writer thread writes it soon after the last change.
+    ASSERT_TRUE(LoadSettings());
+    SetRegistryWriteDelays(20, 200);
+    ASSERT_TRUE(SaveSetting(u"MusicVolume", 17));
+    for (int i = 0; i < 1000 && ReadStore().find("\"MusicVolume\"=dword:4:00000011") == std::string::npos;
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(ReadStore().find("\"MusicVolume\"=dword:4:00000011"), std::string::npos);
 }
 
 TEST_F(SettingsTest, TimeFormatFromTheLockScreen) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/registry/RegistryStore.h"
+#include "platform/registry/RegistryWriter.h"
 
 namespace zeplo {
 namespace {
@@ -120,7 +121,7 @@ RegistryResult RegistryKey::Flush() {
 
 void RegistryKey::Close() {
     if (open_) {
-        StoreOf(hive_).Flush();
+        StoreOf(hive_).FlushLater();
         open_ = false;
         path_.clear();
     }
@@ -154,6 +155,15 @@ bool RegistryGetDword(RegistryHive hive, std::u16string_view key, std::u16string
         *value |= static_cast<uint32_t>(bytes[i]) << (8 * i);
     }
     return true;
+}
+
+void RegistryFlushPending() {
+    RegistryWriter::Instance().FlushNow();
+}
+
+void SetRegistryWriteDelays(uint32_t quietMs, uint32_t longestMs) {
+    RegistryWriter::Instance().SetDelays(std::chrono::milliseconds(quietMs),
+                                         std::chrono::milliseconds(longestMs));
 }
 
 } // namespace zeplo

@@ -51,9 +51,11 @@ public:
     // A REG_DWORD whose data is the low size bytes (1 to 4) of value, little-endian.
     RegistryResult SetDword(std::u16string_view name, uint32_t value, uint32_t size = 4);
 
-    // Writes the store to its file if it changed: atomically and durably.
+    // Writes the store to its file now if it changed: atomically and durably. The file is read again
+    // first, so edits a person made meanwhile are kept, except for the values this run changed.
     RegistryResult Flush();
-    // Closes the key, writing any change not yet flushed.
+    // Closes the key. A change not yet flushed is written a moment later by the registry's own writer
+    // thread (see RegistryFlushPending), so closing never waits for the disk.
     void Close();
 
 private:
@@ -73,6 +75,13 @@ bool RegistryGetDword(RegistryHive hive, std::u16string_view key, std::u16string
 // application installs its log here; the problem also goes to standard error.
 using RegistryReportHook = void (*)(const char16_t* message);
 void SetRegistryReportHook(RegistryReportHook hook);
+
+// Writes now, on the calling thread, whatever closed keys left for the writer thread. The program
+// calls it at exit; the end of the process does it too.
+void RegistryFlushPending();
+// How long the writer thread waits after a store's last change, and at most after its first
+// unwritten one (250 and 2000 ms unless set). For tests.
+void SetRegistryWriteDelays(uint32_t quietMs, uint32_t longestMs);
 
 // Forgets both stores so that the next use reads the files again (at the then current
 // $XDG_CONFIG_HOME). Unflushed changes are lost. For tests and for files edited while running.

@@ -17,6 +17,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/files/Path.h"
 #include "platform/registry/RegistryText.h"
+#include "platform/registry/RegistryWriter.h"
 #include "platform/system/UserFolders.h"
 
 namespace zeplo {
@@ -138,8 +139,9 @@ bool RegistryStore::EnsureLoaded() {
     }
     loaded_ = true;
     available_ = false;
-    dirty_ = false;
+    changes_.clear();
     contents_ = {};
+    knownText_.reset();
     folder_ = JoinPath(ConfigFolder(), u"zeplo");
     const std::u16string file = JoinPath(folder_, fileName_);
     RemoveStaleTemporaries(LinkTarget(file));
@@ -158,20 +160,24 @@ bool RegistryStore::EnsureLoaded() {
     }
     size_t badLine = 0;
     if (ParseRegistryText(text, &contents_, &badLine)) {
+        knownText_ = std::move(text);
         available_ = true;
         return true;
     }
     contents_ = {};
+    available_ = MoveAside(file, badLine);
+    return available_;
+}
+
+bool RegistryStore::MoveAside(const std::u16string& file, size_t badLine) {
     const std::u16string aside = BrokenName(file);
+    const std::u16string where = u" cannot be parsed (line " + WidePath(std::to_string(badLine)) + u")";
     if (!RenamePath(file, aside)) {
-        ReportRegistryProblem(file + u" cannot be parsed (line " + WidePath(std::to_string(badLine)) +
-                              u") nor moved aside (" + ErrorText() + u"); " + label_ +
+        ReportRegistryProblem(file + where + u" nor moved aside (" + ErrorText() + u"); " + label_ +
                               u" is not saved this run");
         return false;
     }
-    ReportRegistryProblem(file + u" cannot be parsed (line " + WidePath(std::to_string(badLine)) +
-                          u"); moved aside to " + aside + u", starting with an empty store");
-    available_ = true;
+    ReportRegistryProblem(file + where + u"; moved aside to " + aside + u", keeping the values in memory");
     return true;
 }
 
@@ -188,7 +194,7 @@ RegistryResult RegistryStore::CreateKey(std::u16string_view path, bool* created)
     const bool exists = contents_.KeyExists(path);
     if (contents_.FindKey(path) == nullptr) {
         contents_.Keys.push_back({std::u16string(path), {}});
-        dirty_ = true;
+        NoteChange(path, std::nullopt);
     }
     if (created != nullptr) {
         *created = !exists;
@@ -279,52 +285,130 @@ RegistryResult RegistryStore::Set(std::u16string_view path, std::u16string_view 
     const auto* bytes = static_cast<const uint8_t*>(data);
     value->Type = type;
     value->Data.assign(bytes, bytes + (bytes != nullptr ? size : 0));
-    dirty_ = true;
+    NoteChange(key->Path, value->Name);
     return RegistryResult::Success;
 }
 
-RegistryResult RegistryStore::Flush() {
-    std::lock_guard lock(mutex_);
-    return FlushLocked();
+void RegistryStore::NoteChange(std::u16string_view key, std::optional<std::u16string_view> name) {
+    for (const Change& change : changes_) {
+        if (RegistryNamesEqual(change.Key, key) && change.Name.has_value() == name.has_value() &&
+            (!name || RegistryNamesEqual(*change.Name, *name))) {
+            return;
+        }
+    }
+    changes_.push_back({std::u16string(key), name ? std::optional<std::u16string>(*name) : std::nullopt});
 }
 
-RegistryResult RegistryStore::FlushLocked() {
-    if (!EnsureLoaded()) {
+void RegistryStore::TakeEdits(const std::u16string& file, const std::optional<std::string>& onDisk) {
+    RegistryContents base;
+    size_t badLine = 0;
+    if (onDisk && !ParseRegistryText(*onDisk, &base, &badLine)) {
+        // An edit that broke the file is kept beside it; the values in memory are written whole.
+        MoveAside(file, badLine);
+        return;
+    }
+    for (const Change& change : changes_) {
+        const RegistryKeyData* source = contents_.FindKey(change.Key);
+        if (source == nullptr) {
+            continue;
+        }
+        RegistryKeyData* target = base.FindKey(change.Key);
+        if (target == nullptr) {
+            base.Keys.push_back({source->Path, {}});
+            target = &base.Keys.back();
+        }
+        const RegistryValueData* value = change.Name ? FindValue(*source, *change.Name) : nullptr;
+        if (value == nullptr) {
+            continue;
+        }
+        if (RegistryValueData* existing = FindValue(*target, value->Name)) {
+            *existing = *value;
+        } else {
+            target->Values.push_back(*value);
+        }
+    }
+    contents_ = std::move(base);
+}
+
+RegistryResult RegistryStore::Flush() {
+    std::lock_guard flushing(flushMutex_);
+    std::u16string file;
+    {
+        std::lock_guard lock(mutex_);
+        if (!loaded_ || !available_ || changes_.empty()) {
+            return available_ || !loaded_ ? RegistryResult::Success : RegistryResult::Unavailable;
+        }
+        file = LinkTarget(JoinPath(folder_, fileName_));
+    }
+    std::string onDisk;
+    const ReadOutcome outcome = ReadWholeFile(file, &onDisk);
+    if (outcome == ReadOutcome::Failed) {
+        ReportRegistryProblem(u"cannot read " + file + u" (" + ErrorText() + u") to take in its edits; " +
+                              label_ + u" is not written now");
         return RegistryResult::Unavailable;
     }
-    if (!dirty_) {
-        return RegistryResult::Success;
+    std::string text;
+    std::vector<Change> written;
+    {
+        std::lock_guard lock(mutex_);
+        std::optional<std::string> now;
+        if (outcome == ReadOutcome::Read) {
+            now = std::move(onDisk);
+        }
+        if (now != knownText_) {
+            TakeEdits(file, now);
+        }
+        text = FormatRegistryText(
+            contents_, "Zeplo " + NativePath(label_) +
+                           ". Keys in [brackets], then \"name\"=sz:\"text\", dword:<bytes>:<hex> or "
+                           "hex(<type>):<bytes>.");
+        written = std::move(changes_);
+        changes_.clear();
     }
-    const std::u16string file = LinkTarget(JoinPath(folder_, fileName_));
     const std::u16string temporary = file + u".tmp-" + WidePath(std::to_string(getpid()));
-    const std::string text = FormatRegistryText(
-        contents_,
-        "Zeplo " + NativePath(label_) +
-            ". Keys in [brackets], then \"name\"=sz:\"text\", dword:<bytes>:<hex> or hex(<type>):<bytes>.");
     File out;
     // Write a complete new file beside the old one and swap it in, so a crash or a full disk leaves
     // either the old file or the new one, never half of one.
-    const bool written = CreateFolderTree(folder_, 0700) && out.OpenWrite(temporary) &&
-                         out.Write(text.data(), static_cast<uint32_t>(text.size())) && out.Sync() &&
-                         out.Close() && RenamePath(temporary, file);
-    if (!written) {
+    const bool ok = CreateFolderTree(folder_, 0700) && out.OpenWrite(temporary) &&
+                    out.Write(text.data(), static_cast<uint32_t>(text.size())) && out.Sync() && out.Close() &&
+                    RenamePath(temporary, file);
+    if (!ok) {
         const std::u16string reason = ErrorText();
         out.Close();
         RemoveFile(temporary);
         ReportRegistryProblem(u"cannot write " + file + u" (" + reason + u")");
+        // Still unwritten: the next flush tries again.
+        std::lock_guard lock(mutex_);
+        for (const Change& change : written) {
+            NoteChange(change.Key, change.Name);
+        }
         return RegistryResult::WriteFailed;
     }
     SyncFolder(ParentPath(file));
-    dirty_ = false;
+    std::lock_guard lock(mutex_);
+    knownText_ = std::move(text);
     return RegistryResult::Success;
 }
 
+void RegistryStore::FlushLater() {
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        changed = !changes_.empty();
+    }
+    if (changed) {
+        RegistryWriter::Instance().Request(*this);
+    }
+}
+
 void RegistryStore::Forget() {
+    std::lock_guard flushing(flushMutex_);
     std::lock_guard lock(mutex_);
     loaded_ = false;
     available_ = false;
-    dirty_ = false;
+    changes_.clear();
     contents_ = {};
+    knownText_.reset();
 }
 
 void RegistryReload() {

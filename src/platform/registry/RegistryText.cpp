@@ -316,6 +316,10 @@ std::string FormatValue(const RegistryValueData& value) {
 
 bool ParseRegistryText(std::string_view text, RegistryContents* contents, size_t* badLine) {
     contents->Keys.clear();
+    // Editors on some systems start a UTF-8 file with a byte-order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
     RegistryKeyData* current = nullptr;
     size_t number = 0;
     while (!text.empty()) {

@@ -18,7 +18,7 @@ namespace zeplo {
 // a length, as a person may write it, is 4 bytes. A REG_SZ is its text without the terminator; quoted
 // text escapes \\ \" \n \r \t \0 and \uXXXX (other control characters, lone surrogates). Any value
 // these forms cannot hold exactly is written as hex(type) bytes. Lines starting with ";" or "#" and
-// blank lines are ignored.
+// blank lines are ignored, and so is a UTF-8 byte-order mark at the start.
 
 // False with the 1-based number of the first bad line when the text cannot be parsed.
 bool ParseRegistryText(std::string_view text, RegistryContents* contents, size_t* badLine);

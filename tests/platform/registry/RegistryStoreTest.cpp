@@ -130,28 +130,81 @@ TEST_F(RegistryStoreTest, UnreadableFileIsLeftAloneAndNothingIsWritten) {
     EXPECT_TRUE(std::filesystem::is_directory(StorePath()));
 }
 
-TEST_F(RegistryStoreTest, CloseWritesWhatWasNotFlushedAndFailedWritesAreReported) {
+TEST_F(RegistryStoreTest, ClosedKeysAreWrittenLaterAndFailedWritesAreReportedAndRetried) {
     {
         RegistryKey key;
         ASSERT_EQ(key.Create(RegistryHive::CurrentUser, kKey), RegistryResult::Success);
         ASSERT_EQ(key.SetDword(u"V", 7), RegistryResult::Success);
     }
+    RegistryFlushPending();
     EXPECT_NE(ReadStore().find("\"V\"=dword:4:00000007"), std::string::npos);
 
-    // Something that cannot be replaced where the file was: the write fails whole and says so.
-    std::filesystem::remove(StorePath());
-    std::filesystem::create_directories(StorePath() + "/occupied");
+    // Something that cannot be replaced where the temporary file goes: the write fails whole and says so.
+    const std::string temporary = StorePath() + ".tmp-" + std::to_string(getpid());
+    std::filesystem::create_directories(temporary + "/occupied");
     RegistryKey key;
-    ASSERT_EQ(key.Create(RegistryHive::CurrentUser, kKey), RegistryResult::Success);
+    ASSERT_EQ(key.Open(RegistryHive::CurrentUser, kKey), RegistryResult::Success);
     ASSERT_EQ(key.SetDword(u"V", 8), RegistryResult::Success);
     EXPECT_EQ(key.Flush(), RegistryResult::WriteFailed);
     ASSERT_EQ(Reports().size(), 1u);
     EXPECT_NE(Reports()[0].find(u"cannot write"), std::u16string::npos);
-    size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(config_.Native("zeplo"))) {
-        ++entries;
-    }
-    EXPECT_EQ(entries, 1u) << "the temporary file is removed";
+    EXPECT_NE(ReadStore().find("\"V\"=dword:4:00000007"), std::string::npos) << "the old file stands";
+
+    std::filesystem::remove_all(temporary);
+    EXPECT_EQ(key.Flush(), RegistryResult::Success) << "the change is still there to write";
+    EXPECT_NE(ReadStore().find("\"V\"=dword:4:00000008"), std::string::npos);
+
+    // A folder where the file was cannot be read, so it is not replaced.
+    std::filesystem::remove(StorePath());
+    std::filesystem::create_directories(StorePath() + "/occupied");
+    ASSERT_EQ(key.SetDword(u"V", 9), RegistryResult::Success);
+    EXPECT_EQ(key.Flush(), RegistryResult::Unavailable);
+    EXPECT_TRUE(std::filesystem::exists(StorePath() + "/occupied"));
+}
+
+TEST_F(RegistryStoreTest, FlushKeepsWhatAPersonEditedMeanwhile) {
+    WriteStore("[Software\\Nuvik\\Zeplo]\n\"Mine\"=dword:4:00000001\n\"Theirs\"=dword:1:19\n"
+               "\"Gone\"=dword:1:01\n");
+    RegistryKey key;
+    ASSERT_EQ(key.Open(RegistryHive::CurrentUser, kKey), RegistryResult::Success);
+    ASSERT_EQ(key.SetDword(u"Mine", 2), RegistryResult::Success);
+    ASSERT_EQ(key.Flush(), RegistryResult::Success);
+
+    // Edited by hand: a value changed, one removed, one and a key added, one this run changes again.
+    WriteStore("\xEF\xBB\xBF[Software\\Nuvik\\Zeplo]\r\n\"Mine\"=dword:4:00000005\r\n"
+               "\"Theirs\"=dword:1:0a\r\n\"Added\"=sz:\"by hand\"\r\n[Other]\r\n\"X\"=dword:1:01\r\n");
+    ASSERT_EQ(key.SetDword(u"Mine", 3), RegistryResult::Success);
+    RegistryKey created;
+    ASSERT_EQ(created.Create(RegistryHive::CurrentUser, u"Software\\Nuvik\\New"), RegistryResult::Success);
+    ASSERT_EQ(key.Flush(), RegistryResult::Success);
+    EXPECT_TRUE(Reports().empty()) << "a file with a byte-order mark is valid";
+
+    RegistryReload();
+    uint32_t value = 0;
+    EXPECT_TRUE(RegistryGetDword(RegistryHive::CurrentUser, kKey, u"Mine", &value));
+    EXPECT_EQ(value, 3u) << "this run's change wins over the edit of the same value";
+    EXPECT_TRUE(RegistryGetDword(RegistryHive::CurrentUser, kKey, u"Theirs", &value));
+    EXPECT_EQ(value, 10u) << "the edit is kept";
+    EXPECT_FALSE(RegistryGetDword(RegistryHive::CurrentUser, kKey, u"Gone", &value)) << "stays removed";
+    char16_t text[16];
+    EXPECT_TRUE(RegistryGetString(RegistryHive::CurrentUser, kKey, u"Added", text, 16));
+    EXPECT_TRUE(RegistryGetDword(RegistryHive::CurrentUser, u"Other", u"X", &value));
+    RegistryKey newKey;
+    EXPECT_EQ(newKey.Open(RegistryHive::CurrentUser, u"Software\\Nuvik\\New"), RegistryResult::Success);
+}
+
+TEST_F(RegistryStoreTest, AnEditThatBreaksTheFileIsMovedAsideAtTheNextFlush) {
+    RegistryKey key;
+    ASSERT_EQ(key.Create(RegistryHive::CurrentUser, kKey), RegistryResult::Success);
+    ASSERT_EQ(key.SetDword(u"A", 1), RegistryResult::Success);
+    ASSERT_EQ(key.Flush(), RegistryResult::Success);
+    WriteStore("[Software\\Nuvik\\Zeplo]\n\"A\"=dword:oops\n");
+    ASSERT_EQ(key.SetDword(u"B", 2), RegistryResult::Success);
+    ASSERT_EQ(key.Flush(), RegistryResult::Success);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_NE(Reports()[0].find(u"moved aside"), std::u16string::npos);
+    EXPECT_NE(ReadStore().find("\"A\"=dword:4:00000001\n\"B\"=dword:4:00000002"), std::string::npos)
+        << ReadStore();
 }
 
 TEST_F(RegistryStoreTest, ParentKeysTakeValuesAndLinkedFilesStayLinked) {

@@ -14,8 +14,12 @@ namespace zeplo {
 
 namespace {
 
-// Progressive pictures keep all their coefficients in memory; beyond this they fail instead.
-constexpr long kMaxDecoderMemory = 256L * 1024 * 1024;
+// Progressive pictures keep all their coefficients in memory, at the full size even when the output
+// is scaled down: 6 bytes a pixel at 4:4:4, so a 6000 x 4000 cover would take 144 MB. The boards this
+// runs on may have 512 MB in all, so beyond this bound the picture fails (the caller shows its
+// default) before anything is allocated for it. A bound of 64 MB still holds 11 megapixels at 4:4:4
+// and 22 at 4:2:0; a baseline picture needs a few rows whatever its size.
+constexpr long kMaxDecoderMemory = 64L * 1024 * 1024;
 
 struct JpegErrors {
     jpeg_error_mgr Manager;

@@ -111,6 +111,14 @@ TEST(ImageDecoder, PngIgnoresTheBoxAndDecodesAtItsOwnSize) {
     EXPECT_EQ(image.Height, 50);
 }
 
+TEST(ImageDecoder, ProgressiveJpegTooBigForTheMemoryBoundIsRefusedBeforeItsRowsArrive) {
+    CollectedImage image;
+    ImageHeader header;
+    EXPECT_FALSE(DecodeFile(FixturePath("progressive6000x4000.jpg"), image, header, 200, 200));
+    EXPECT_EQ(header.Width, 6000) << "the header itself reads";
+    EXPECT_EQ(image.Width, 0) << "no row was decoded";
+}
+
 // A flat grey JPEG of the given size, written row by row so the test needs little memory.
 void WriteFlatJpeg(const std::string& path, int32_t width, int32_t height) {
     std::FILE* file = std::fopen(path.c_str(), "wb");

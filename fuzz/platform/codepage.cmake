@@ -1,0 +1,1 @@
+zeplo_fuzzer(codepage_fuzzer SOURCES codepage_fuzzer.cpp LIBS zeplo_platform_codepage)

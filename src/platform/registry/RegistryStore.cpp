@@ -165,11 +165,11 @@ bool RegistryStore::EnsureLoaded() {
         return true;
     }
     contents_ = {};
-    available_ = MoveAside(file, badLine);
+    available_ = MoveAside(file, badLine, u"starting with an empty store");
     return available_;
 }
 
-bool RegistryStore::MoveAside(const std::u16string& file, size_t badLine) {
+bool RegistryStore::MoveAside(const std::u16string& file, size_t badLine, std::u16string_view then) {
     const std::u16string aside = BrokenName(file);
     const std::u16string where = u" cannot be parsed (line " + WidePath(std::to_string(badLine)) + u")";
     if (!RenamePath(file, aside)) {
@@ -177,7 +177,7 @@ bool RegistryStore::MoveAside(const std::u16string& file, size_t badLine) {
                               u" is not saved this run");
         return false;
     }
-    ReportRegistryProblem(file + where + u"; moved aside to " + aside + u", keeping the values in memory");
+    ReportRegistryProblem(file + where + u"; moved aside to " + aside + u", " + std::u16string(then));
     return true;
 }
 
@@ -299,13 +299,12 @@ void RegistryStore::NoteChange(std::u16string_view key, std::optional<std::u16st
     changes_.push_back({std::u16string(key), name ? std::optional<std::u16string>(*name) : std::nullopt});
 }
 
-void RegistryStore::TakeEdits(const std::u16string& file, const std::optional<std::string>& onDisk) {
+bool RegistryStore::TakeEdits(const std::u16string& file, const std::optional<std::string>& onDisk) {
     RegistryContents base;
     size_t badLine = 0;
     if (onDisk && !ParseRegistryText(*onDisk, &base, &badLine)) {
         // An edit that broke the file is kept beside it; the values in memory are written whole.
-        MoveAside(file, badLine);
-        return;
+        return MoveAside(file, badLine, u"writing the values in memory");
     }
     for (const Change& change : changes_) {
         const RegistryKeyData* source = contents_.FindKey(change.Key);
@@ -328,6 +327,7 @@ void RegistryStore::TakeEdits(const std::u16string& file, const std::optional<st
         }
     }
     contents_ = std::move(base);
+    return true;
 }
 
 RegistryResult RegistryStore::Flush() {
@@ -355,8 +355,8 @@ RegistryResult RegistryStore::Flush() {
         if (outcome == ReadOutcome::Read) {
             now = std::move(onDisk);
         }
-        if (now != knownText_) {
-            TakeEdits(file, now);
+        if (now != knownText_ && !TakeEdits(file, now)) {
+            return RegistryResult::Unavailable;
         }
         text = FormatRegistryText(
             contents_, "Zeplo " + NativePath(label_) +

@@ -46,11 +46,12 @@ private:
     // Reads the file on first use; false when the store cannot be used this run.
     bool EnsureLoaded();
     // Moves a file that cannot be parsed aside; false when even that fails.
-    bool MoveAside(const std::u16string& file, size_t badLine);
+    bool MoveAside(const std::u16string& file, size_t badLine, std::u16string_view then);
     const RegistryValueData* FindLocked(std::u16string_view path, std::u16string_view name) const;
     void NoteChange(std::u16string_view key, std::optional<std::u16string_view> name);
-    // Takes the file's new text as the base and lays this run's changes over it.
-    void TakeEdits(const std::u16string& file, const std::optional<std::string>& onDisk);
+    // Takes the file's new text as the base and lays this run's changes over it; false when the text
+    // cannot be parsed and the file cannot be moved aside either, so it must not be replaced.
+    bool TakeEdits(const std::u16string& file, const std::optional<std::string>& onDisk);
 
     std::mutex flushMutex_; // one flush at a time; taken before mutex_
     std::mutex mutex_;

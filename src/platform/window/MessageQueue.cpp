@@ -29,6 +29,7 @@ public:
         }
         woken_ = false;
     }
+    void PollInput() override {}
     void Wake() override {
         std::lock_guard lock(mutex_);
         woken_ = true;
@@ -84,14 +85,27 @@ bool MessageQueue::TimerRunning(uint32_t id) const {
     return timers_.count(id) != 0;
 }
 
-bool MessageQueue::TakeReady(Message& out, uint64_t nowMs, uint64_t& nextDueMs) {
+bool MessageQueue::TakePosted(Message& out) {
     std::lock_guard lock(mutex_);
-    if (!posted_.empty()) {
-        out = posted_.front();
-        posted_.pop_front();
-        return true;
+    if (posted_.empty()) {
+        return false;
     }
-    nextDueMs = std::numeric_limits<uint64_t>::max();
+    out = posted_.front();
+    posted_.pop_front();
+    return true;
+}
+
+uint64_t MessageQueue::NextDueMs() const {
+    std::lock_guard lock(mutex_);
+    uint64_t next = std::numeric_limits<uint64_t>::max();
+    for (const auto& [id, timer] : timers_) {
+        next = std::min(next, timer.dueAtMs);
+    }
+    return next;
+}
+
+bool MessageQueue::TakeTimer(Message& out, uint64_t nowMs) {
+    std::lock_guard lock(mutex_);
     // The most overdue timer goes first, so a fast timer cannot starve a slow one.
     auto due = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
@@ -99,7 +113,6 @@ bool MessageQueue::TakeReady(Message& out, uint64_t nowMs, uint64_t& nextDueMs) 
             (due == timers_.end() || it->second.dueAtMs < due->second.dueAtMs)) {
             due = it;
         }
-        nextDueMs = std::min(nextDueMs, it->second.dueAtMs);
     }
     if (due == timers_.end()) {
         return false;
@@ -114,9 +127,18 @@ bool MessageQueue::GetWithin(Message& out, uint32_t timeoutMs) {
     const uint64_t start = NowMs();
     for (;;) {
         const uint64_t now = NowMs();
-        uint64_t nextDue = 0;
-        if (TakeReady(out, now, nextDue)) {
+        if (TakePosted(out)) {
             return out.message != WM_QUIT;
+        }
+        const uint64_t nextDue = NextDueMs();
+        if (nextDue <= now) {
+            waiter_->PollInput(); // the input that arrived meanwhile goes before the timer
+            if (TakePosted(out)) {
+                return out.message != WM_QUIT;
+            }
+            if (TakeTimer(out, now)) {
+                return true;
+            }
         }
         uint64_t wait = nextDue == std::numeric_limits<uint64_t>::max() ? kWaitInfinite : nextDue - now;
         if (timeoutMs != kWaitInfinite) {

@@ -19,12 +19,15 @@ public:
     virtual ~MessageWaiter() = default;
     // Waits up to timeoutMs (kWaitInfinite: no limit) for input or a Wake.
     virtual void WaitForInput(uint32_t timeoutMs) = 0;
+    // Translates the input events already waiting into posts, without waiting.
+    virtual void PollInput() = 0;
     virtual void Wake() = 0;
 };
 
 // The window's message queue: any thread may post; only the interface thread gets. Timers follow the
 // system's rules: at most one pending WM_TIMER per id, setting a running id restarts its countdown,
-// a period of 0 fires on the next pass of the loop, and timers come after posted messages.
+// a period of 0 fires on the next pass of the loop, and timers come after posted messages and after
+// the window's input, so a frame that outlasts its timer's period cannot shut input out.
 class MessageQueue {
 public:
     MessageQueue();
@@ -49,7 +52,10 @@ private:
         uint32_t periodMs;
         uint64_t dueAtMs;
     };
-    bool TakeReady(Message& out, uint64_t nowMs, uint64_t& nextDueMs);
+    bool TakePosted(Message& out);
+    bool TakeTimer(Message& out, uint64_t nowMs);
+    // When the next timer is due; the largest value when none runs.
+    uint64_t NextDueMs() const;
 
     MessageWaiter* waiter_;
     MessageWaiter* ownWaiter_ = nullptr;

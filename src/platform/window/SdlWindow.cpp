@@ -224,6 +224,14 @@ void SdlWindow::WaitForInput(uint32_t timeoutMs) {
         return;
     }
     Translate(event);
+    PollInput();
+}
+
+void SdlWindow::PollInput() {
+    if (!videoStarted_) {
+        return;
+    }
+    SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
         Translate(event);
     }

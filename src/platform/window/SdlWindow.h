@@ -40,6 +40,7 @@ public:
     void ShowMessageBox(const char* caption, const std::string& text) override;
 
     void WaitForInput(uint32_t timeoutMs) override;
+    void PollInput() override;
     void Wake() override;
 
 private:

@@ -29,6 +29,37 @@ TEST(MessageQueue, PostedMessagesComeInOrderBeforeTimersAndQuitEndsGet) {
     EXPECT_EQ(m.wParam, 5u);
 }
 
+// A window whose input has arrived but is not yet translated, as when the last frame took longer
+// than the frame timer's period.
+class PendingInputWaiter final : public MessageWaiter {
+public:
+    void WaitForInput(uint32_t) override { PollInput(); }
+    void PollInput() override {
+        if (queue != nullptr && pendingKey != 0) {
+            queue->Post(WM_KEYDOWN, pendingKey, 0);
+            pendingKey = 0;
+        }
+    }
+    void Wake() override {}
+
+    MessageQueue* queue = nullptr;
+    uint64_t pendingKey = 0;
+};
+
+TEST(MessageQueue, InputWaitingInTheWindowComesBeforeAnOverdueTimer) {
+    PendingInputWaiter window;
+    MessageQueue queue(&window);
+    window.queue = &queue;
+    queue.SetTimer(1029, 0); // always due, like a frame timer behind a slow frame
+    window.pendingKey = VK_RETURN;
+    Message m;
+    ASSERT_TRUE(queue.GetWithin(m, 100));
+    EXPECT_EQ(m.message, WM_KEYDOWN);
+    EXPECT_EQ(m.wParam, VK_RETURN);
+    ASSERT_TRUE(queue.GetWithin(m, 100));
+    EXPECT_EQ(m.message, WM_TIMER) << "the timer still comes once the input is through";
+}
+
 TEST(MessageQueue, TimerCoalescesMissedExpiriesAndKillStopsIt) {
     MessageQueue queue;
     queue.SetTimer(1029, 10);

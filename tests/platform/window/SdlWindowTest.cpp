@@ -75,6 +75,19 @@ int64_t Point(int64_t x, int64_t y) {
     return x | (y << 16);
 }
 
+TEST_F(SdlWindowTest, KeysGetThroughAFrameTimerThatIsAlwaysDue) {
+    queue.SetTimer(1029, 0);
+    PushKey(SDL_KEYDOWN, SDLK_F6);
+    Message m;
+    bool keySeen = false;
+    for (int i = 0; i < 5 && !keySeen; ++i) {
+        ASSERT_TRUE(queue.GetWithin(m, 100));
+        keySeen = m.message == WM_KEYDOWN && m.wParam == VK_F6;
+    }
+    EXPECT_TRUE(keySeen);
+    queue.KillTimer(1029);
+}
+
 TEST_F(SdlWindowTest, MouseBecomesButtonMessagesInLayoutUnitsAndMovesOnlyWhilePressed) {
     PushMouse(SDL_MOUSEMOTION, 10, 10); // hover: nothing
     PushMouse(SDL_MOUSEBUTTONDOWN, 100, 201);

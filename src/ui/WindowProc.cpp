@@ -30,11 +30,33 @@ bool DebugOn() {
     return Settings.DebugOn != 0;
 }
 
-void SuspendAndMinimise() {
+void Hide() {
     if (MainDisplay != nullptr) {
         MainDisplay->Suspend();
     }
+    WindowState.Hidden = true;
+}
+
+void SuspendAndMinimise() {
+    Hide();
     MainWindow->Window.Minimise();
+}
+
+// Whatever shows the window again (the focus, a restore, a second start's request, or input that
+// can only reach a window still on screen, as where nothing minimises it) resumes the display and
+// fades the current screen in. A window that was never hidden has nothing to fade in again.
+void ShowAgain() {
+    if (!WindowState.Hidden) {
+        return;
+    }
+    WindowState.Hidden = false;
+    if (MainDisplay != nullptr) {
+        MainDisplay->Resume();
+    }
+    MainWindow->Window.Show();
+    MainWindow->Window.Raise();
+    Parts.View->UpdateClock();
+    MainWindow->Queue.SetTimer(kTimerFirstShow, kFocusBackFirstShowMs);
 }
 
 void Close() {
@@ -48,25 +70,16 @@ void OnFocusGained() {
     }
     // The window is made full screen (or a plain window) when it is created; there is no task bar
     // of ours to hide.
-    if (WindowState.FirstShow) {
-        return;
+    if (!WindowState.FirstShow) {
+        ShowAgain();
     }
-    if (MainDisplay != nullptr) {
-        MainDisplay->Resume();
-    }
-    MainWindow->Window.Show();
-    MainWindow->Window.Raise();
-    Parts.View->UpdateClock();
-    MainWindow->Queue.SetTimer(kTimerFirstShow, kFocusBackFirstShowMs);
 }
 
 void OnFocusLost() {
     if (DebugOn()) {
         Log(u"WM_KILLFOCUS");
     }
-    if (MainDisplay != nullptr) {
-        MainDisplay->Suspend();
-    }
+    Hide();
     Parts.Power->KillAllTimers();
     MainWindow->Window.Minimise(); // playback and its progress timer go on
 }
@@ -249,6 +262,11 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     case WM_KILLFOCUS:
         OnFocusLost();
         return 0;
+    case WM_SHOWWINDOW:
+        if (wParam != 0) {
+            ShowAgain();
+        }
+        return 0;
     case WM_PAINT:
         Parts.View->RequestRedraw(); // nothing is drawn here: the frame timer redraws the whole screen
         return 0;
@@ -260,6 +278,9 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         OnDisplayChange(wParam);
         return 0;
     case WM_LBUTTONDOWN:
+        ShowAgain();
+        OnPointer(message, lParam);
+        return 0;
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
         OnPointer(message, lParam);
@@ -268,6 +289,7 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         OnTimer(wParam);
         return 0;
     case WM_KEYDOWN:
+        ShowAgain();
         OnKeyDown(wParam);
         return 0;
     case WM_KEYUP:
@@ -306,6 +328,7 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         }
         MainWindow->Window.Show();
         MainWindow->Window.Raise();
+        ShowAgain();
         return 0;
     default:
         return 0; // the default window procedure does nothing with the rest

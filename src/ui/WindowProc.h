@@ -11,6 +11,7 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam);
 struct WindowProcState {
     bool FirstShow = true;      // cleared by the first display; later focus returns fade in again
     bool DisplayKeyOff = false; // the application key switched the display off
+    bool Hidden = false;        // the display is suspended until the window is shown again
 };
 extern WindowProcState WindowState;
 

@@ -6,7 +6,9 @@
 #include "device/PowerManager.h"
 #include "device/Telephony.h"
 #include "engine/EngineApi.h"
+#include "gfx/Display.h"
 #include "library/PlayQueue.h"
+#include "platform/display/DisplayBackend.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/AppMessages.h"
 #include "ui/PostedMessageFilter.h"
@@ -145,12 +147,19 @@ protected:
         power = CreatePowerManager(window->Queue);
         Recorder = &parts;
         Parts = ShellParts{&parts, &parts, &parts, power.get(), &parts, &parts, RecordShutdown};
+        DisplayEnvironment screen;
+        screen.ForcedPath = 2;
+        screen.OpenWindowed = CreateSdlDisplay;
+        ASSERT_EQ(display.Init(window->Window.Target(), 2, screen), 1);
+        MainDisplay = &display;
         Settings = AppSettings{};
         CurrentView = ViewMode::FileList;
         WindowState = WindowProcState{};
         Drain();
     }
     void TearDown() override {
+        MainDisplay = nullptr;
+        display.Destroy();
         Parts = ShellParts{};
         Recorder = nullptr;
         MainWindow = nullptr;
@@ -183,6 +192,7 @@ protected:
     std::unique_ptr<ApplicationWindow> window;
     RecordingParts parts;
     std::unique_ptr<PowerManager> power;
+    Display display;
 };
 
 TEST_F(WindowProcTest, VolumeKeysStepStoreAndSaveTheVolume) {
@@ -254,11 +264,15 @@ TEST_F(WindowProcTest, FocusLossStopsThePeriodicTimersButNotProgressAndFocusBack
     WindowState.FirstShow = false;
     WindowProc(WM_SETFOCUS, 0, 0);
     EXPECT_TRUE(window->Queue.TimerRunning(kTimerFirstShow));
+    // The window system's own notices of the window shown again may come first.
     Message m;
-    EXPECT_FALSE(window->Queue.GetWithin(m, 40)) << "the fade-in waits 80 ms";
-    ASSERT_TRUE(window->Queue.GetWithin(m, 500));
-    EXPECT_EQ(m.message, WM_TIMER);
+    const auto asked = std::chrono::steady_clock::now();
+    do {
+        ASSERT_TRUE(window->Queue.GetWithin(m, 500));
+    } while (m.message != WM_TIMER);
     EXPECT_EQ(m.wParam, kTimerFirstShow);
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(80))
+        << "the fade-in waits 80 ms";
 }
 
 TEST_F(WindowProcTest, DisplayChangeClosesWithoutDebugOnAndF4QuitsOnlyWithDebugOn) {
@@ -356,6 +370,41 @@ TEST_F(WindowProcTest, SquareScreensScaleThePointerByFourThirds) {
     WindowProc(WM_LBUTTONDOWN, 0, 30 | (60 << 16));
     ScreenMetrics.IsSquare = 0;
     EXPECT_EQ(parts.Calls, std::vector<std::string>{"Press 40,80"});
+}
+
+TEST_F(WindowProcTest, TheStartFadesInOnceThoughTheWindowSystemThenGivesTheFocus) {
+    WindowProc(WM_CREATE, 0, 0);
+    WindowProc(WM_TIMER, kTimerFirstShow, 0);
+    const uint32_t presented = display.PresentedFrames;
+    EXPECT_GT(presented, 0u) << "the first display fades in";
+    WindowProc(WM_SETFOCUS, 0, 0); // SDL's focus for the new window
+    EXPECT_FALSE(window->Queue.TimerRunning(kTimerFirstShow)) << "no second fade";
+}
+
+TEST_F(WindowProcTest, WhateverShowsTheWindowAgainResumesTheDisplay) {
+    WindowState.FirstShow = false;
+    const struct {
+        const char* how;
+        uint32_t message;
+        uint64_t wParam;
+    } ways[] = {
+        {"a second start's show request", MSG_SHOW_REQUEST, 0},
+        {"a restore without focus", WM_SHOWWINDOW, 1},
+        {"the focus", WM_SETFOCUS, 0},
+        {"a touch on a window nothing minimised", WM_LBUTTONDOWN, 0},
+        {"a key on a window nothing minimised", WM_KEYDOWN, VK_LEFT},
+    };
+    for (const auto& way : ways) {
+        WindowProc(WM_KEYDOWN, VK_F4, 0); // without DebugOn: suspend and minimise
+        ASSERT_EQ(display.Suspended, 1) << way.how;
+        window->Queue.KillTimer(kTimerFirstShow);
+        WindowProc(way.message, way.wParam, 0);
+        EXPECT_EQ(display.Suspended, 0) << way.how;
+        EXPECT_TRUE(window->Queue.TimerRunning(kTimerFirstShow)) << way.how << ": the screen fades in again";
+    }
+    window->Queue.KillTimer(kTimerFirstShow);
+    WindowProc(WM_SHOWWINDOW, 1, 0);
+    EXPECT_FALSE(window->Queue.TimerRunning(kTimerFirstShow)) << "a window on screen has nothing to fade in";
 }
 
 } // namespace

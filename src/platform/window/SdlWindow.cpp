@@ -320,6 +320,10 @@ void SdlWindow::Translate(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
             queue_->Post(WM_PAINT);
             return;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED: // back from minimised, where no focus event need follow
+            queue_->Post(WM_SHOWWINDOW, 1);
+            return;
         default:
             return;
         }

@@ -161,19 +161,23 @@ TEST_F(SdlWindowTest, KeysMediaKeysFocusAndCloseBecomeWindowMessages) {
     Push(e);
     e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
     Push(e);
+    e.window.event = SDL_WINDOWEVENT_RESTORED;
+    Push(e);
     e = SDL_Event{};
     e.type = SDL_QUIT;
     Push(e);
 
     const auto got = Drain();
-    ASSERT_EQ(got.size(), std::size(cases) + 3);
+    ASSERT_EQ(got.size(), std::size(cases) + 4);
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(got[i].message, cases[i].message) << i;
         EXPECT_EQ(got[i].wParam, cases[i].wParam) << i;
     }
     EXPECT_EQ(got[std::size(cases)].message, WM_KILLFOCUS);
     EXPECT_EQ(got[std::size(cases) + 1].message, WM_SETFOCUS);
-    EXPECT_EQ(got[std::size(cases) + 2].message, WM_CLOSE);
+    EXPECT_EQ(got[std::size(cases) + 2].message, WM_SHOWWINDOW);
+    EXPECT_EQ(got[std::size(cases) + 2].wParam, 1u);
+    EXPECT_EQ(got[std::size(cases) + 3].message, WM_CLOSE);
 }
 
 TEST_F(SdlWindowTest, AutoRepeatedKeyDownsArriveMarkedAsRepeats) {

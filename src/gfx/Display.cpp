@@ -50,7 +50,8 @@ Display::~Display() {
     Destroy();
 }
 
-bool Display::OpenPath(int32_t path, const DisplayEnvironment& environment, std::string& reasons) {
+bool Display::OpenPath(int32_t path, const DisplayEnvironment& environment, bool forced,
+                       std::string& reasons) {
     std::unique_ptr<DisplayBackend> backend;
     if (path == WindowPath && environment.OpenWindowed) {
         backend = environment.OpenWindowed(Window);
@@ -59,7 +60,13 @@ bool Display::OpenPath(int32_t path, const DisplayEnvironment& environment, std:
     }
     FrameLayout layout;
     std::string error = "no backend for this path";
-    if (backend == nullptr || !backend->Open(layout, error)) {
+    bool opened = backend != nullptr && backend->Open(layout, error);
+    if (opened && !forced && backend->Headless()) {
+        error = "the window's video driver shows nothing";
+        errno = ENODEV;
+        opened = false;
+    }
+    if (!opened) {
         reasons += reasons.empty() ? error : "; " + error;
         return false;
     }
@@ -83,10 +90,10 @@ int32_t Display::Init(DisplayTarget* window, int32_t preferredPath, const Displa
     }
     std::string reasons;
     errno = 0;
-    const bool opened =
-        (path == FramebufferPath || path == WindowPath) &&
-        (OpenPath(path, environment, reasons) ||
-         (!forced && OpenPath(path == WindowPath ? FramebufferPath : WindowPath, environment, reasons)));
+    const bool opened = (path == FramebufferPath || path == WindowPath) &&
+                        (OpenPath(path, environment, forced, reasons) ||
+                         (!forced && OpenPath(path == WindowPath ? FramebufferPath : WindowPath, environment,
+                                              false, reasons)));
     if (!opened) {
         const int systemError = errno;
         LastError = DisplayErrorNoScreen;

@@ -71,10 +71,11 @@ public:
     uint32_t PresentedFrames = 0;
 
     // Opens the screen, preferring path 1 (fbdev) or 2 (the window), falling back to the other; OEM
-    // texts of devices known to prefer the frame buffer switch to path 1. The first form uses
-    // DisplayEnvironment::System() (the command-line options of this run). Result 1; 0 when the back buffer
-    // cannot be allocated; a negative errno (or -DisplayErrorNoScreen) when no path opens. ErrorText() says
-    // why.
+    // texts of devices known to prefer the frame buffer switch to path 1. A window nobody sees (SDL's
+    // offscreen or dummy driver) is a screen only when the path is forced. The first form uses
+    // DisplayEnvironment::System() (the command-line options of this run). Result 1; 0 when the back
+    // buffer cannot be allocated; a negative errno (or -DisplayErrorNoScreen) when no path opens.
+    // ErrorText() says why.
     int32_t Init(DisplayTarget* window, int32_t preferredPath);
     int32_t Init(DisplayTarget* window, int32_t preferredPath, const DisplayEnvironment& environment);
     // A readable reason for the last Init failure, for the message box and the log.
@@ -98,7 +99,8 @@ public:
     void FadeIn(int32_t step);
 
 private:
-    bool OpenPath(int32_t path, const DisplayEnvironment& environment, std::string& reasons);
+    // A headless path counts only when forced.
+    bool OpenPath(int32_t path, const DisplayEnvironment& environment, bool forced, std::string& reasons);
 
     std::unique_ptr<DisplayBackend> backend_;
     FrameLayout frame_; // normalised frame layout that Present copies to

@@ -47,13 +47,18 @@ protected:
             setenv("XDG_RUNTIME_DIR", (root / "rt").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (root / "cfg").c_str(), 1);
             setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
-            // The dummy driver: offscreen's EGL stack leaves allocations the leak checker reports.
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_VIDEODRIVER", videoDriver.c_str(), 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             const std::string err = (root / errFile).string();
             freopen(err.c_str(), "a", stderr);
             const std::string path = (root / "bin" / program).string();
             std::vector<char*> argv{const_cast<char*>(path.c_str())};
+            std::string display = "--display";
+            std::string sdl = "sdl";
+            if (program == "zeplo") { // a window nobody sees is a screen only when asked for
+                argv.push_back(display.data());
+                argv.push_back(sdl.data());
+            }
             for (std::string& a : args) {
                 argv.push_back(a.data());
             }
@@ -122,6 +127,7 @@ protected:
 
     fs::path root;
     std::vector<pid_t> started;
+    std::string videoDriver = "dummy";
 };
 
 TEST_F(ZeploProcess, UnknownOptionPrintsTheUsageAndExits2AndHelpExits0) {
@@ -162,6 +168,16 @@ TEST_F(ZeploProcess, StartsAndQuitsWithAnEmptySkinAndAGarbledLangIniAsWithTheDef
         EXPECT_NE(std::find(log.begin(), log.end(), "Start loading gfx"), log.end());
         EXPECT_EQ(log.back(), "quit");
     }
+}
+
+// The renderer on a driver with GL: built with the address sanitizer, a leak at exit (such as the
+// GL driver's memory once SDL has unloaded it) makes the exit code non-zero.
+TEST_F(ZeploProcess, AStartAndQuitWithTheGlRendererEndsCleanly) {
+    videoDriver = "offscreen";
+    const pid_t player = Start("zeplo", {"--screen", "240x320"});
+    ASSERT_TRUE(WaitUntilListening());
+    EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x10"}), 0);
+    EXPECT_EQ(WaitExit(player, 10000), 0) << ReadFile("err");
 }
 
 TEST_F(ZeploProcess, ASecondStartShowsTheFirstAndExits0WithinASecond) {

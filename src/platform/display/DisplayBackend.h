@@ -16,6 +16,9 @@ public:
     // False with a reason (and errno where the system set one) when this path has no screen.
     virtual bool Open(FrameLayout& layout, std::string& error) = 0;
     virtual bool Present(const uint16_t* pixels, const FrameLayout& normalised) = 0;
+    // True for a path that presents where nobody sees it (SDL's offscreen and dummy drivers): a
+    // screen only when asked for by name.
+    virtual bool Headless() const { return false; }
 };
 
 // Path 2: a streaming RGB565 texture on the renderer of the SDL window's target (any SDL video driver).

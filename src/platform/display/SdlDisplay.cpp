@@ -2,6 +2,7 @@
 #include "platform/window/SdlDisplayTarget.h"
 #include <SDL.h>
 #include <cerrno>
+#include <cstring>
 
 namespace zeplo {
 namespace {
@@ -56,6 +57,12 @@ public:
         layout.BitsPerPixel = 16;
         layout.FormatFlags = FormatRgb565;
         return true;
+    }
+
+    bool Headless() const override {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+               std::strcmp(driver, "dummy") == 0;
     }
 
     bool Present(const uint16_t* pixels, const FrameLayout&) override {

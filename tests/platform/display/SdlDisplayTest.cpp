@@ -1,5 +1,6 @@
 #include "gfx/Display.h"
 #include "platform/display/DisplayBackend.h"
+#include "platform/display/FileFramebuffer.h"
 #include "platform/window/SdlDisplayTarget.h"
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ protected:
         window_ = SDL_CreateWindow("Zeplo", 0, 0, 48, 64, SDL_WINDOW_HIDDEN);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         target_.Window = window_;
+        environment_.ForcedPath = 2; // the offscreen driver is a screen only when asked for
         environment_.OpenWindowed = CreateSdlDisplay;
     }
     void TearDown() override {
@@ -75,8 +77,18 @@ TEST_F(SdlDisplayTest, ReleasingAfterTheWindowIsGoneIsSafe) {
     EXPECT_EQ(display_.Destroy(), 1);
 }
 
+TEST_F(SdlDisplayTest, TheAutomaticChoiceTakesAnOffscreenWindowForNoScreen) {
+    environment_.ForcedPath = 0;
+    EXPECT_LT(display_.Init(&target_, 2, environment_), 0) << "no frame buffer either";
+    EXPECT_EQ(display_.LastError, DisplayErrorNoScreen);
+
+    test::FileFramebuffer framebuffer(24, 32);
+    environment_.OpenFramebuffer = framebuffer.Environment().OpenFramebuffer;
+    ASSERT_EQ(display_.Init(&target_, 2, environment_), 1);
+    EXPECT_EQ(display_.Mode, DisplayMode::RawFrameBuffer) << "the frame buffer is tried next";
+}
+
 TEST_F(SdlDisplayTest, NoWindowOrAForeignTargetMeansNoScreen) {
-    environment_.ForcedPath = 2;
     EXPECT_LT(display_.Init(nullptr, 2, environment_), 0);
     EXPECT_EQ(display_.LastError, DisplayErrorNoScreen);
     DisplayTarget foreign;

@@ -1,5 +1,6 @@
 #include "platform/window/SdlWindow.h"
 
+#include "platform/dynlib/KeepLoaded.h"
 #include "platform/thread/Event.h"
 #include "platform/window/WindowMessages.h"
 
@@ -141,6 +142,12 @@ void SdlWindow::Destroy() {
         }
     }
     if (window_ != nullptr) {
+#if defined(__SANITIZE_ADDRESS__)
+        // Destroying the window unloads the GL driver SDL loaded for the renderer, while the
+        // driver's own allocations are held only in the driver's data; unmapped, they would read as
+        // leaks of an unknown module at every exit.
+        KeepLoadedLibrariesUntilExit();
+#endif
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         target_.Window = nullptr;

@@ -88,9 +88,10 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
     }
     SetScreenSize(ScreenMetrics, modeWidth, modeHeight, static_cast<uint8_t>(GetDisplayOrientation()));
 
+    // The window stands in for the panel, whose pixels keep their native orientation: a turned screen
+    // is drawn turned into it, so it takes the mode's size, not the user-facing one.
     std::string error;
-    if (!MainWindow->Window.Create("Zeplo", ScreenMetrics.ScreenWidth, ScreenMetrics.ScreenHeight,
-                                   options.Fullscreen, error)) {
+    if (!MainWindow->Window.Create("Zeplo", modeWidth, modeHeight, options.Fullscreen, error)) {
         Log(u"%s", WidePath(error).c_str());
         std::fprintf(stderr, "zeplo: no window: %s\n", error.c_str());
         return false;
@@ -112,7 +113,7 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
     ScreenMetrics.FrameWidth = TheDisplay.Width;
     ScreenMetrics.FrameHeight = TheDisplay.Height;
     ComputeMetrics(ScreenMetrics, LayoutMetrics);
-    MainWindow->Window.SetScale(ScreenMetrics.Scale);
+    MainWindow->Window.SetPointerMapping(PointerMappingFor(ScreenMetrics));
     if (DebugOn()) {
         Log(u"gxWidth=%d gxHeight=%d", ScreenMetrics.FrameWidth, ScreenMetrics.FrameHeight);
     }

@@ -38,4 +38,8 @@ void ComputeMetrics(ScreenMetricsRecord& screen, LayoutMetricsRecord& layout) {
     }
 }
 
+PointerMapping PointerMappingFor(const ScreenMetricsRecord& screen) {
+    return PointerMapping{screen.FrameWidth, screen.FrameHeight, screen.Rotation, screen.Scale};
+}
+
 } // namespace zeplo

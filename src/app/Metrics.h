@@ -1,5 +1,6 @@
 #pragma once
 #include "app/AppState.h"
+#include "platform/window/PointerMapping.h"
 
 namespace zeplo {
 
@@ -8,5 +9,9 @@ void SetScreenSize(ScreenMetricsRecord& screen, int32_t modeWidth, int32_t modeH
 
 // Scale, layout size and the sizes by scale, from the frame buffer size already in screen.
 void ComputeMetrics(ScreenMetricsRecord& screen, LayoutMetricsRecord& layout);
+
+// How the window's pointer positions reach layout units: through the frame buffer, the current
+// orientation and the scale.
+PointerMapping PointerMappingFor(const ScreenMetricsRecord& screen);
 
 } // namespace zeplo

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/DebugLog.h"
+#include "app/Metrics.h"
 #include "app/Settings.h"
 #include "device/PhoneStatus.h"
 #include "device/PowerManager.h"
@@ -229,6 +230,7 @@ void OnDisplayChange(uint64_t what) {
     }
     Log(u"WM_KILLFOCUS: Angle=%d", static_cast<int32_t>(ScreenMetrics.Rotation));
     ScreenMetrics.Rotation = static_cast<uint8_t>(GetDisplayOrientation());
+    MainWindow->Window.SetPointerMapping(PointerMappingFor(ScreenMetrics));
     Parts.View->LayoutScreen();
 }
 

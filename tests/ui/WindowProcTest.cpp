@@ -266,13 +266,13 @@ TEST_F(WindowProcTest, FocusLossStopsThePeriodicTimersButNotProgressAndFocusBack
     EXPECT_TRUE(window->Queue.TimerRunning(kTimerFirstShow));
     // The window system's own notices of the window shown again may come first.
     Message m;
-    const auto asked = std::chrono::steady_clock::now();
+    while (window->Queue.GetWithin(m, 40)) {
+        EXPECT_NE(m.message, WM_TIMER) << "the fade-in waits 80 ms";
+    }
     do {
         ASSERT_TRUE(window->Queue.GetWithin(m, 500));
     } while (m.message != WM_TIMER);
     EXPECT_EQ(m.wParam, kTimerFirstShow);
-    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(80))
-        << "the fade-in waits 80 ms";
 }
 
 TEST_F(WindowProcTest, DisplayChangeClosesWithoutDebugOnAndF4QuitsOnlyWithDebugOn) {

@@ -63,9 +63,7 @@ uint64_t MediaCommandOf(int32_t keycode) {
 }
 
 int64_t PackPoint(int32_t x, int32_t y) {
-    // A drag that leaves the window reports positions outside it; the 16-bit halves cannot hold them.
-    const auto clampUnit = [](int32_t v) { return static_cast<int64_t>(std::clamp(v, 0, 0xFFFF)); };
-    return clampUnit(x) | (clampUnit(y) << 16);
+    return static_cast<int64_t>(x & 0xFFFF) | (static_cast<int64_t>(y & 0xFFFF) << 16);
 }
 
 } // namespace
@@ -244,8 +242,26 @@ void SdlWindow::PollInput() {
     }
 }
 
-void SdlWindow::PostPointer(uint32_t message, int32_t xPixels, int32_t yPixels) {
-    queue_->Post(message, 0, PackPoint(xPixels / scale_, yPixels / scale_));
+void SdlWindow::PostPointer(uint32_t message, float fx, float fy) {
+    int32_t width = 0;
+    int32_t height = 0;
+    SizeInPixels(width, height);
+    int32_t x = 0;
+    int32_t y = 0;
+    MapPointer(pointer_, width, height, fx, fy, x, y);
+    queue_->Post(message, 0, PackPoint(x, y));
+}
+
+void SdlWindow::PostMouse(uint32_t message, int32_t x, int32_t y) {
+    // Mouse positions are in window coordinates, which differ from pixels on a high-density screen.
+    int32_t width = 0;
+    int32_t height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    PostPointer(message, static_cast<float>(x) / static_cast<float>(width),
+                static_cast<float>(y) / static_cast<float>(height));
 }
 
 void SdlWindow::PostKey(bool down, int32_t keycode, bool repeat) {
@@ -277,12 +293,12 @@ void SdlWindow::Translate(const SDL_Event& event) {
             return;
         }
         mouseDown_ = down;
-        PostPointer(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, event.button.x, event.button.y);
+        PostMouse(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, event.button.x, event.button.y);
         return;
     }
     case SDL_MOUSEMOTION:
         if (event.motion.which != SDL_TOUCH_MOUSEID && mouseDown_) {
-            PostPointer(WM_MOUSEMOVE, event.motion.x, event.motion.y);
+            PostMouse(WM_MOUSEMOVE, event.motion.x, event.motion.y);
         }
         return;
     case SDL_FINGERDOWN:
@@ -298,18 +314,13 @@ void SdlWindow::Translate(const SDL_Event& event) {
         } else if (!fingerDown_ || event.tfinger.fingerId != fingerId_) {
             return;
         }
-        int32_t width = 0;
-        int32_t height = 0;
-        SizeInPixels(width, height);
-        const auto x = static_cast<int32_t>(event.tfinger.x * static_cast<float>(width));
-        const auto y = static_cast<int32_t>(event.tfinger.y * static_cast<float>(height));
         const uint32_t message = event.type == SDL_FINGERDOWN ? WM_LBUTTONDOWN
                                  : event.type == SDL_FINGERUP ? WM_LBUTTONUP
                                                               : WM_MOUSEMOVE;
         if (event.type == SDL_FINGERUP) {
             fingerDown_ = false;
         }
-        PostPointer(message, x, y);
+        PostPointer(message, event.tfinger.x, event.tfinger.y);
         return;
     }
     case SDL_KEYDOWN:

@@ -30,7 +30,7 @@ public:
                 std::string& error) override;
     void Destroy() override;
     bool Exists() const override { return window_ != nullptr; }
-    void SetScale(uint8_t scale) override { scale_ = scale == 0 ? 1 : scale; }
+    void SetPointerMapping(const PointerMapping& mapping) override { pointer_ = mapping; }
     void SizeInPixels(int32_t& width, int32_t& height) const override;
     void Show() override;
     void Raise() override;
@@ -45,7 +45,10 @@ public:
 
 private:
     void Translate(const SDL_Event& event);
-    void PostPointer(uint32_t message, int32_t xPixels, int32_t yPixels);
+    // fx, fy: the position as fractions of the window.
+    void PostPointer(uint32_t message, float fx, float fy);
+    // A mouse position in window coordinates as fractions of the window.
+    void PostMouse(uint32_t message, int32_t x, int32_t y);
     void PostKey(bool down, int32_t keycode, bool repeat);
 
     MessageQueue* queue_ = nullptr;
@@ -53,7 +56,7 @@ private:
     SdlDisplayTarget target_;
     SDL_Cursor* cursors_[2] = {nullptr, nullptr};
     bool videoStarted_ = false;
-    uint8_t scale_ = 1;
+    PointerMapping pointer_;
     bool mouseDown_ = false;
     bool fingerDown_ = false;
     int64_t fingerId_ = 0;

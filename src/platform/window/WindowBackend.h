@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/window/MessageQueue.h"
+#include "platform/window/PointerMapping.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,8 +34,8 @@ public:
     virtual void Destroy() = 0;
     virtual bool Exists() const = 0;
 
-    // Pixels per layout unit (1 or 2), from the application's metrics.
-    virtual void SetScale(uint8_t scale) = 0;
+    // How pointer positions become layout units: the back buffer, the orientation and the scale.
+    virtual void SetPointerMapping(const PointerMapping& mapping) = 0;
     virtual void SizeInPixels(int32_t& width, int32_t& height) const = 0;
 
     virtual void Show() = 0;

@@ -20,7 +20,7 @@ protected:
         window.SetQueue(&queue);
         std::string error;
         ASSERT_TRUE(window.Create("Zeplo", 480, 640, false, error)) << error;
-        window.SetScale(2);
+        window.SetPointerMapping(PointerMapping{0, 0, 0, 2});
         Message m;
         while (queue.GetWithin(m, 20)) { // whatever the window's own start-up produced
         }
@@ -105,6 +105,22 @@ TEST_F(SdlWindowTest, MouseBecomesButtonMessagesInLayoutUnitsAndMovesOnlyWhilePr
     EXPECT_EQ(got[2].lParam, Point(65, 155));
     EXPECT_EQ(got[3].message, WM_LBUTTONDOWN);
     EXPECT_EQ(got[3].lParam, Point(0, 25));
+}
+
+TEST_F(SdlWindowTest, PointerPositionsAreMappedThroughTheBackBufferAndTheOrientation) {
+    // The 480 x 640 window shows a 240 x 320 back buffer stretched: window pixels are halved.
+    window.SetPointerMapping(PointerMapping{240, 320, 0, 1});
+    PushMouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+    PushMouse(SDL_MOUSEBUTTONUP, 100, 200);
+    auto got = Drain();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].lParam, Point(50, 100));
+    // A 480 x 640 panel turned by 90 degrees at scale 2: the user's x runs up from the bottom row.
+    window.SetPointerMapping(PointerMapping{480, 640, 1, 2});
+    PushFinger(SDL_FINGERDOWN, 3, 100.5f / 480, 200.5f / 640);
+    got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].lParam, Point((639 - 200) / 2, 100 / 2));
 }
 
 TEST_F(SdlWindowTest, OneFingerDrivesThePointerAndItsMouseCopyIsIgnored) {

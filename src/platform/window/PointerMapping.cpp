@@ -1,0 +1,41 @@
+#include "platform/window/PointerMapping.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zeplo {
+namespace {
+
+constexpr int32_t kTurned90 = 1;
+constexpr int32_t kTurned270 = 4;
+
+int32_t PixelAt(float fraction, int32_t size) {
+    const auto pixel = static_cast<int32_t>(std::floor(fraction * static_cast<float>(size)));
+    return std::clamp(pixel, 0, std::max(size - 1, 0));
+}
+
+} // namespace
+
+void MapPointer(const PointerMapping& mapping, int32_t windowWidth, int32_t windowHeight, float fx, float fy,
+                int32_t& x, int32_t& y) {
+    const int32_t width = mapping.BufferWidth > 0 ? mapping.BufferWidth : windowWidth;
+    const int32_t height = mapping.BufferHeight > 0 ? mapping.BufferHeight : windowHeight;
+    const int32_t nativeX = PixelAt(fx, width);
+    const int32_t nativeY = PixelAt(fy, height);
+    // The inverse of the turned blits: at 90 degrees the user's x runs up the native y axis from the
+    // bottom row, at 270 degrees the user's y runs left along the native x axis from the last column.
+    int32_t userX = nativeX;
+    int32_t userY = nativeY;
+    if (mapping.Orientation == kTurned90) {
+        userX = height - 1 - nativeY;
+        userY = nativeX;
+    } else if (mapping.Orientation == kTurned270) {
+        userX = nativeY;
+        userY = width - 1 - nativeX;
+    }
+    const int32_t scale = std::max(mapping.Scale, 1);
+    x = userX / scale;
+    y = userY / scale;
+}
+
+} // namespace zeplo

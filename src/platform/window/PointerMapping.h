@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+namespace zeplo {
+
+// How a position on the window becomes a point of the user-facing screen in layout units. The window
+// shows the whole back buffer, stretched when the two sizes differ; the back buffer holds the screen
+// in its native orientation, and the drawing turns the picture by the orientation code (1: 90
+// degrees, 4: 270; 0 and 2 draw unturned); a layout unit is Scale pixels.
+struct PointerMapping {
+    int32_t BufferWidth = 0; // the back buffer in pixels; 0 until the display is open: the window's size
+    int32_t BufferHeight = 0;
+    int32_t Orientation = 0;
+    int32_t Scale = 1;
+};
+
+// fx and fy are the position as fractions of the window's width and height. A drag that leaves the
+// window may pass fractions outside 0..1; the result is held to the screen's edges.
+void MapPointer(const PointerMapping& mapping, int32_t windowWidth, int32_t windowHeight, float fx, float fy,
+                int32_t& x, int32_t& y);
+
+} // namespace zeplo

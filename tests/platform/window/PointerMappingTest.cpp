@@ -1,0 +1,42 @@
+#include "platform/window/PointerMapping.h"
+
+#include <gtest/gtest.h>
+
+namespace zeplo {
+namespace {
+
+TEST(PointerMapping, WindowPositionsReachTheUserFacingScreenInLayoutUnits) {
+    const struct {
+        const char* name;
+        PointerMapping mapping;
+        float fx, fy;
+        int32_t x, y;
+    } cases[] = {
+        // A 240 x 320 window over its own back buffer.
+        {"same size", {0, 0, 0, 1}, 0.5f, 0.25f, 120, 80},
+        {"doubled screen", {480, 640, 0, 2}, 0.5f, 0.25f, 120, 80},
+        {"window stretched over a smaller buffer", {120, 160, 0, 1}, 0.5f, 0.25f, 60, 40},
+        {"the last pixel", {0, 0, 0, 1}, 1.0f, 1.0f, 239, 319},
+        {"dragged out to the left and above", {0, 0, 0, 1}, -0.3f, -2.0f, 0, 0},
+        {"dragged out to the right and below", {0, 0, 0, 1}, 4.0f, 1.5f, 239, 319},
+        {"180 degrees draws unturned", {0, 0, 2, 1}, 0.5f, 0.25f, 120, 80},
+        // Turned: the user-facing screen is 320 x 240. At 90 degrees its origin is the native
+        // bottom-left corner, at 270 the native top-right one.
+        {"90: native bottom left is the origin", {0, 0, 1, 1}, 0.0f, 0.999f, 0, 0},
+        {"90: native top left is the user's right", {0, 0, 1, 1}, 0.0f, 0.0f, 319, 0},
+        {"90: native bottom right is the user's bottom left", {0, 0, 1, 1}, 0.999f, 0.999f, 0, 239},
+        {"270: native top right is the origin", {0, 0, 4, 1}, 0.999f, 0.0f, 0, 0},
+        {"270: native bottom right is the user's right", {0, 0, 4, 1}, 0.999f, 0.999f, 319, 0},
+        {"270 doubled", {480, 640, 4, 2}, 0.0f, 0.999f, 319, 239},
+    };
+    for (const auto& c : cases) {
+        int32_t x = -1;
+        int32_t y = -1;
+        MapPointer(c.mapping, 240, 320, c.fx, c.fy, x, y);
+        EXPECT_EQ(x, c.x) << c.name;
+        EXPECT_EQ(y, c.y) << c.name;
+    }
+}
+
+} // namespace
+} // namespace zeplo

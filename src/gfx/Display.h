@@ -94,13 +94,17 @@ public:
     const Brush* SelectBrush(const Brush* brush);
     // Native coordinates, x2 and y2 exclusive; opacity 32 fills, less blends. Result 1.
     int32_t FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t opacity);
-    // Darken or brighten the whole back buffer over several presented frames.
+    // Darken or brighten the whole back buffer over several presented frames, one a refresh of the
+    // screen (16 ms where it is not known), since nothing else paces the presents.
     void FadeOut(int32_t step);
     void FadeIn(int32_t step);
 
 private:
     // A headless path counts only when forced.
     bool OpenPath(int32_t path, const DisplayEnvironment& environment, bool forced, std::string& reasons);
+
+    // Present, but not before one refresh period has passed since the previous frame of the fade.
+    void PresentFadeFrame(bool first, uint32_t& lastPresentMs);
 
     std::unique_ptr<DisplayBackend> backend_;
     FrameLayout frame_; // normalised frame layout that Present copies to

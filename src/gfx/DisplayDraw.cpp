@@ -1,5 +1,7 @@
 #include "gfx/Display.h"
 #include "gfx/PixelRows.h"
+#include "platform/display/DisplayBackend.h"
+#include "platform/thread/Tick.h"
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -7,6 +9,9 @@
 
 namespace zeplo {
 namespace {
+
+// A fade frame's length where the screen does not say how often it refreshes: about 60 Hz.
+constexpr uint32_t kDefaultRefreshMs = 16;
 
 uint32_t Weight(uint8_t opacity) {
     return std::min<uint32_t>(opacity, OpaqueWeight);
@@ -78,6 +83,17 @@ int32_t FillScreenRect(Display* display, int32_t x1, int32_t y1, int32_t x2, int
     return display->FillRect(x1, y1, x2, y2, opacity);
 }
 
+void Display::PresentFadeFrame(bool first, uint32_t& lastPresentMs) {
+    const uint32_t reported = backend_ != nullptr ? backend_->RefreshPeriodMs() : 0;
+    const uint32_t period = reported != 0 ? reported : kDefaultRefreshMs;
+    const uint32_t elapsed = TickCount() - lastPresentMs;
+    if (!first && elapsed < period) {
+        SleepMs(period - elapsed);
+    }
+    Present();
+    lastPresentMs = TickCount();
+}
+
 void Display::FadeOut(int32_t step) {
     if (BackBuffer == nullptr) {
         return;
@@ -86,10 +102,11 @@ void Display::FadeOut(int32_t step) {
     uint16_t* pixels = reinterpret_cast<uint16_t*>(BackBuffer);
     const size_t count = static_cast<size_t>(Width) * Height;
     BeginDraw();
+    uint32_t lastPresent = 0;
     // Each pass darkens the already darkened picture.
     for (int32_t level = 31; level > 9; level -= step) {
         ScaleRow(pixels, pixels, count, static_cast<uint32_t>(level));
-        Present();
+        PresentFadeFrame(level == 31, lastPresent);
     }
     EndDraw();
 }
@@ -107,9 +124,10 @@ void Display::FadeIn(int32_t step) {
     const size_t count = static_cast<size_t>(Width) * Height;
     BeginDraw();
     std::memcpy(saved, pixels, static_cast<size_t>(BackBufferBytes));
+    uint32_t lastPresent = 0;
     for (int32_t level = 8; level <= 32; level += step) {
         ScaleRow(pixels, saved, count, static_cast<uint32_t>(level));
-        Present();
+        PresentFadeFrame(level == 8, lastPresent);
     }
     EndDraw();
     std::free(saved);

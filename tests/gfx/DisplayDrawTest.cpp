@@ -1,4 +1,5 @@
 #include "platform/display/FileFramebuffer.h"
+#include "platform/thread/Tick.h"
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -123,6 +124,15 @@ TEST(DisplayDraw, FadesPresentTheirFramesAndScaleTheBuffer) {
         EXPECT_EQ(screen.Pixel(W - 1, H - 1), expected);
         EXPECT_EQ(screen.Framebuffer.PixelAt(screen.Framebuffer.Contents(), 0, 0), expected);
     }
+}
+
+// Without vsync nothing else paces a fade: each frame waits for the screen's refresh period, 16 ms
+// where the frame buffer does not tell it.
+TEST(DisplayDraw, FadeFramesArePacedToTheRefresh) {
+    TestDisplay screen(W, H);
+    const uint32_t start = TickCount();
+    screen.Screen.FadeIn(3); // 9 frames
+    EXPECT_GE(TickCount() - start, 8u * 16u);
 }
 
 TEST(DisplayDraw, ClearSetsEveryByte) {

@@ -19,6 +19,8 @@ public:
     // True for a path that presents where nobody sees it (SDL's offscreen and dummy drivers): a
     // screen only when asked for by name.
     virtual bool Headless() const { return false; }
+    // Milliseconds between the screen's refreshes; 0 when the path does not know.
+    virtual uint32_t RefreshPeriodMs() const { return 0; }
 };
 
 // Path 2: a streaming RGB565 texture on the renderer of the SDL window's target (any SDL video driver).

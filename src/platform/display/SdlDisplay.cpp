@@ -65,6 +65,14 @@ public:
                std::strcmp(driver, "dummy") == 0;
     }
 
+    uint32_t RefreshPeriodMs() const override {
+        SDL_DisplayMode mode;
+        if (SDL_GetWindowDisplayMode(window_, &mode) != 0 || mode.refresh_rate <= 0) {
+            return 0;
+        }
+        return static_cast<uint32_t>((1000 + mode.refresh_rate / 2) / mode.refresh_rate);
+    }
+
     bool Present(const uint16_t* pixels, const FrameLayout&) override {
         if (SDL_UpdateTexture(texture_, nullptr, pixels, width_ * 2) != 0 ||
             SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {

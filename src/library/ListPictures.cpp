@@ -4,10 +4,12 @@
 #include "app/DebugLog.h"
 #include "app/FileListWorker.h"
 #include "app/Settings.h"
+#include "app/UiStrings.h"
 #include "gfx/TextRendering.h"
 #include "library/FolderLists.h"
 #include "library/FolderScan.h"
 #include "library/Folders.h"
+#include "ui/Skin.h"
 
 #include <memory>
 
@@ -15,7 +17,6 @@ namespace zeplo {
 
 ListPicture FolderListImage;
 ListPicture FileListImage;
-ListArt ListPictureArt;
 
 namespace {
 
@@ -79,7 +80,7 @@ void RenderFolderListPicture() {
     const int32_t scale = Scale();
     const int32_t buttonRight = (ScreenMetrics.LayoutWidth - 5) * scale;
     const std::vector<std::u16string> entries = FolderEntries;
-    const Surface* button = ListPictureArt.RowButton;
+    const Surface* button = &Skin.RowButton;
     auto paint = [content, entries, rowHeight, top, scale, buttonRight, button](Surface& band,
                                                                                 int32_t bandTop) {
         DrawKeyed(band, content->Title, 8 * scale, top - bandTop);
@@ -93,7 +94,7 @@ void RenderFolderListPicture() {
                                  kRowBackground) != 0) {
                 DrawKeyed(band, label, 8 * scale, CentredInHalfRow(rowTop, rowHeight, label.Height));
             }
-            if (content->HasSubfolders[k] && button != nullptr) {
+            if (content->HasSubfolders[k]) {
                 DrawKeyed(band, *button, buttonRight - button->Width,
                           CentredInHalfRow(rowTop, rowHeight, button->Height));
             }
@@ -101,7 +102,7 @@ void RenderFolderListPicture() {
     };
     FolderListImage.Reset(
         ScreenMetrics.ScreenWidth, (FolderCount + 1) * rowHeight + 2 * ScreenMetrics.ScreenHeight,
-        ScreenMetrics.LayoutHeight * Scale(), ScreenMetrics.ScreenHeight, ListPictureArt.Background, paint);
+        ScreenMetrics.LayoutHeight * Scale(), ScreenMetrics.ScreenHeight, &Skin.ListBackground, paint);
 }
 
 void RenderFileListPicture() {
@@ -116,7 +117,7 @@ void RenderFileListPicture() {
     const int32_t scale = Scale();
     const int32_t headerY = CentredInHalfRow(ScreenMetrics.ScreenHeight + 25 * scale,
                                              LayoutMetrics.AlbumRowHeight, content->Header.Height);
-    const Surface* noMusic = FileCount == 0 ? ListPictureArt.NoMusic : nullptr;
+    const Surface* noMusic = FileCount == 0 ? &UiStrings.NoMusicImage : nullptr;
     const int32_t noMusicY = (ScreenMetrics.LayoutHeight + 55) * scale;
     auto paint = [content, headerY, noMusic, noMusicY, scale](Surface& band, int32_t bandTop) {
         DrawKeyed(band, content->Header, 0, headerY - bandTop);
@@ -129,10 +130,9 @@ void RenderFileListPicture() {
     rows.RowHeight = LayoutMetrics.TrackRowHeight;
     rows.FirstTop = ListTop() + rows.RowHeight;
     rows.LabelX = 6 * scale;
-    FileListImage.Reset(ScreenMetrics.ScreenWidth,
-                        FileCount * rows.RowHeight + 2 * ScreenMetrics.ScreenHeight,
-                        ScreenMetrics.LayoutHeight * scale, ScreenMetrics.ScreenHeight,
-                        ListPictureArt.Background, paint, rows);
+    FileListImage.Reset(
+        ScreenMetrics.ScreenWidth, FileCount * rows.RowHeight + 2 * ScreenMetrics.ScreenHeight,
+        ScreenMetrics.LayoutHeight * scale, ScreenMetrics.ScreenHeight, &Skin.ListBackground, paint, rows);
     FileListImage.SetRowsWanted([] {
         if (ListWorker != nullptr) {
             ListWorker->RequestPass();

@@ -3,20 +3,10 @@
 
 namespace zeplo {
 
-class Surface;
-
 // The album list and the file list as the browser screens scroll them. Each is screen wide and starts
 // with a margin of one screen above its content, whose first row is at ListTop().
 extern ListPicture FolderListImage;
 extern ListPicture FileListImage;
-
-// The skin's pictures the lists are drawn with; none until the skin is loaded.
-struct ListArt {
-    const Surface* Background = nullptr; // stretched under every list
-    const Surface* RowButton = nullptr;  // marks an album row whose folder has subfolders
-    const Surface* NoMusic = nullptr;    // the "no music" text of an empty file list
-};
-extern ListArt ListPictureArt;
 
 // The picture row of a list's title: one screen and 25 layout units down.
 int32_t ListTop();

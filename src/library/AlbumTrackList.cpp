@@ -1,0 +1,134 @@
+#include "library/AlbumTrackList.h"
+
+#include "app/AppState.h"
+#include "app/DebugLog.h"
+#include "app/Settings.h"
+#include "engine/EngineApi.h"
+#include "gfx/TextRendering.h"
+#include "library/FolderLists.h"
+#include "library/FolderScan.h"
+#include "library/ListPictures.h"
+#include "library/NoCase.h"
+#include "library/NowPlayingTexts.h"
+#include "library/PlayOrder.h"
+#include "library/TrackTexts.h"
+#include "ui/Skin.h"
+
+#include <memory>
+
+namespace zeplo {
+
+ListPicture TrackListImage;
+int32_t TrackListScrollLimit = 0;
+int32_t TrackListScrollOffset = 0;
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBlack = 0x000000;
+// The rows start a little below the picture's top.
+constexpr int32_t kFirstRowTop = 6;
+
+struct TrackRow {
+    std::u16string Title;
+    std::u16string Length;
+};
+
+int32_t Scale() {
+    return ScreenMetrics.Scale == 0 ? 1 : ScreenMetrics.Scale;
+}
+
+void DrawKeyed(Surface& band, const Surface& text, int32_t x, int32_t y, int32_t height) {
+    if (text.Pixels != nullptr) {
+        band.DrawSurface(text, x, y, text.Width, height, 0, 0, BlitMode::BlendColorKey, OpaqueWeight);
+    }
+}
+
+// Paints the rows that fall in one band of the track list.
+void PaintRows(const std::vector<TrackRow>& rows, Surface& band, int32_t bandTop) {
+    const int32_t scale = Scale();
+    const int32_t rowHeight = LayoutMetrics.TrackRowHeight;
+    const int32_t textHeight = 14 * scale;
+    const int32_t count = static_cast<int32_t>(rows.size());
+    const int32_t first = std::max((bandTop - kFirstRowTop) / rowHeight - 1, 0);
+    const int32_t end = std::min((bandTop + band.Height - kFirstRowTop) / rowHeight + 2, count);
+    Surface text;
+    for (int32_t k = first; k < end; ++k) {
+        const int32_t rowTop = kFirstRowTop + k * rowHeight - bandTop;
+        const std::string number = std::to_string(k + 1);
+        if (text.RenderText(MainDisplay, textHeight, 500, kWhite,
+                            std::u16string(number.begin(), number.end()), 0, 0, 0, kBlack) != 0) {
+            DrawKeyed(band, text, 3 * scale, CentredInHalfRow(rowTop, rowHeight, text.Height), text.Height);
+        }
+        if (text.RenderText(MainDisplay, textHeight, 500, kWhite, rows[k].Title, DT_WORDBREAK, 1, -68 * scale,
+                            kBlack) != 0) {
+            // Two lines at most: the top of a longer title.
+            const int32_t shown = std::min(30 * scale, text.Height);
+            DrawKeyed(band, text, 35 * scale, CentredInHalfRow(rowTop, rowHeight, shown), shown);
+        }
+        if (text.RenderText(MainDisplay, textHeight, 500, kWhite, rows[k].Length, 0, 0, 0, kBlack) != 0) {
+            DrawKeyed(band, text, ScreenMetrics.ScreenWidth - 33 * scale + 2,
+                      CentredInHalfRow(rowTop, rowHeight, text.Height), text.Height);
+        }
+    }
+}
+
+} // namespace
+
+std::u16string AlbumFolderOf(const std::u16string& path) {
+    // The first character is the separator; one in it or the next does not count, as in "/a.mp3".
+    for (size_t i = path.size(); i-- > 2;) {
+        if (path[i] == path[0]) {
+            return path.substr(0, i);
+        }
+    }
+    return std::u16string(1, u'/');
+}
+
+bool ReadTrackRow(const std::u16string& path, std::u16string& title, std::u16string& length) {
+    if (InfoEngine == nullptr) {
+        return false;
+    }
+    PlayerEngineOpen(InfoEngine, path);
+    LoadRowTitle(InfoEngine, path);
+    title = RowTitle;
+    FormatTime(static_cast<int32_t>(PlayerEngineGetDuration(InfoEngine) / 1000));
+    length = TimeText;
+    PlayerEngineClose(InfoEngine);
+    return true;
+}
+
+void BuildAlbumTrackList(const std::u16string& path, bool startAtTop) {
+    AlbumTracks.clear();
+    AlbumTrackCount = ScanAlbumFiles(AlbumFolderOf(path), AlbumTracks);
+    SortNoCase(AlbumTracks);
+
+    const int32_t rowHeight = LayoutMetrics.TrackRowHeight;
+    TrackListScrollLimit = ScreenMetrics.LayoutHeight / 2 - rowHeight * AlbumTrackCount - 5;
+    TrackListScrollOffset = 0;
+    if (rowHeight <= 0 || AlbumTrackCount < ScreenMetrics.ScreenHeight / rowHeight - 2) {
+        TrackListScrollLimit = 0;
+    }
+    if (Settings.DebugOn != 0) {
+        Log(u"nTB=%d mc=%d", AlbumTrackCount, TrackListScrollLimit);
+    }
+
+    AlbumTrackIndex = -1;
+    const std::u16string& current = CurrentEntry();
+    auto rows = std::make_shared<std::vector<TrackRow>>(AlbumTracks.size());
+    for (int32_t k = 0; k < AlbumTrackCount; ++k) {
+        if (!startAtTop && EqualsNoCase(AlbumTracks[k], current)) {
+            AlbumTrackIndex = k;
+        }
+        ReadTrackRow(AlbumTracks[k], (*rows)[k].Title, (*rows)[k].Length);
+    }
+    TrackListImage.Reset(ScreenMetrics.ScreenWidth, rowHeight * AlbumTrackCount, 0,
+                         ScreenMetrics.ScreenHeight, &Skin.TrackListBackground,
+                         [rows](Surface& band, int32_t bandTop) { PaintRows(*rows, band, bandTop); });
+    if (startAtTop) {
+        AlbumTrackIndex = 0;
+    }
+    RenderTrackCount();
+}
+
+} // namespace zeplo

@@ -1,0 +1,26 @@
+#pragma once
+#include "library/ListPicture.h"
+
+#include <cstdint>
+#include <string>
+
+namespace zeplo {
+
+// The current album's track list as the now-playing screen shows it: one row per track with its
+// number, title and length, from picture row 6 on.
+extern ListPicture TrackListImage;
+extern int32_t TrackListScrollLimit;
+extern int32_t TrackListScrollOffset;
+
+// The folder whose files make the album of the track at path: everything before its last "/" (the
+// root for a file directly in it).
+std::u16string AlbumFolderOf(const std::u16string& path);
+
+// Rebuilds AlbumTracks, its picture and the track-count text for the album of the track at path.
+// AlbumTrackIndex becomes the current entry's place in it (-1 when it is not there), or 0 with startAtTop.
+void BuildAlbumTrackList(const std::u16string& path, bool startAtTop);
+
+// One row's title and length text, read through InfoEngine. False only without InfoEngine.
+bool ReadTrackRow(const std::u16string& path, std::u16string& title, std::u16string& length);
+
+} // namespace zeplo

@@ -1,0 +1,23 @@
+#include "library/PlayOrder.h"
+#include "library/PlayQueue.h"
+
+namespace zeplo {
+namespace {
+
+// The window's keys, commands, timers and the engine's end-of-track message, onto the play order.
+class LibraryPlayQueue final : public PlayQueue {
+public:
+    void TogglePause() override { zeplo::TogglePause(); }
+    void NextTrack() override { zeplo::NextTrack(); }
+    void NextInOrder() override { zeplo::NextInOrder(); }
+    void PreviousTrack() override { zeplo::PreviousTrack(); }
+    void ProgressTick() override { zeplo::ProgressTick(); }
+};
+
+} // namespace
+
+std::unique_ptr<PlayQueue> CreatePlayQueue() {
+    return std::make_unique<LibraryPlayQueue>();
+}
+
+} // namespace zeplo

@@ -1,0 +1,30 @@
+#pragma once
+#include "gfx/Surface.h"
+
+#include <cstdint>
+
+namespace zeplo {
+
+// The text pictures of the now-playing screen, white on black, and where the time texts go (pixels).
+extern Surface TitleImage;
+extern Surface ArtistImage;
+extern Surface AlbumImage;
+extern Surface ElapsedImage;
+extern Surface RemainingImage;
+extern Surface TrackCountImage; // "n of m"
+extern int32_t ElapsedX;
+extern int32_t RemainingX;
+extern int32_t TimeTextY;
+extern int32_t TrackCountX;
+extern int32_t TrackCountY;
+
+// Title, album and artist from the texts of the last LoadTrackInfo; all cleared when none was read.
+void RenderTrackTitles(bool read);
+// The elapsed and remaining times from PositionSeconds and DurationSeconds.
+void RenderTimeTexts();
+// Places the time texts beside the progress bar, after a track is opened.
+void PlaceTimeTexts();
+// "n of m" from AlbumTrackIndex and AlbumTrackCount, centred.
+void RenderTrackCount();
+
+} // namespace zeplo

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zeplo {
+
+// The play list, the position in it and the album around it, and every way of moving between tracks.
+// Interface thread only.
+//
+// The tracks of one folder are taken to lie together in the play list in album order, so a move of k
+// tracks in the album is a move of k entries in the list. Where a folder holds both files and
+// subfolders the two orders can disagree; the moves are still made by count, and never leave the list.
+
+// A copy of the file list, taken when a track is started from it.
+extern std::vector<std::u16string> PlayList;
+extern int32_t PlayListCount;
+// The current entry of PlayList.
+extern int32_t CurrentIndex;
+// The music files directly in the current track's folder, sorted with CompareNoCase.
+extern std::vector<std::u16string> AlbumTracks;
+extern int32_t AlbumTrackCount;
+// The current track's place in AlbumTracks; -1 before the first list is built.
+extern int32_t AlbumTrackIndex;
+// The user has paused: while set, moves open tracks without starting them.
+extern int32_t Paused;
+// A track has been opened in this run.
+extern int32_t TrackLoaded;
+extern int32_t DurationSeconds;
+// The position in whole seconds, kept by the progress tick.
+extern int32_t PositionSeconds;
+// The progress tick's previous reading and how many equal readings followed it.
+extern int32_t LastPositionMs;
+extern uint8_t StallCount;
+// Set by the touch handling: brings the track list's flick motion to rest after every move.
+extern void (*StopListMotion)();
+
+// The path of the current entry; empty while the play list is.
+const std::u16string& CurrentEntry();
+
+// Row k of the file list was tapped: the whole file list becomes the play list, from entry k.
+void StartFromFileList(int32_t k);
+// Row k of the track list was tapped.
+void SelectAlbumTrack(int32_t k);
+void NextTrack(); // shuffled or in order, as "PlayShuffle" says
+void NextInOrder();
+void PreviousTrack();
+void NextAlbum();
+void PreviousAlbum();
+// A random track: of the album with "RepeatAlbum" on, else of the whole play list.
+void ShuffleTrack();
+// Back to the album's first track (the position only; nothing is played).
+void RewindToAlbumStart();
+void TogglePause();
+// Opens path in Player, starts it unless keepPaused, and renders the now-playing texts. True.
+bool PlayTrack(const std::u16string& path, bool keepPaused);
+// The 500 ms progress tick: the position, the time texts, and the move past a track that is stuck.
+void ProgressTick();
+
+} // namespace zeplo

@@ -1,0 +1,266 @@
+#include "library/PlayOrder.h"
+#include "app/AppState.h"
+#include "app/Settings.h"
+#include "engine/EngineApi.h"
+#include "library/AlbumTrackList.h"
+#include "library/FolderLists.h"
+#include "library/FolderScan.h"
+#include "library/Folders.h"
+#include "library/NoCase.h"
+#include "library/NowPlayingTexts.h"
+#include "library/PlayQueue.h"
+#include "library/TrackTexts.h"
+#include "platform/files/TempFolder.h"
+#include "platform/thread/Tick.h"
+#include "platform/window/WindowBackend.h"
+#include "platform/window/WindowMessages.h"
+#include "ui/TimerIds.h"
+#include "ui/WindowProc.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace zeplo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = fs::path(ZEPLO_SOURCE_DIR) / "tests" / "fixtures";
+
+// Three albums of real files, in play-list order:
+//   0 A/a1.mp3  1 A/a2.mp3  2 A/a3.mp3  3 B/b1.ogg (6 s)  4 B/b2.mp3 (tagged)  5 C/c1.mp2
+const struct {
+    const char* Name;
+    const char* Fixture;
+} kTree[] = {
+    {"A/a1.mp3", "mp3/cbr128.mp3"}, {"A/a2.mp3", "mp3/mono.mp3"},   {"A/a3.mp3", "mp3/vbr.mp3"},
+    {"B/b1.ogg", "audio/tone.ogg"}, {"B/b2.mp3", "mp3/tagged.mp3"}, {"C/c1.mp2", "mp3/layer2.mp2"},
+};
+
+// The player and the silent information engine over SDL's dummy drivers, which play in real time, and a
+// settings store in a folder of the test's own.
+class PlayOrder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", temp.Native().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        for (const auto& file : kTree) {
+            fs::create_directories(fs::path(music.Native(file.Name)).parent_path());
+            fs::copy_file(kFixtures / file.Fixture, music.Native(file.Name));
+        }
+        ScreenMetrics.ScreenWidth = ScreenMetrics.LayoutWidth = 240;
+        ScreenMetrics.ScreenHeight = ScreenMetrics.LayoutHeight = 320;
+        ScreenMetrics.Scale = 1;
+        LayoutMetrics = LayoutMetricsRecord{};
+        Settings = AppSettings{};
+        Player = PlayerEngineCreate();
+        InfoEngine = PlayerEngineCreate();
+        PlayerEngineSetVolume(Player, 0);
+        PlayerEngineSetVolume(InfoEngine, 0);
+        ListFolder = music.Wide();
+        ScanFileList();
+        ASSERT_EQ(FileCount, 6);
+    }
+    void TearDown() override {
+        PlayerEngineDestroy(Player);
+        PlayerEngineDestroy(InfoEngine);
+        Player = InfoEngine = nullptr;
+        PlayList.clear();
+        PlayListCount = 0;
+        CurrentIndex = 0;
+        TrackLoaded = 0;
+        Paused = 0;
+        AlbumTracks.clear();
+        AlbumTrackCount = 0;
+        AlbumTrackIndex = -1;
+    }
+
+    std::u16string Current() const { return std::u16string(RowLabel(CurrentEntry())); }
+    // Started: playing, or on its way (the decoder thread is opening the output).
+    static bool Playing() {
+        const PlayerStatus status = PlayerEngineGetStatus(Player);
+        return status == PlayerStatus::Playing || status == PlayerStatus::Starting;
+    }
+
+    test::TempFolder temp;
+    test::TempFolder music;
+};
+
+struct MoveCase {
+    const char* Name;
+    int32_t Start;
+    bool RepeatAlbum;
+    std::function<void()> Move;
+    int32_t Index;      // the play-list entry afterwards
+    int32_t AlbumIndex; // its place in the album
+    int32_t AlbumCount;
+};
+
+TEST_F(PlayOrder, EveryMoveLandsOnTheRightEntryOfTheRightAlbum) {
+    const MoveCase cases[] = {
+        {"next within the album", 0, false, NextTrack, 1, 1, 3},
+        {"next into the next album", 2, false, NextTrack, 3, 0, 2},
+        {"next at the end of the list wraps", 5, false, NextTrack, 0, 0, 3},
+        {"next at the album's end repeats it", 2, true, NextTrack, 0, 0, 3},
+        {"next at the list's end repeats the album", 4, true, NextTrack, 3, 0, 2},
+        {"previous in the first 2 s", 1, false, PreviousTrack, 0, 0, 3},
+        {"previous into the previous album", 3, false, PreviousTrack, 2, 2, 3},
+        {"previous at the first entry", 0, false, PreviousTrack, 0, 0, 3},
+        {"next album", 1, false, NextAlbum, 3, 0, 2},
+        {"next album from the last wraps", 5, false, NextAlbum, 0, 0, 3},
+        {"previous album", 4, false, PreviousAlbum, 0, 0, 3},
+        {"previous album from the first restarts it", 2, false, PreviousAlbum, 0, 0, 3},
+        {"a track-list row", 0, false, [] { SelectAlbumTrack(2); }, 2, 2, 3},
+        {"a track-list row back", 4, false, [] { SelectAlbumTrack(0); }, 3, 0, 2},
+    };
+    for (const MoveCase& c : cases) {
+        Settings.RepeatAlbum = c.RepeatAlbum ? 1 : 0;
+        StartFromFileList(c.Start);
+        ASSERT_EQ(CurrentIndex, c.Start) << c.Name;
+        ASSERT_EQ(CurrentView, ViewMode::NowPlaying);
+        c.Move();
+        EXPECT_EQ(CurrentIndex, c.Index) << c.Name;
+        EXPECT_EQ(AlbumTrackIndex, c.AlbumIndex) << c.Name;
+        EXPECT_EQ(AlbumTrackCount, c.AlbumCount) << c.Name;
+        EXPECT_TRUE(EqualsNoCase(AlbumTracks[AlbumTrackIndex], CurrentEntry())) << c.Name;
+        EXPECT_TRUE(Playing()) << c.Name;
+    }
+}
+
+TEST_F(PlayOrder, PreviousLateInATrackStartsItAgain) {
+    StartFromFileList(3); // the 6-second track
+    PlayerEngineSeek(Player, 3500);
+    for (int i = 0; i < 300 && PlayerEngineGetPosition(Player) < 3000; ++i) {
+        SleepMs(10);
+    }
+    ASSERT_GE(PlayerEngineGetPosition(Player), 3000u);
+    PreviousTrack();
+    EXPECT_EQ(CurrentIndex, 3);
+    EXPECT_LT(PlayerEngineGetPosition(Player), 2000u);
+}
+
+TEST_F(PlayOrder, ShuffleStaysInTheAlbumWithRepeatAndRoamsWithout) {
+    Settings.PlayShuffle = 1;
+    Settings.RepeatAlbum = 1;
+    StartFromFileList(3);
+    for (int i = 0; i < 10; ++i) {
+        NextTrack();
+        SleepMs(1); // a new seed
+        EXPECT_TRUE(CurrentIndex == 3 || CurrentIndex == 4) << CurrentIndex;
+        EXPECT_EQ(AlbumTrackCount, 2);
+    }
+    Settings.RepeatAlbum = 0;
+    for (int i = 0; i < 10; ++i) {
+        PreviousTrack();
+        SleepMs(1);
+        ASSERT_GE(CurrentIndex, 0);
+        ASSERT_LT(CurrentIndex, 6);
+        EXPECT_TRUE(EqualsNoCase(AlbumTracks[AlbumTrackIndex], CurrentEntry()));
+    }
+}
+
+TEST_F(PlayOrder, MovesWhilePausedOpenTheTrackWithoutStartingIt) {
+    StartFromFileList(3);
+    TogglePause();
+    ASSERT_EQ(Paused, 1);
+    const std::vector<uint16_t> before(
+        TrackCountImage.Pixels, TrackCountImage.Pixels + TrackCountImage.Width * TrackCountImage.Height);
+    NextTrack();
+    EXPECT_EQ(CurrentIndex, 4);
+    EXPECT_FALSE(Playing());
+    EXPECT_EQ(Paused, 1);
+    EXPECT_EQ(TitleText, u"Fixture Title") << "the track information follows the move";
+    const std::vector<uint16_t> after(
+        TrackCountImage.Pixels, TrackCountImage.Pixels + TrackCountImage.Width * TrackCountImage.Height);
+    EXPECT_NE(before, after) << "\"1 of 2\" became \"2 of 2\"";
+    PreviousAlbum();
+    EXPECT_EQ(CurrentIndex, 0);
+    EXPECT_FALSE(Playing());
+    TogglePause();
+    EXPECT_EQ(Paused, 0);
+    EXPECT_TRUE(Playing());
+}
+
+TEST_F(PlayOrder, TheProgressTickKeepsTheTimesAndMovesPastAStuckTrack) {
+    // A track that cannot be opened never moves: after four equal readings the next one plays.
+    std::ofstream(music.Native("A/a0-broken.mp3")) << "not audio at all";
+    ScanFileList();
+    StartFromFileList(0);
+    ASSERT_EQ(Current(), u"a0-broken.mp3");
+    for (int tick = 0; tick < 3; ++tick) {
+        ProgressTick();
+        EXPECT_EQ(CurrentIndex, 0) << tick;
+    }
+    ProgressTick();
+    EXPECT_EQ(Current(), u"a1.mp3");
+
+    StartFromFileList(4); // the 6-second track
+    PlayerEngineSeek(Player, 2500);
+    for (int i = 0; i < 300 && PlayerEngineGetPosition(Player) < 2000; ++i) {
+        SleepMs(10);
+    }
+    ProgressTick();
+    EXPECT_EQ(PositionSeconds, static_cast<int32_t>(PlayerEngineGetPosition(Player) / 1000));
+    EXPECT_EQ(StallCount, 0);
+    // The remaining time is the whole-second difference: 6 s less 2 s gives "-0:04".
+    EXPECT_EQ(TimeText, PositionSeconds == 2 ? u"-0:04" : u"-0:03");
+}
+
+TEST_F(PlayOrder, EmptyListsMoveNowhere) {
+    PlayList.clear();
+    PlayListCount = 0;
+    for (const auto& move : {NextTrack, NextInOrder, PreviousTrack, NextAlbum, PreviousAlbum, ShuffleTrack,
+                             TogglePause, ProgressTick}) {
+        move();
+    }
+    SelectAlbumTrack(0);
+    StartFromFileList(6);
+    EXPECT_EQ(TrackLoaded, 0);
+    EXPECT_FALSE(Playing());
+
+    // The album's files vanish: shuffling with album repeat has nothing to divide by, and picks from
+    // the play list instead.
+    StartFromFileList(5);
+    fs::remove(music.Native("C/c1.mp2"));
+    BuildAlbumTrackList(CurrentEntry(), false);
+    ASSERT_EQ(AlbumTrackCount, 0);
+    Settings.RepeatAlbum = 1;
+    ShuffleTrack();
+    EXPECT_GE(CurrentIndex, 0);
+    EXPECT_LT(CurrentIndex, 6);
+}
+
+TEST_F(PlayOrder, TheEndOfATrackPlaysTheNextThroughTheWindow) {
+    auto window = std::make_unique<ApplicationWindow>(CreateSdlWindow());
+    std::string error;
+    ASSERT_TRUE(window->Window.Create("Zeplo", 240, 320, false, error)) << error;
+    MainWindow = window.get();
+    const std::unique_ptr<PlayQueue> queue = CreatePlayQueue();
+    Parts.Queue = queue.get();
+
+    StartFromFileList(4); // one second long
+    EXPECT_TRUE(window->Queue.TimerRunning(kTimerProgress));
+    Message message;
+    const uint32_t start = TickCount();
+    while (CurrentIndex == 4 && TickCount() - start < 10000) {
+        if (window->Queue.GetWithin(message, 50) && message.message == MSG_ENGINE_STATUS) {
+            WindowProc(message.message, message.wParam, message.lParam);
+        }
+    }
+    EXPECT_EQ(CurrentIndex, 5);
+    EXPECT_TRUE(Playing());
+    TogglePause();
+    EXPECT_FALSE(window->Queue.TimerRunning(kTimerProgress)) << "no ticks while paused";
+
+    PlayerEngineStop(Player);
+    Parts.Queue = nullptr;
+    MainWindow = nullptr;
+    window->Window.Destroy();
+}
+
+} // namespace
+} // namespace zeplo

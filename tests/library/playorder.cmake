@@ -1,0 +1,3 @@
+zeplo_test(zeplo_library_playorder_tests
+  SOURCES PlayOrderTest.cpp
+  LIBS zeplo_library_playqueue zeplo_ui zeplo_platform_sdlwindow)

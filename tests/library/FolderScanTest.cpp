@@ -52,6 +52,10 @@ TEST(CompareNoCase, FoldsAsciiLettersAndSortsStably) {
     EXPECT_LT(CompareNoCase(u"ab", u"abc"), 0);
     EXPECT_GT(CompareNoCase(u"B", u"a"), 0);
     EXPECT_EQ(CompareNoCase(u"ABC", u"abc"), 0);
+    // Past the shared prefix, long runs of equal and of differently cased characters.
+    EXPECT_EQ(CompareNoCase(u"/music/Album/Track Ten.mp3", u"/music/ALBUM/track ten.MP3"), 0);
+    EXPECT_LT(CompareNoCase(u"/music/album/track 1.mp3", u"/music/album/Track 2.mp3"), 0);
+    EXPECT_GT(CompareNoCase(u"/music/album/track 10", u"/music/album/track 1"), 0);
     // Only A..Z fold, so the accented capital keeps its own place after every ASCII letter.
     EXPECT_GT(CompareNoCase(u"\u00C9", u"z"), 0);
     std::vector<std::u16string> capitalFirst = {u"b", u"A", u"a"};

@@ -33,13 +33,16 @@ std::string ReadLine(int fd, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd wait{fd, POLLIN, 0};
-        if (poll(&wait, 1, 100) <= 0)
+        if (poll(&wait, 1, 100) <= 0) {
             continue;
+        }
         char c = 0;
-        if (read(fd, &c, 1) != 1)
+        if (read(fd, &c, 1) != 1) {
             break;
-        if (c == '\n')
+        }
+        if (c == '\n') {
             return line;
+        }
         line += c;
     }
     return {};
@@ -50,19 +53,25 @@ std::string ReadLine(int fd, int timeoutMs) {
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                          int* stdoutFd) {
     int out[2] = {-1, -1};
-    if (stdoutFd != nullptr && pipe2(out, O_CLOEXEC) != 0)
+    if (stdoutFd != nullptr && pipe2(out, O_CLOEXEC) != 0) {
         return false;
+    }
     std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry)
+    for (char** entry = environ; *entry != nullptr; ++entry) {
         env.emplace_back(*entry);
+    }
     env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> args;
-    for (const auto& arg : argv)
+    args.reserve(argv.size());
+    for (const auto& arg : argv) {
         args.push_back(const_cast<char*>(arg.c_str()));
+    }
     args.push_back(nullptr);
     std::vector<char*> envp;
-    for (const auto& entry : env)
+    envp.reserve(env.size());
+    for (const auto& entry : env) {
         envp.push_back(const_cast<char*>(entry.c_str()));
+    }
     envp.push_back(nullptr);
 
     pid_ = fork();
@@ -81,8 +90,9 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
 }
 
 void ChildProcess::Stop() {
-    if (pid_ <= 0)
+    if (pid_ <= 0) {
         return;
+    }
     kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopTimeoutMs);
     while (waitpid(pid_, nullptr, WNOHANG) == 0) {
@@ -97,8 +107,9 @@ void ChildProcess::Stop() {
 }
 
 PrivateBus::PrivateBus() : folder_(MakeTemporaryFolder()) {
-    if (folder_.empty())
+    if (folder_.empty()) {
         return;
+    }
     const std::string config = folder_ + "/bus.conf";
     std::ofstream(config)
         << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -118,12 +129,14 @@ PrivateBus::PrivateBus() : folder_(MakeTemporaryFolder()) {
            "</busconfig>\n";
     int out = -1;
     if (!daemon_.Start({"/usr/bin/dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"},
-                       {}, &out))
+                       {}, &out)) {
         return;
+    }
     address_ = ReadLine(out, kStartTimeoutMs);
     close(out);
-    if (address_.empty())
+    if (address_.empty()) {
         return;
+    }
     try {
         control_ = sdbus::createSessionBusConnectionWithAddress(address_);
     } catch (const std::exception&) {
@@ -149,12 +162,14 @@ bool PrivateBus::HasOwner(const std::string& service) {
 }
 
 bool PrivateBus::StartTemplate(const std::string& service, const std::string& templateName) {
-    if (!Ok())
+    if (!Ok()) {
         return false;
+    }
     auto process = std::make_unique<ChildProcess>();
     if (!process->Start({"/usr/bin/python3", "-m", "dbusmock", "--system", "-t", templateName},
-                        {"DBUS_SYSTEM_BUS_ADDRESS=" + address_}))
+                        {"DBUS_SYSTEM_BUS_ADDRESS=" + address_})) {
         return false;
+    }
     services_[service] = std::move(process);
     return WaitUntil([&] { return HasOwner(service); }, kStartTimeoutMs);
 }
@@ -167,8 +182,9 @@ bool PrivateBus::StopService(const std::string& service) {
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline) {
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;

@@ -21,11 +21,13 @@ template <typename F> bool Guarded(F&& body) {
 }
 
 int PollTimeoutMs(const sdbus::IConnection::PollData& poll) {
-    if (poll.timeout_usec == UINT64_MAX)
+    if (poll.timeout_usec == UINT64_MAX) {
         return -1;
+    }
     const auto relative = poll.getRelativeTimeout();
-    if (!relative)
+    if (!relative) {
         return -1;
+    }
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*relative).count());
 }
 
@@ -36,25 +38,29 @@ std::unique_ptr<DbusConnection> DbusConnection::Open(DbusBus bus) {
     if (!Guarded([&] {
             connection = bus == DbusBus::System ? sdbus::createSystemBusConnection()
                                                 : sdbus::createSessionBusConnection();
-        }))
+        })) {
         return nullptr;
+    }
     return Start(std::move(connection));
 }
 
 std::unique_ptr<DbusConnection> DbusConnection::OpenAddress(const std::string& address) {
     std::unique_ptr<sdbus::IConnection> connection;
-    if (!Guarded([&] { connection = sdbus::createSessionBusConnectionWithAddress(address); }))
+    if (!Guarded([&] { connection = sdbus::createSessionBusConnectionWithAddress(address); })) {
         return nullptr;
+    }
     return Start(std::move(connection));
 }
 
 std::unique_ptr<DbusConnection> DbusConnection::Start(std::unique_ptr<sdbus::IConnection> connection) {
-    if (!connection)
+    if (!connection) {
         return nullptr;
+    }
     connection->setMethodCallTimeout(kMethodTimeoutUs);
     std::unique_ptr<DbusConnection> self(new DbusConnection(std::move(connection)));
-    if (self->wakeFd_ < 0)
+    if (self->wakeFd_ < 0) {
         return nullptr;
+    }
     self->thread_ = std::thread([raw = self.get()] { raw->Serve(); });
     return self;
 }
@@ -72,15 +78,17 @@ DbusConnection::~DbusConnection() {
     // Tasks still queued may hold state of their owners; they are dropped unrun.
     tasks_.clear();
     connection_.reset();
-    if (wakeFd_ >= 0)
+    if (wakeFd_ >= 0) {
         close(wakeFd_);
+    }
 }
 
 bool DbusConnection::Run(Task task) {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_)
+        if (stopping_) {
             return false;
+        }
         tasks_.push_back(std::move(task));
     }
     const uint64_t one = 1;
@@ -88,8 +96,9 @@ bool DbusConnection::Run(Task task) {
 }
 
 bool DbusConnection::RunAndWait(const Task& task) {
-    if (OnBusThread())
+    if (OnBusThread()) {
         return Guarded([&] { task(*connection_); });
+    }
     // The waiter may give up only while the task has not begun: once begun, the task may use what the
     // caller owns, so the caller waits for its end.
     struct Waiting {
@@ -104,8 +113,9 @@ bool DbusConnection::RunAndWait(const Task& task) {
     const bool queued = Run([waiting, &task](sdbus::IConnection& bus) {
         {
             std::lock_guard lock(waiting->mutex);
-            if (waiting->abandoned)
+            if (waiting->abandoned) {
                 return;
+            }
             waiting->begun = true;
         }
         const bool ok = Guarded([&] { task(bus); });
@@ -114,8 +124,9 @@ bool DbusConnection::RunAndWait(const Task& task) {
         waiting->done = true;
         waiting->signal.notify_one();
     });
-    if (!queued)
+    if (!queued) {
         return false;
+    }
     std::unique_lock lock(waiting->mutex);
     while (!waiting->done) {
         if (stopping_ && !waiting->begun) {
@@ -132,8 +143,9 @@ void DbusConnection::RunQueued() {
         Task task;
         {
             std::lock_guard lock(mutex_);
-            if (tasks_.empty())
+            if (tasks_.empty()) {
                 return;
+            }
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
@@ -149,8 +161,9 @@ void DbusConnection::Serve() {
         while (busAlive && !stopping_) {
             bool more = false;
             busAlive = Guarded([&] { more = connection_->processPendingRequest(); });
-            if (!more)
+            if (!more) {
                 break;
+            }
             RunQueued();
         }
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {-1, 0, 0}};

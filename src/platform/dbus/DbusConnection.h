@@ -76,8 +76,9 @@ std::string DbusOwnerChangeRule(const std::string& service);
 
 template <typename T> std::optional<T> DbusValue(const DbusProperties& properties, const std::string& name) {
     const auto found = properties.find(name);
-    if (found == properties.end() || !found->second.containsValueOfType<T>())
+    if (found == properties.end() || !found->second.containsValueOfType<T>()) {
         return std::nullopt;
+    }
     try {
         return found->second.get<T>();
     } catch (const std::exception&) {

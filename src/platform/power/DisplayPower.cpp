@@ -19,10 +19,12 @@ std::unique_ptr<DisplayPower> CreateNoDisplayPower() {
 }
 
 std::unique_ptr<DisplayPower> CreateDisplayPower(const DisplayPowerTarget& target) {
-    if (target.fbdev)
+    if (target.fbdev) {
         return CreateFbdevBlanking(target.fbdevDevice);
-    if (target.videoDriver == "x11")
+    }
+    if (target.videoDriver == "x11") {
         return CreateX11Dpms();
+    }
     return CreateNoDisplayPower();
 }
 

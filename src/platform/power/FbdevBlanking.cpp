@@ -16,8 +16,9 @@ public:
         supported_ = fd_ >= 0 && ioctl(fd_, FBIOBLANK, FB_BLANK_UNBLANK) == 0;
     }
     ~FbdevBlanking() override {
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
             close(fd_);
+        }
     }
     FbdevBlanking(const FbdevBlanking&) = delete;
     FbdevBlanking& operator=(const FbdevBlanking&) = delete;

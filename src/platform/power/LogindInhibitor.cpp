@@ -7,8 +7,9 @@
 namespace zeplo {
 
 bool LogindInhibitor::Acquire(DbusConnection& systemBus, const std::string& who, const std::string& why) {
-    if (Held())
+    if (Held()) {
         return true;
+    }
     sdbus::UnixFd descriptor;
     const bool answered = systemBus.RunAndWait([&](sdbus::IConnection& bus) {
         auto proxy = sdbus::createProxy(bus, "org.freedesktop.login1", "/org/freedesktop/login1");
@@ -17,15 +18,17 @@ bool LogindInhibitor::Acquire(DbusConnection& systemBus, const std::string& who,
             .withArguments(std::string("sleep:idle"), who, why, std::string("block"))
             .storeResultsTo(descriptor);
     });
-    if (!answered || !descriptor.isValid())
+    if (!answered || !descriptor.isValid()) {
         return false;
+    }
     fd_ = descriptor.release();
     return true;
 }
 
 void LogindInhibitor::Release() {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
         close(fd_);
+    }
     fd_ = -1;
 }
 

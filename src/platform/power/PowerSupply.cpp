@@ -14,13 +14,16 @@ namespace {
 std::string ReadAttribute(const std::filesystem::path& folder, const char* name) {
     std::ifstream file(folder / name);
     std::string line;
-    if (!file || !std::getline(file, line))
+    if (!file || !std::getline(file, line)) {
         return {};
+    }
     constexpr size_t kLongest = 64;
-    if (line.size() > kLongest)
+    if (line.size() > kLongest) {
         return {};
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+    }
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
         line.pop_back();
+    }
     return line;
 }
 
@@ -35,8 +38,9 @@ bool ParseInteger(const std::string& text, int* value) {
 PowerSupplyStatus ReadPowerSupply(const std::string& root) {
     std::error_code error;
     std::vector<std::filesystem::path> supplies;
-    for (const auto& entry : std::filesystem::directory_iterator(root, error))
+    for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
         supplies.push_back(entry.path());
+    }
     std::sort(supplies.begin(), supplies.end());
 
     int capacitySum = 0;
@@ -47,18 +51,20 @@ PowerSupplyStatus ReadPowerSupply(const std::string& root) {
     for (const auto& supply : supplies) {
         const std::string type = ReadAttribute(supply, "type");
         if (type == "Battery") {
-            if (ReadAttribute(supply, "scope") == "Device")
+            if (ReadAttribute(supply, "scope") == "Device") {
                 continue;
+            }
             int capacity = 0;
             if (ParseInteger(ReadAttribute(supply, "capacity"), &capacity) && capacity >= 0) {
                 capacitySum += std::min(capacity, 100);
                 ++batteries;
             }
             const std::string status = ReadAttribute(supply, "status");
-            if (status == "Charging" || status == "Full")
+            if (status == "Charging" || status == "Full") {
                 batteryLine = 1;
-            else if (status == "Discharging" && batteryLine == kPowerUnknown)
+            } else if (status == "Discharging" && batteryLine == kPowerUnknown) {
                 batteryLine = 0;
+            }
         } else if (!type.empty()) {
             // Mains, USB, Wireless and the like: whatever feeds the device from outside.
             int online = 0;
@@ -70,12 +76,14 @@ PowerSupplyStatus ReadPowerSupply(const std::string& root) {
     }
 
     PowerSupplyStatus status;
-    if (batteries > 0)
+    if (batteries > 0) {
         status.batteryPercent = static_cast<uint8_t>(capacitySum / batteries);
-    if (anyLineSupply)
+    }
+    if (anyLineSupply) {
         status.acLine = lineOnline ? 1 : 0;
-    else
+    } else {
         status.acLine = batteryLine;
+    }
     return status;
 }
 

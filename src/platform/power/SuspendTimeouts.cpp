@@ -12,8 +12,9 @@ uint32_t ReadTimeout(const char16_t* name) {
     uint32_t seconds = 0;
     if (!RegistryGetDword(RegistryHive::LocalMachine, u"System\\CurrentControlSet\\Control\\Power\\Timeouts",
                           name, &seconds) ||
-        seconds == 0)
+        seconds == 0) {
         return kMissingTimeout;
+    }
     return seconds;
 }
 

@@ -22,8 +22,9 @@ public:
                      DPMSCapable(display_);
     }
     ~X11Dpms() override {
-        if (display_ != nullptr)
+        if (display_ != nullptr) {
             XCloseDisplay(display_);
+        }
     }
     X11Dpms(const X11Dpms&) = delete;
     X11Dpms& operator=(const X11Dpms&) = delete;
@@ -31,14 +32,16 @@ public:
     bool Supported() const override { return supported_; }
 
     bool SwitchOff() override {
-        if (!supported_)
+        if (!supported_) {
             return false;
+        }
         const auto previous = XSetErrorHandler(IgnoreXError);
         // Forcing a level is refused while DPMS is disabled.
         CARD16 level = 0;
         BOOL enabled = False;
-        if (DPMSInfo(display_, &level, &enabled) && !enabled)
+        if (DPMSInfo(display_, &level, &enabled) && !enabled) {
             DPMSEnable(display_);
+        }
         const bool sent = DPMSForceLevel(display_, DPMSModeOff) != 0;
         XSync(display_, False);
         XSetErrorHandler(previous);

@@ -43,8 +43,9 @@ struct LineSnapshot {
 };
 
 std::vector<sdbus::ObjectPath> PathList(const DbusProperties* properties, const std::string& name) {
-    if (properties == nullptr)
+    if (properties == nullptr) {
         return {};
+    }
     return DbusValue<std::vector<sdbus::ObjectPath>>(*properties, name)
         .value_or(std::vector<sdbus::ObjectPath>{});
 }
@@ -53,8 +54,9 @@ LineSnapshot ReadLine(sdbus::IConnection& bus) {
     LineSnapshot snapshot;
     DbusObjects objects;
     // A service that is gone has no calls and no bearers.
-    if (!DbusGetManagedObjects(bus, kService, kRoot, &objects))
+    if (!DbusGetManagedObjects(bus, kService, kRoot, &objects)) {
         return snapshot;
+    }
     for (const auto& [modem, interfaces] : objects) {
         for (const auto& call : PathList(DbusFindInterface(interfaces, kVoiceInterface), "Calls")) {
             DbusProperties properties;
@@ -76,18 +78,22 @@ LineSnapshot ReadLine(sdbus::IConnection& bus) {
 
 bool HasModem(sdbus::IConnection& bus) {
     DbusObjects objects;
-    if (!DbusGetManagedObjects(bus, kService, kRoot, &objects))
+    if (!DbusGetManagedObjects(bus, kService, kRoot, &objects)) {
         return false;
-    for (const auto& [path, interfaces] : objects)
-        if (DbusFindInterface(interfaces, kModemInterface) != nullptr)
+    }
+    for (const auto& [path, interfaces] : objects) {
+        if (DbusFindInterface(interfaces, kModemInterface) != nullptr) {
             return true;
+        }
+    }
     return false;
 }
 
 // Whether a call in this state, not yet announced, begins as offered or as dialled.
 bool BeginsOffered(const CallInfo& call) {
-    if (call.direction == kDirectionIncoming)
+    if (call.direction == kDirectionIncoming) {
         return call.state != kCallUnknown && call.state != kCallTerminated;
+    }
     return call.direction == kDirectionUnknown &&
            (call.state == kCallRingingIn || call.state == kCallWaiting);
 }
@@ -95,8 +101,9 @@ bool BeginsOffered(const CallInfo& call) {
 bool BeginsDialled(const CallInfo& call) {
     const bool underWay = call.state == kCallDialing || call.state == kCallRingingOut ||
                           call.state == kCallActive || call.state == kCallHeld;
-    if (call.direction == kDirectionOutgoing)
+    if (call.direction == kDirectionOutgoing) {
         return underWay;
+    }
     return call.direction == kDirectionUnknown &&
            (call.state == kCallDialing || call.state == kCallRingingOut);
 }
@@ -115,8 +122,9 @@ public:
         Close();
         uint32_t result = kLineErrNoDevice;
         bus_.RunAndWait([&](sdbus::IConnection& bus) {
-            if (!HasModem(bus))
+            if (!HasModem(bus)) {
                 return;
+            }
             queue_ = &queue;
             const auto follow = [this, &bus](sdbus::Message&) { Follow(bus, false); };
             slots_.push_back(DbusSubscribe(bus, "type='signal',sender='" + kService + "'", follow));
@@ -145,8 +153,9 @@ private:
     };
 
     void Post(CallEventKind kind, bool voice) {
-        if (queue_ != nullptr)
+        if (queue_ != nullptr) {
             queue_->Post(MSG_CALL_EVENT, static_cast<uint64_t>(kind), voice ? 1 : 0);
+        }
     }
 
     // Bus thread. At the first read, bearers already connected are the state of things, not a new
@@ -169,21 +178,26 @@ private:
                 ++track;
                 continue;
             }
-            if (track->second.begun && !track->second.ended)
+            if (track->second.begun && !track->second.ended) {
                 Post(CallEventKind::Ended, true);
+            }
             track = calls_.erase(track);
         }
         for (const auto& [path, connected] : now.bearers) {
             const auto before = bearers_.find(path);
             const bool was = before != bearers_.end() && before->second;
-            if (connected && !was && !first)
+            if (connected && !was && !first) {
                 Post(CallEventKind::Dialling, false);
-            if (was && !connected)
+            }
+            if (was && !connected) {
                 Post(CallEventKind::Ended, false);
+            }
         }
-        for (const auto& [path, connected] : bearers_)
-            if (connected && now.bearers.count(path) == 0)
+        for (const auto& [path, connected] : bearers_) {
+            if (connected && now.bearers.count(path) == 0) {
                 Post(CallEventKind::Ended, false);
+            }
+        }
         bearers_ = now.bearers;
     }
 

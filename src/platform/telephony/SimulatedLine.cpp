@@ -13,12 +13,14 @@ public:
     void Close() override { queue_ = nullptr; }
 
     bool HandleMessage(const Message& message) override {
-        if (message.message != MSG_SIMULATED_CALL)
+        if (message.message != MSG_SIMULATED_CALL) {
             return false;
+        }
         // A closed line hears nothing, as a real one would not during its re-initialisation.
         CallEvent event;
-        if (queue_ != nullptr && DecodeCallEvent(message.wParam, message.lParam, &event))
+        if (queue_ != nullptr && DecodeCallEvent(message.wParam, message.lParam, &event)) {
             queue_->Post(MSG_CALL_EVENT, static_cast<uint64_t>(event.kind), event.voice ? 1 : 0);
+        }
         return true;
     }
 

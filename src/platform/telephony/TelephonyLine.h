@@ -28,8 +28,9 @@ constexpr uint32_t kLineErrNoDevice = 0x80000042;
 // False for parameters that name no event.
 inline bool DecodeCallEvent(uint64_t wParam, int64_t lParam, CallEvent* event) {
     if (wParam < static_cast<uint64_t>(CallEventKind::Offered) ||
-        wParam > static_cast<uint64_t>(CallEventKind::Ended))
+        wParam > static_cast<uint64_t>(CallEventKind::Ended)) {
         return false;
+    }
     *event = {static_cast<CallEventKind>(wParam), lParam == 1};
     return true;
 }

@@ -42,25 +42,31 @@ TEST(DbusConnectionStressTest, TasksRunOnTheBusThreadAndFailuresStayInside) {
 
     std::atomic<int> ran{0};
     std::vector<std::thread> posters;
-    for (int t = 0; t < 4; ++t)
+    posters.reserve(4);
+    posters.reserve(4);
+    for (int t = 0; t < 4; ++t) {
         posters.emplace_back([&] {
-            for (int i = 0; i < 50; ++i)
+            for (int i = 0; i < 50; ++i) {
                 connection->RunAndWait(
                     [&](sdbus::IConnection& b) { ran += DbusNameHasOwner(b, "org.freedesktop.DBus"); });
+            }
         });
+    }
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(bus.StartTemplate("org.example.Watched", test::SupportFolder() + "/watched_mock.py"));
         ASSERT_TRUE(bus.StopService("org.example.Watched"));
     }
-    for (auto& poster : posters)
+    for (auto& poster : posters) {
         poster.join();
+    }
     EXPECT_EQ(ran, 200);
     EXPECT_TRUE(test::WaitUntil([&] { return signals == 4; })) << "each start and each exit";
     connection->RunAndWait([&](sdbus::IConnection&) { slot.reset(); });
 
     // Tasks still queued when the connection closes are dropped, never run on a dead connection.
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 100; ++i) {
         connection->Run([](sdbus::IConnection&) {});
+    }
     connection.reset();
 }
 

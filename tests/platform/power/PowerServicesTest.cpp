@@ -50,8 +50,9 @@ TEST(DisplayPowerTest, X11ServerWithoutDpmsIsNotSupported) {
     std::string number;
     char c = 0;
     // Xvfb writes its display number once it accepts clients.
-    while (test::WaitUntil([&] { return read(out, &c, 1) == 1; }, 10000) && c != '\n')
+    while (test::WaitUntil([&] { return read(out, &c, 1) == 1; }, 10000) && c != '\n') {
         number += c;
+    }
     close(out);
     ASSERT_FALSE(number.empty());
     test::ScopedVariable display("DISPLAY", (":" + number).c_str());

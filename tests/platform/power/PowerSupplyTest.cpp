@@ -20,9 +20,11 @@ using Supply = std::map<std::string, std::string>; // attribute file -> contents
 
 void WriteSupplies(const std::string& root, const std::map<std::string, Supply>& supplies) {
     for (const auto& [name, files] : supplies) {
-        std::filesystem::create_directories(root + "/" + name);
-        for (const auto& [file, contents] : files)
-            std::ofstream(root + "/" + name + "/" + file) << contents;
+        const std::filesystem::path folder = std::filesystem::path(root) / name;
+        std::filesystem::create_directories(folder);
+        for (const auto& [file, contents] : files) {
+            std::ofstream(folder / file) << contents;
+        }
     }
 }
 
@@ -88,8 +90,9 @@ TEST(PowerSupplyTest, ReadsChargeAndLineFromTheSupplyFolders) {
 
 std::string Uevent(const std::string& header, const std::vector<std::string>& fields) {
     std::string datagram = header;
-    for (const auto& field : fields)
+    for (const auto& field : fields) {
         datagram += std::string(1, '\0') + field;
+    }
     return datagram + std::string(1, '\0');
 }
 

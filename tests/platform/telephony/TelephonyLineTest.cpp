@@ -24,8 +24,9 @@ std::ostream& operator<<(std::ostream& out, const Posted& posted) {
 // The next message of the queue within the time-out, or {0, -1} when none came.
 Posted NextEvent(MessageQueue& queue, uint32_t timeoutMs = 5000) {
     Message message;
-    if (!queue.GetWithin(message, timeoutMs) || message.message != MSG_CALL_EVENT)
+    if (!queue.GetWithin(message, timeoutMs) || message.message != MSG_CALL_EVENT) {
         return {0, -1};
+    }
     return {message.wParam, message.lParam};
 }
 

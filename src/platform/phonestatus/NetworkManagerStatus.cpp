@@ -1,0 +1,46 @@
+#include "platform/phonestatus/DbusStatusSource.h"
+
+namespace zeplo {
+
+namespace {
+
+constexpr uint32_t kActivated = 2;
+
+class NetworkManagerStatus final : public DbusStatusSource {
+public:
+    explicit NetworkManagerStatus(DbusConnection& bus)
+        : DbusStatusSource(bus, "org.freedesktop.NetworkManager", kStatusConnections) {}
+    ~NetworkManagerStatus() override { Stop(); }
+    NetworkManagerStatus(const NetworkManagerStatus&) = delete;
+    NetworkManagerStatus& operator=(const NetworkManagerStatus&) = delete;
+
+private:
+    void ReadValues(sdbus::IConnection& bus, PhoneStatusValues& values) override {
+        DbusProperties manager;
+        if (!DbusGetAllProperties(bus, service_, "/org/freedesktop/NetworkManager",
+                                  "org.freedesktop.NetworkManager", &manager)) {
+            return;
+        }
+        const auto active = DbusValue<std::vector<sdbus::ObjectPath>>(manager, "ActiveConnections");
+        for (const auto& path : active.value_or(std::vector<sdbus::ObjectPath>{})) {
+            DbusProperties connection;
+            if (!DbusGetAllProperties(bus, service_, path, "org.freedesktop.NetworkManager.Connection.Active",
+                                      &connection)) {
+                continue;
+            }
+            // Recent NetworkManager lists the loopback device as a connection; it connects nothing.
+            if (DbusValue<uint32_t>(connection, "State") == kActivated &&
+                DbusValue<std::string>(connection, "Type") != "loopback") {
+                ++values.connectionCount;
+            }
+        }
+    }
+};
+
+} // namespace
+
+std::unique_ptr<PhoneStatusSource> CreateNetworkManagerStatus(DbusConnection& systemBus) {
+    return std::make_unique<NetworkManagerStatus>(systemBus);
+}
+
+} // namespace zeplo

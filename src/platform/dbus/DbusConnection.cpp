@@ -233,6 +233,14 @@ std::string DbusOwnerChangeRule(const std::string& service) {
            service + "'";
 }
 
+std::vector<sdbus::Slot> DbusFollowService(sdbus::IConnection& bus, const std::string& service,
+                                           const std::function<void(sdbus::Message&)>& handler) {
+    std::vector<sdbus::Slot> slots;
+    slots.push_back(DbusSubscribe(bus, "type='signal',sender='" + service + "'", handler));
+    slots.push_back(DbusSubscribe(bus, DbusOwnerChangeRule(service), handler));
+    return slots;
+}
+
 const DbusProperties* DbusFindInterface(const DbusInterfaces& interfaces, const std::string& interface) {
     const auto found = interfaces.find(interface);
     return found == interfaces.end() ? nullptr : &found->second;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zeplo {
 
@@ -73,6 +74,10 @@ sdbus::Slot DbusSubscribe(sdbus::IConnection& bus, const std::string& rule,
                           std::function<void(sdbus::Message&)> handler);
 // The match rule for every change of owner of a well-known name (start, exit, restart).
 std::string DbusOwnerChangeRule(const std::string& service);
+// Subscribes the handler to every signal the service sends and to every change of its name's owner:
+// what a backend needs that reads the service's state again after anything happened to it.
+std::vector<sdbus::Slot> DbusFollowService(sdbus::IConnection& bus, const std::string& service,
+                                           const std::function<void(sdbus::Message&)>& handler);
 
 template <typename T> std::optional<T> DbusValue(const DbusProperties& properties, const std::string& name) {
     const auto found = properties.find(name);

@@ -10,11 +10,8 @@ DbusStatusSource::~DbusStatusSource() = default;
 
 bool DbusStatusSource::Start(Callback changed) {
     return bus_.RunAndWait([&](sdbus::IConnection& bus) {
-        slots_.clear();
         changed_ = std::move(changed);
-        const auto refresh = [this, &bus](sdbus::Message&) { Refresh(bus, true); };
-        slots_.push_back(DbusSubscribe(bus, "type='signal',sender='" + service_ + "'", refresh));
-        slots_.push_back(DbusSubscribe(bus, DbusOwnerChangeRule(service_), refresh));
+        slots_ = DbusFollowService(bus, service_, [this, &bus](sdbus::Message&) { Refresh(bus, true); });
         Refresh(bus, false);
     });
 }

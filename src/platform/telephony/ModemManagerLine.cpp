@@ -126,9 +126,7 @@ public:
                 return;
             }
             queue_ = &queue;
-            const auto follow = [this, &bus](sdbus::Message&) { Follow(bus, false); };
-            slots_.push_back(DbusSubscribe(bus, "type='signal',sender='" + kService + "'", follow));
-            slots_.push_back(DbusSubscribe(bus, DbusOwnerChangeRule(kService), follow));
+            slots_ = DbusFollowService(bus, kService, [this, &bus](sdbus::Message&) { Follow(bus, false); });
             Follow(bus, true);
             result = kLineOk;
         });

@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t kTextCharacters = TrackInfo::TextCapacity - 1;
 
-// A tag field up to its terminator; a field that fills its array is taken whole.
+// A tag field up to its terminator, and never more than a text of the record can hold.
 std::u16string TagText(const char16_t (&field)[TrackInfo::TextCapacity]) {
     size_t length = 0;
     while (length < kTextCharacters && field[length] != 0) {

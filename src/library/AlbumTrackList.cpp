@@ -34,10 +34,6 @@ struct TrackRow {
     std::u16string Length;
 };
 
-int32_t Scale() {
-    return ScreenMetrics.Scale == 0 ? 1 : ScreenMetrics.Scale;
-}
-
 void DrawKeyed(Surface& band, const Surface& text, int32_t x, int32_t y, int32_t height) {
     if (text.Pixels != nullptr) {
         band.DrawSurface(text, x, y, text.Width, height, 0, 0, BlitMode::BlendColorKey, OpaqueWeight);
@@ -46,7 +42,7 @@ void DrawKeyed(Surface& band, const Surface& text, int32_t x, int32_t y, int32_t
 
 // Paints the rows that fall in one band of the track list.
 void PaintRows(const std::vector<TrackRow>& rows, Surface& band, int32_t bandTop) {
-    const int32_t scale = Scale();
+    const int32_t scale = ScreenMetrics.Scale;
     const int32_t rowHeight = LayoutMetrics.TrackRowHeight;
     const int32_t textHeight = 14 * scale;
     const int32_t count = static_cast<int32_t>(rows.size());

@@ -34,12 +34,8 @@ struct FileListContent {
     Surface Header;
 };
 
-int32_t Scale() {
-    return ScreenMetrics.Scale == 0 ? 1 : ScreenMetrics.Scale;
-}
-
 int32_t RowTextHeight() {
-    return 14 * Scale();
+    return 14 * ScreenMetrics.Scale;
 }
 
 // The rows of height rowHeight from firstTop on that a band starting at bandTop can show, with one row
@@ -59,7 +55,7 @@ void DrawKeyed(Surface& band, const Surface& picture, int32_t x, int32_t y) {
 } // namespace
 
 int32_t ListTop() {
-    return (ScreenMetrics.LayoutHeight + 25) * Scale();
+    return (ScreenMetrics.LayoutHeight + 25) * ScreenMetrics.Scale;
 }
 
 int32_t CentredInHalfRow(int32_t y, int32_t rowHeight, int32_t h) {
@@ -77,7 +73,7 @@ void RenderFolderListPicture() {
     }
     const int32_t rowHeight = LayoutMetrics.AlbumRowHeight;
     const int32_t top = ListTop();
-    const int32_t scale = Scale();
+    const int32_t scale = ScreenMetrics.Scale;
     const int32_t buttonRight = (ScreenMetrics.LayoutWidth - 5) * scale;
     const std::vector<std::u16string> entries = FolderEntries;
     const Surface* button = &Skin.RowButton;
@@ -100,9 +96,10 @@ void RenderFolderListPicture() {
             }
         }
     };
-    FolderListImage.Reset(
-        ScreenMetrics.ScreenWidth, (FolderCount + 1) * rowHeight + 2 * ScreenMetrics.ScreenHeight,
-        ScreenMetrics.LayoutHeight * Scale(), ScreenMetrics.ScreenHeight, &Skin.ListBackground, paint);
+    FolderListImage.Reset(ScreenMetrics.ScreenWidth,
+                          (FolderCount + 1) * rowHeight + 2 * ScreenMetrics.ScreenHeight,
+                          ScreenMetrics.LayoutHeight * ScreenMetrics.Scale, ScreenMetrics.ScreenHeight,
+                          &Skin.ListBackground, paint);
 }
 
 void RenderFileListPicture() {
@@ -114,7 +111,7 @@ void RenderFileListPicture() {
     }
     content->Header.RenderText(MainDisplay, LayoutMetrics.LargeFontHeight, 400, kRowText, header,
                                DT_CENTER | DT_WORDBREAK, 1, -10, kRowBackground);
-    const int32_t scale = Scale();
+    const int32_t scale = ScreenMetrics.Scale;
     const int32_t headerY = CentredInHalfRow(ScreenMetrics.ScreenHeight + 25 * scale,
                                              LayoutMetrics.AlbumRowHeight, content->Header.Height);
     const Surface* noMusic = FileCount == 0 ? &UiStrings.NoMusicImage : nullptr;

@@ -28,10 +28,6 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 
-int32_t Scale() {
-    return ScreenMetrics.Scale == 0 ? 1 : ScreenMetrics.Scale;
-}
-
 void RenderLine(Surface& image, const std::u16string& text) {
     image.RenderText(MainDisplay, LayoutMetrics.SmallFontHeight, 400, kWhite, text, 0, 0, 0, kBlack);
 }
@@ -69,7 +65,7 @@ void RenderTimeTexts() {
 }
 
 void PlaceTimeTexts() {
-    const int32_t scale = Scale();
+    const int32_t scale = ScreenMetrics.Scale;
     const int32_t barHeight = Skin.NowPlayingTopBar.Height;
     ElapsedX = (ScreenLayout.ProgressBarX - 5) * scale - ElapsedImage.Width;
     RemainingX = (ScreenLayout.ProgressBarX + Skin.ProgressBarOn.Width + 3) * scale;
@@ -80,7 +76,7 @@ void RenderTrackCount() {
     const std::string text = std::to_string(AlbumTrackIndex + 1) + " of " + std::to_string(AlbumTrackCount);
     RenderLine(TrackCountImage, std::u16string(text.begin(), text.end()));
     TrackCountX = (ScreenMetrics.ScreenWidth - TrackCountImage.Width) / 2;
-    TrackCountY = 15 * Scale() + 2 * Skin.NowPlayingTopBar.Height - TrackCountImage.Height;
+    TrackCountY = 15 * ScreenMetrics.Scale + 2 * Skin.NowPlayingTopBar.Height - TrackCountImage.Height;
 }
 
 } // namespace zeplo

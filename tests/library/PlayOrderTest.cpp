@@ -10,6 +10,7 @@
 #include "library/NowPlayingTexts.h"
 #include "library/PlayQueue.h"
 #include "library/TrackTexts.h"
+#include "platform/files/Path.h"
 #include "platform/files/TempFolder.h"
 #include "platform/thread/Tick.h"
 #include "platform/window/WindowBackend.h"
@@ -208,6 +209,19 @@ TEST_F(PlayOrder, TheProgressTickKeepsTheTimesAndMovesPastAStuckTrack) {
     EXPECT_EQ(StallCount, 0);
     // The remaining time is the whole-second difference: 6 s less 2 s gives "-0:04".
     EXPECT_EQ(TimeText, PositionSeconds == 2 ? u"-0:04" : u"-0:03");
+}
+
+TEST_F(PlayOrder, ANameThatIsNotUtf8IsListedAndPlayed) {
+    fs::create_directories(music.Native("D"));
+    fs::copy_file(kFixtures / "audio/tone.ogg", music.Native("D/\xe9t\xe9.ogg")); // Latin-1 bytes
+    ScanFileList();
+    ASSERT_EQ(FileCount, 7);
+    StartFromFileList(6);
+    EXPECT_EQ(NativePath(CurrentEntry()), music.Native("D/\xe9t\xe9.ogg"));
+    EXPECT_EQ(DurationSeconds, 6) << "the engine opened the file by its own bytes";
+    EXPECT_TRUE(Playing());
+    EXPECT_EQ(AlbumTrackCount, 1);
+    EXPECT_EQ(AlbumTrackIndex, 0);
 }
 
 TEST_F(PlayOrder, EmptyListsMoveNowhere) {

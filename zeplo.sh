@@ -54,6 +54,20 @@ case $cmd in
   run)
     install_packages
     build build Release
+    # Without a FOLDER the player opens the demo library, built on the first run.
+    folder_given=0
+    for ((i = 1; i <= $#; i++)); do
+      case ${!i} in
+        --screen | --rotate | --display) i=$((i + 1)) ;;
+        -- | -) folder_given=1 ;;
+        -*) ;;
+        *) folder_given=1 ;;
+      esac
+    done
+    if ((!folder_given)); then
+      tools/demo/make-demo-library.sh "$root/build/demo"
+      set -- "$@" "$root/build/demo"
+    fi
     exec "$root/build/zeplo" "$@"
     ;;
   test)

@@ -45,7 +45,7 @@ for name in "${expected[@]}"; do
     fail "$name.png is not a PNG"
     continue
   fi
-  read -r width[$name] height[$name] colour[$name] <<<"$header"
+  read -r "width[$name]" "height[$name]" "colour[$name]" <<<"$header"
 done
 ((failures == 0)) || exit 1
 

@@ -16,10 +16,10 @@ struct RowHighlight {
 // The interface state every screen and the touch handling share. Scroll values are in layout units,
 // highlights in pixels. Interface thread only.
 struct UiStateRecord {
-    // Lists: 0 shows the top, negative values scroll down; the normal range is limit .. 0.
+    // The album or file list: 0 shows the top, negative values scroll down; the normal range is
+    // ListScrollLimit .. 0. The limits and the track list's offset are kept by the lists that set
+    // them (library/FolderLists.h, library/AlbumTrackList.h).
     int32_t ScrollOffset = 0;
-    int32_t ListScrollLimit = 0;
-    int32_t TrackListScrollOffset = 0;
 
     bool Dragging = false;
     bool KeyScrolling = false;

@@ -130,33 +130,50 @@ void ListPicture::NoteWindow(int32_t top) {
     windowTop_ = std::clamp(top, 0, std::max(height_ - 1, 0));
 }
 
-int32_t ListPicture::BlitToDisplay(Display* display, int32_t x, int32_t y, BlitMode mode, uint8_t opacity,
+int32_t ListPicture::BlitToDisplay(Display* display, int32_t x, int32_t y, int32_t width, int32_t height,
+                                   int32_t srcX, int32_t srcY, BlitMode mode, uint8_t opacity,
                                    int32_t rotation) {
     bool wanted = false;
-    int32_t result = 0;
     {
         std::lock_guard lock(mutex_);
         if (Empty() || display == nullptr) {
             return 0;
         }
-        const int32_t first = std::max(-y, 0);
-        const int32_t end = std::min(height_, -y + windowHeight_);
-        NoteWindow(first);
-        result = 1;
+        width = width == 0 ? width_ : width;
+        height = height == 0 ? height_ : height;
+        // Source row srcY lands on screen row y: only the rows between the screen's top and bottom
+        // are gathered, into one strip, so that the blit sees them as one picture (the colour key is
+        // taken from the first row drawn).
+        const int32_t first = std::max({srcY, srcY - y, 0});
+        const int32_t end = std::min({srcY + height, srcY - y + windowHeight_, height_});
+        NoteWindow(std::max(srcY - y, 0));
+        if (first >= end) {
+            return 1;
+        }
+        if (!strip_.SizePixels(width_, end - first)) {
+            return 0;
+        }
+        strip_.HasAlpha = 0;
         for (int32_t top = BandTopOf(first); top < end; top += BandHeight) {
             bool created = false;
-            Band* band = FetchBand(top, &created);
+            const Band* band = FetchBand(top, &created);
             if (band == nullptr) {
-                continue;
+                return 0;
             }
             wanted |= !band->RowsDone;
-            band->Pixels.BlitToDisplay(display, x, y + top, 0, 0, 0, 0, mode, opacity, rotation);
+            const int32_t from = std::max(first, top);
+            const int32_t to = std::min(end, top + band->Pixels.Height);
+            std::copy(band->Pixels.Pixels + static_cast<size_t>(from - top) * width_,
+                      band->Pixels.Pixels + static_cast<size_t>(to - top) * width_,
+                      strip_.Pixels + static_cast<size_t>(from - first) * width_);
         }
+        strip_.BlitToDisplay(display, x, y + (first - srcY), width, end - first, srcX, 0, mode, opacity,
+                             rotation);
     }
     if (wanted && rowsWanted_) {
         rowsWanted_();
     }
-    return result;
+    return 1;
 }
 
 int32_t ListPicture::CopyTo(Surface& out, int32_t width, int32_t height, int32_t x, int32_t y) {

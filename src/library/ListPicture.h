@@ -56,10 +56,10 @@ public:
     int32_t Height() const { return height_; }
     bool Empty() const { return width_ <= 0 || height_ <= 0; }
 
-    // Draws the picture with its top-left corner at (x, y) of the back buffer; only the part the
-    // screen shows is touched. Result as Surface::BlitToDisplay (0 for an empty picture).
-    int32_t BlitToDisplay(Display* display, int32_t x, int32_t y, BlitMode mode, uint8_t opacity,
-                          int32_t rotation);
+    // As Surface::BlitToDisplay: the rectangle (srcX, srcY, width, height) of the picture, 0 sizes for
+    // all of it, at (x, y) of the back buffer. Only the rows the screen shows are fetched.
+    int32_t BlitToDisplay(Display* display, int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX,
+                          int32_t srcY, BlitMode mode, uint8_t opacity, int32_t rotation);
     // As Surface::CopyFrom: width x height pixels from (x, y) of the picture into out.
     int32_t CopyTo(Surface& out, int32_t width, int32_t height, int32_t x, int32_t y);
 
@@ -99,7 +99,9 @@ private:
     int64_t backgroundStep_ = 0; // picture row to background row, in 8.8 fixed point
     Painter painter_;
     DeferredRows deferred_;
-    std::vector<std::unique_ptr<Band>> bands_; // stable addresses while the vector grows
+    std::vector<std::unique_ptr<Band>> bands_;
+    Surface
+        strip_; // the rows of one blit, gathered from the bands // stable addresses while the vector grows
     int32_t capacity_ = 0;
     uint64_t serial_ = 0;
     int32_t windowTop_ = 0; // the visible window's first picture row

@@ -74,13 +74,29 @@ TEST(ListPicture, DrawsTheVisibleWindowAsTheTallPictureWould) {
         ASSERT_EQ(got.Initialised, 1);
         got.Screen.Clear(0);
         want.Screen.Clear(0);
-        ASSERT_EQ(picture.BlitToDisplay(&got.Screen, 0, y, BlitMode::Copy, 32, 0), 1);
+        ASSERT_EQ(picture.BlitToDisplay(&got.Screen, 0, y, 0, 0, 0, 0, BlitMode::Copy, 32, 0), 1);
         full.BlitToDisplay(&want.Screen, 0, y, 0, 0, 0, 0, BlitMode::Copy, 32, 0);
         ASSERT_EQ(got.Back(), want.Back()) << "at " << y;
     }
+    // One row drawn again from a source rectangle, keyed, as a held row is; and a piece off the
+    // screen's bottom edge.
+    const struct {
+        int32_t X, Y, Width, Height, SrcX, SrcY;
+    } pieces[] = {{0, 40, 0, 28, 0, 250}, {3, 150, 9, 100, 2, 1100}, {0, -10, 16, 30, 0, 126}};
+    for (const auto& p : pieces) {
+        test::TestDisplay got(kWidth, kWindow), want(kWidth, kWindow);
+        got.Screen.Clear(0);
+        want.Screen.Clear(0);
+        ASSERT_EQ(picture.BlitToDisplay(&got.Screen, p.X, p.Y, p.Width, p.Height, p.SrcX, p.SrcY,
+                                        BlitMode::BlendColorKey, 32, 0),
+                  1);
+        full.BlitToDisplay(&want.Screen, p.X, p.Y, p.Width, p.Height, p.SrcX, p.SrcY, BlitMode::BlendColorKey,
+                           32, 0);
+        ASSERT_EQ(got.Back(), want.Back()) << "piece from " << p.SrcY;
+    }
     ListPicture empty;
     test::TestDisplay screen(kWidth, kWindow);
-    EXPECT_EQ(empty.BlitToDisplay(&screen.Screen, 0, 0, BlitMode::Copy, 32, 0), 0);
+    EXPECT_EQ(empty.BlitToDisplay(&screen.Screen, 0, 0, 0, 0, 0, 0, BlitMode::Copy, 32, 0), 0);
 }
 
 TEST(ListPicture, AFiftyThousandRowListHoldsAFewScreensOfPixels) {
@@ -123,7 +139,7 @@ TEST(ListPicture, DeferredRowsShowTheBackgroundUntilTheWorkerDrawsThemNearestFir
     picture.SetRowsWanted([&wanted] { ++wanted; });
 
     test::TestDisplay screen(kWidth, kWindow);
-    picture.BlitToDisplay(&screen.Screen, 0, -500, BlitMode::Copy, 32, 0);
+    picture.BlitToDisplay(&screen.Screen, 0, -500, 0, 0, 0, 0, BlitMode::Copy, 32, 0);
     EXPECT_GT(wanted, 0);
     Surface got, want;
     picture.CopyTo(got, kWidth, kWindow, 0, 500);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -246,13 +247,12 @@ void WriteLocked(const LineBytes& bytes) {
 }
 
 bool OpenLocked(const std::u16string& path) {
-    auto* file = new File();
+    auto file = std::make_unique<File>();
     // Locked, so a second copy that starts only to hand over to the running one cannot empty its log.
     if (!file->OpenWriteLocked(path)) {
-        delete file;
         return false;
     }
-    logFile = file;
+    logFile = file.release();
     LogPathLocked() = path;
     return true;
 }
@@ -264,9 +264,8 @@ void CloseLocked() {
     LineBytes quit;
     BuildLine(u"quit", &quit);
     WriteLocked(quit);
-    File* file = logFile.exchange(nullptr);
+    const std::unique_ptr<File> file(logFile.exchange(nullptr));
     file->Sync();
-    delete file;
     LogPathLocked().clear();
 }
 

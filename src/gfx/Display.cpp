@@ -1,10 +1,11 @@
 #include "gfx/Display.h"
+#include "library/NoCase.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/files/Path.h"
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace zeplo {
@@ -16,22 +17,6 @@ constexpr int32_t WindowPath = 2;
 // Devices whose frame buffer is known to work better than their accelerated path.
 constexpr std::array<std::u16string_view, 6> FramebufferDevices{u"TITA100", u"VOGU100", u"NIKI100",
                                                                 u"Kaiser",  u"Polaris", u"P3050"};
-
-char16_t FoldCase(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool PrefersFramebuffer(std::u16string_view oemText) {
     for (std::u16string_view name : FramebufferDevices) {
@@ -112,7 +97,8 @@ int32_t Display::Init(DisplayTarget* window, int32_t preferredPath, const Displa
     Height = frame_.Height;
 
     BackBufferBytes = Width * Height * static_cast<int32_t>(sizeof(uint16_t));
-    BackBuffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(BackBufferBytes), 1));
+    backBuffer_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(BackBufferBytes)]());
+    BackBuffer = backBuffer_.get();
     if (BackBuffer == nullptr) {
         backend_.reset();
         LastError = DisplayErrorNoMemory;
@@ -165,7 +151,7 @@ int32_t Display::Resume() {
 
 int32_t Display::Destroy() {
     backend_.reset();
-    std::free(BackBuffer);
+    backBuffer_.reset();
     BackBuffer = nullptr;
     FrameBuffer = nullptr;
     Origin90 = nullptr;

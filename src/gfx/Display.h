@@ -17,9 +17,6 @@ enum class DisplayMode : int32_t {
     DirectDraw = 2,     // the window's renderer
 };
 
-inline constexpr int32_t DisplayFormatRgb565 = 0x80;
-inline constexpr int32_t DisplayFormatRgb555 = 0x40;
-
 inline constexpr int32_t DisplayErrorNoScreen = 100;
 inline constexpr int32_t DisplayErrorNoMemory = 102;
 inline constexpr int32_t DisplayErrorSuspended = 105;
@@ -107,7 +104,8 @@ private:
     void PresentFadeFrame(bool first, uint32_t& lastPresentMs);
 
     std::unique_ptr<DisplayBackend> backend_;
-    FrameLayout frame_; // normalised frame layout that Present copies to
+    std::unique_ptr<uint8_t[]> backBuffer_; // what BackBuffer points into
+    FrameLayout frame_;                     // normalised frame layout that Present copies to
     std::u16string errorText_;
 };
 

@@ -4,8 +4,9 @@
 #include "platform/thread/Tick.h"
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace zeplo {
 namespace {
@@ -116,21 +117,20 @@ void Display::FadeIn(int32_t step) {
         return;
     }
     step = std::max(step, 1);
-    uint16_t* saved = static_cast<uint16_t*>(std::malloc(static_cast<size_t>(BackBufferBytes)));
+    const size_t count = static_cast<size_t>(Width) * Height;
+    const std::unique_ptr<uint16_t[]> saved(new (std::nothrow) uint16_t[count]);
     if (saved == nullptr) {
         return;
     }
     uint16_t* pixels = reinterpret_cast<uint16_t*>(BackBuffer);
-    const size_t count = static_cast<size_t>(Width) * Height;
     BeginDraw();
-    std::memcpy(saved, pixels, static_cast<size_t>(BackBufferBytes));
+    std::memcpy(saved.get(), pixels, static_cast<size_t>(BackBufferBytes));
     uint32_t lastPresent = 0;
     for (int32_t level = 8; level <= 32; level += step) {
-        ScaleRow(pixels, saved, count, static_cast<uint32_t>(level));
+        ScaleRow(pixels, saved.get(), count, static_cast<uint32_t>(level));
         PresentFadeFrame(level == 8, lastPresent);
     }
     EndDraw();
-    std::free(saved);
 }
 
 } // namespace zeplo

@@ -11,23 +11,21 @@ namespace zeplo {
 namespace {
 
 constexpr const char* DefaultDevice = "/dev/fb0";
-constexpr int32_t FormatRgb565 = 0x80;
-constexpr int32_t FormatRgb555 = 0x40;
 
 bool IsField(const FramebufferBitField& field, uint32_t offset, uint32_t length) {
     return field.Offset == offset && field.Length == length;
 }
 
-// 0x80 for RGB565, 0x40 for RGB555, 0 for anything else.
+// The format flag of an RGB565 or RGB555 frame buffer, 0 for anything else.
 int32_t FormatOf(const FramebufferInfo& info) {
     if (info.BitsPerPixel != 16 || !IsField(info.Blue, 0, 5)) {
         return 0;
     }
     if (IsField(info.Red, 11, 5) && IsField(info.Green, 5, 6)) {
-        return FormatRgb565;
+        return DisplayFormatRgb565;
     }
     if (IsField(info.Red, 10, 5) && IsField(info.Green, 5, 5)) {
-        return FormatRgb555;
+        return DisplayFormatRgb555;
     }
     return 0;
 }

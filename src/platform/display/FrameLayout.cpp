@@ -6,7 +6,6 @@ namespace zeplo {
 namespace {
 
 constexpr int32_t PixelBytes = static_cast<int32_t>(sizeof(uint16_t));
-constexpr int32_t FormatRgb555 = 0x40;
 
 uint16_t ToRgb555(uint16_t pixel) {
     return static_cast<uint16_t>((pixel & 0x1F) | ((pixel >> 6) << 5));
@@ -28,7 +27,7 @@ void NormaliseFrameLayout(FrameLayout& layout) {
 }
 
 void CopyToFrame(const uint16_t* pixels, const FrameLayout& layout) {
-    const bool rgb555 = layout.FormatFlags == FormatRgb555;
+    const bool rgb555 = layout.FormatFlags == DisplayFormatRgb555;
     const size_t rowBytes = static_cast<size_t>(layout.Width) * PixelBytes;
     if (!rgb555 && layout.XStride == PixelBytes && layout.YStride == layout.Width * PixelBytes) {
         std::memcpy(layout.FrameBuffer, pixels, rowBytes * layout.Height);

@@ -3,6 +3,10 @@
 
 namespace zeplo {
 
+// The pixel formats a frame buffer may have, as FormatFlags values.
+inline constexpr int32_t DisplayFormatRgb565 = 0x80;
+inline constexpr int32_t DisplayFormatRgb555 = 0x40;
+
 // Where the screen's pixels are and how they are laid out, as a display backend reports it.
 struct FrameLayout {
     uint8_t* FrameBuffer = nullptr; // first pixel; null when the backend takes frames in Present
@@ -11,7 +15,7 @@ struct FrameLayout {
     int32_t XStride = 0; // bytes between horizontally adjacent pixels
     int32_t YStride = 0; // bytes between vertically adjacent pixels
     int32_t BitsPerPixel = 0;
-    int32_t FormatFlags = 0; // 0x80 RGB565, 0x40 RGB555
+    int32_t FormatFlags = 0; // DisplayFormatRgb565 or DisplayFormatRgb555
 };
 
 // A frame buffer whose rows run against the native x direction (negative x stride) is addressed

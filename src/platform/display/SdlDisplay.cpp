@@ -7,8 +7,6 @@
 namespace zeplo {
 namespace {
 
-constexpr int32_t FormatRgb565 = 0x80;
-
 // The back buffer goes to a streaming RGB565 texture of the window's renderer, which scales it to
 // the window if the two differ.
 class SdlDisplay final : public DisplayBackend {
@@ -55,7 +53,7 @@ public:
         layout.XStride = 2;
         layout.YStride = width_ * 2;
         layout.BitsPerPixel = 16;
-        layout.FormatFlags = FormatRgb565;
+        layout.FormatFlags = DisplayFormatRgb565;
         return true;
     }
 

@@ -20,7 +20,7 @@ struct GlyphCoverage {
 };
 
 // One opened font file with its shaper. Sizes are cell heights: the face is scaled so that its
-// ascent plus descent fill the asked number of pixels, which is what the design's heights mean.
+// ascent plus descent fill the asked number of pixels, so a line is exactly as high as the layout asks.
 class FontFace {
 public:
     FontFace(FT_Face face, bool embolden);

@@ -44,15 +44,13 @@ private:
 
 } // namespace
 
-MessageQueue::MessageQueue() : waiter_(new ConditionWaiter) {
-    ownWaiter_ = waiter_;
+MessageQueue::MessageQueue() : ownWaiter_(std::make_unique<ConditionWaiter>()) {
+    waiter_ = ownWaiter_.get();
 }
 
 MessageQueue::MessageQueue(MessageWaiter* waiter) : waiter_(waiter) {}
 
-MessageQueue::~MessageQueue() {
-    delete ownWaiter_;
-}
+MessageQueue::~MessageQueue() = default;
 
 bool MessageQueue::Post(uint32_t message, uint64_t wParam, int64_t lParam) {
     {

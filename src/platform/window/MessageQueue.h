@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace zeplo {
@@ -57,8 +58,8 @@ private:
     // When the next timer is due; the largest value when none runs.
     uint64_t NextDueMs() const;
 
+    std::unique_ptr<MessageWaiter> ownWaiter_; // a queue without a window waits on its own
     MessageWaiter* waiter_;
-    MessageWaiter* ownWaiter_ = nullptr;
     mutable std::mutex mutex_;
     std::deque<Message> posted_;
     std::map<uint32_t, Timer> timers_;

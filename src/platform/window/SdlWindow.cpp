@@ -12,7 +12,7 @@
 namespace zeplo {
 namespace {
 
-// Windows' key-down lParam bit 30: the key was already down (an auto-repeat).
+// The key-down lParam's bit 30: the key was already down (an auto-repeat).
 constexpr int64_t kKeyWasDown = int64_t{1} << 30;
 
 uint32_t VirtualKeyOf(int32_t keycode) {

@@ -17,8 +17,9 @@ struct CliRun {
     std::string Output; // standard output and standard error together
 };
 
-CliRun RunCli(const std::string& arguments) {
-    const std::string command = std::string(ZEPLO_BINARY_DIR) + "/zeplo-cli " + arguments + " 2>&1";
+CliRun RunCli(const std::string& arguments, const std::string& environment = "") {
+    const std::string command =
+        environment + " " + std::string(ZEPLO_BINARY_DIR) + "/zeplo-cli " + arguments + " 2>&1";
     CliRun run{-1, {}};
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -155,6 +156,24 @@ TEST(ZeploCli, ATruncatedFileDecodesWhatItHolds) {
     EXPECT_EQ(WaveSamples(out), DecodeWithLibmad(cut));
     std::remove(path.c_str());
     std::remove(out.c_str());
+}
+
+// Into a pipe the progress is plain lines: one per track here, without escapes or carriage returns.
+TEST(ZeploCliPlay, ProgressIntoAPipeIsOneLinePerChange) {
+    const std::string first = Mp3Fixture("tagged.mp3");
+    const std::string second = std::string(ZEPLO_SOURCE_DIR) + "/tests/fixtures/audio/pcm8.wav";
+    const CliRun run = RunCli("play " + first + " " + second + " </dev/null",
+                              "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Temp("play.raw"));
+    std::remove(Temp("play.raw").c_str());
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(run.Output.find_first_of("\r\x1b"), std::string::npos) << run.Output;
+    for (const std::string& file : {first, second}) {
+        // SDL's disk driver adds lines of its own.
+        const std::string line = "0:00 / 0:01  " + file + "\n";
+        const size_t at = run.Output.find(line);
+        EXPECT_NE(at, std::string::npos) << run.Output;
+        EXPECT_EQ(run.Output.find(line, at + 1), std::string::npos) << run.Output;
+    }
 }
 
 TEST(ZeploCli, UsageErrorsExitWithTwo) {

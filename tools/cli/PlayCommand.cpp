@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <memory>
 
+#include <unistd.h>
+
 #include "CliOptions.h"
+#include "ProgressLine.h"
 #include "RawTerminal.h"
 #include "engine/PlayerEngine.h"
 #include "platform/window/MessageQueue.h"
@@ -14,21 +17,9 @@ namespace {
 constexpr int32_t kSeekStepMs = 10000;
 constexpr uint32_t kKeyPollMs = 100;
 
-void PrintProgress(PlayerEngine& engine, const std::string& file) {
-    if (engine.GetStatus() == PlayerStatus::Stopped) {
-        return; // the track has ended and its position is back at 0
-    }
-    const uint32_t position = engine.GetPosition() / 1000;
-    const uint32_t duration = engine.GetDuration() / 1000;
-    const char* state = engine.GetStatus() == PlayerStatus::Paused ? " (paused)" : "";
-    std::printf("\r%u:%02u / %u:%02u  %s%s\x1b[K", position / 60, position % 60, duration / 60, duration % 60,
-                file.c_str(), state);
-    std::fflush(stdout);
-}
-
 // True when the track ended by itself; false when the user quit.
-bool PlayUntilEnd(PlayerEngine& engine, MessageQueue& queue, RawTerminal& terminal, const std::string& file,
-                  bool& failed) {
+bool PlayUntilEnd(PlayerEngine& engine, MessageQueue& queue, RawTerminal& terminal, ProgressLine& progress,
+                  const std::string& file, bool& failed) {
     for (;;) {
         Message message;
         while (queue.GetWithin(message, 0)) {
@@ -38,7 +29,7 @@ bool PlayUntilEnd(PlayerEngine& engine, MessageQueue& queue, RawTerminal& termin
                 return true;
             }
         }
-        PrintProgress(engine, file);
+        progress.Show(engine.GetStatus(), engine.GetPosition(), engine.GetDuration(), file);
         switch (terminal.ReadKey(kKeyPollMs)) {
         case CliKey::Space:
             engine.Pause();
@@ -76,6 +67,7 @@ int RunPlay(const std::vector<std::string>& args) {
         return kExitNotOpened;
     }
     RawTerminal terminal;
+    ProgressLine progress(stdout, ::isatty(STDOUT_FILENO) != 0);
     int result = kExitOk;
     bool first = true;
     for (const std::string& file : options.Files) {
@@ -92,11 +84,11 @@ int RunPlay(const std::vector<std::string>& args) {
         bool failed = false;
         if (engine->Play() == 0) {
             failed = true;
-        } else if (!PlayUntilEnd(*engine, queue, terminal, file, failed)) {
-            std::printf("\n");
+        } else if (!PlayUntilEnd(*engine, queue, terminal, progress, file, failed)) {
+            progress.Finish();
             break;
         }
-        std::printf("\n");
+        progress.Finish();
         if (failed) {
             std::fprintf(stderr, "zeplo-cli: playback of %s failed\n", file.c_str());
             result = kExitNotOpened;

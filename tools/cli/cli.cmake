@@ -1,6 +1,6 @@
 # zeplo-cli: the engine's command-line front end.
 zeplo_library(zeplo_cli_commands
-  SOURCES CliOptions.cpp InfoCommand.cpp DecodeCommand.cpp PlayCommand.cpp RawTerminal.cpp
+  SOURCES CliOptions.cpp InfoCommand.cpp DecodeCommand.cpp PlayCommand.cpp ProgressLine.cpp RawTerminal.cpp
   LIBS zeplo_engine zeplo_platform_files zeplo_platform_window)
 
 add_executable(zeplo-cli Main.cpp)

@@ -1,0 +1,32 @@
+#include "ProgressLine.h"
+
+namespace zeplo {
+
+void ProgressLine::Show(PlayerStatus status, uint32_t positionMs, uint32_t durationMs,
+                        const std::string& title) {
+    // Starting lasts a moment before Playing: a line of its own would only repeat the next one.
+    if (status == PlayerStatus::Stopped || (!live_ && status == PlayerStatus::Starting)) {
+        return;
+    }
+    if (!live_ && shown_ && status == lastStatus_ && title == lastTitle_) {
+        return;
+    }
+    shown_ = true;
+    lastStatus_ = status;
+    lastTitle_ = title;
+    const uint32_t position = positionMs / 1000;
+    const uint32_t duration = durationMs / 1000;
+    const char* state = status == PlayerStatus::Paused ? " (paused)" : "";
+    std::fprintf(out_, live_ ? "\r%u:%02u / %u:%02u  %s%s\x1b[K" : "%u:%02u / %u:%02u  %s%s\n", position / 60,
+                 position % 60, duration / 60, duration % 60, title.c_str(), state);
+    std::fflush(out_);
+}
+
+void ProgressLine::Finish() {
+    if (live_ && shown_) {
+        std::fputc('\n', out_);
+    }
+    shown_ = false;
+}
+
+} // namespace zeplo

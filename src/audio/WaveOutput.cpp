@@ -275,10 +275,14 @@ void WaveOutput::DirectDone(WaveHeader* header) {
         self->MeasurePeaks(*header);
     }
     CountedLockGuard ringLock(self->lockA_);
-    self->freeEvent_.Set();
     // A reset has already zeroed the count of the buffers it hands back.
     if (self->queued_.load() > 0) {
         self->queued_ -= 1;
+    }
+    // A decoder waiting for a full ring is woken once half of it is free, not for every buffer: it
+    // then fills several in one go instead of trading a context switch per buffer with the device.
+    if (self->queued_.load() <= self->ringCount_ / 2) {
+        self->freeEvent_.Set();
     }
 }
 

@@ -10,9 +10,12 @@
 namespace zeplo {
 namespace {
 
-// Writes each buffer to the sink as soon as it is queued and the device is not paused, then hands it
-// back, all from a thread of its own: completion notices never come from inside Write, exactly as
-// with a real device, so the caller's bookkeeping sees the same order of events.
+// Writes the queued buffers to the sink while the device is not paused, then hands each back, all from
+// a thread of its own: completion notices never come from inside Write, exactly as with a real
+// device, so the caller's bookkeeping sees the same order of events. The thread is woken for half of
+// the prepared buffers at a time rather than for each one, since a wake-up costs more than writing a
+// buffer; a position query (a caller waiting for the output to drain), a restart or the end hand over
+// a smaller rest.
 class FileAudioDevice final : public AudioDevice {
 public:
     FileAudioDevice(const PcmFormat& format, AudioDoneProc done, std::shared_ptr<AudioSink> sink)
@@ -30,7 +33,11 @@ public:
     }
 
     AudioResult Prepare(WaveHeader* header) override {
-        header->Flags |= kWaveHeaderPrepared;
+        std::lock_guard lock(mutex_);
+        if ((header->Flags & kWaveHeaderPrepared) == 0) {
+            header->Flags |= kWaveHeaderPrepared;
+            ++prepared_;
+        }
         return AudioResult::Ok;
     }
 
@@ -39,11 +46,15 @@ public:
         if ((header->Flags & kWaveHeaderInQueue) != 0) {
             return AudioResult::Error;
         }
-        header->Flags &= ~kWaveHeaderPrepared;
+        if ((header->Flags & kWaveHeaderPrepared) != 0) {
+            header->Flags &= ~kWaveHeaderPrepared;
+            --prepared_;
+        }
         return AudioResult::Ok;
     }
 
     AudioResult Write(WaveHeader* header) override {
+        bool wake = false;
         {
             std::lock_guard lock(mutex_);
             if ((header->Flags & kWaveHeaderPrepared) == 0 || (header->Flags & kWaveHeaderInQueue) != 0) {
@@ -57,8 +68,12 @@ public:
                 head_ = header;
             }
             tail_ = header;
+            ++queued_;
+            wake = waiting_ && queued_ >= Batch();
         }
-        wake_.notify_all();
+        if (wake) {
+            wake_.notify_all();
+        }
         return AudioResult::Ok;
     }
 
@@ -72,6 +87,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             paused_ = false;
+            flush_ = true;
         }
         wake_.notify_all();
         return AudioResult::Ok;
@@ -85,8 +101,19 @@ public:
     }
 
     AudioResult GetPosition(uint64_t& frames) override {
-        std::lock_guard lock(mutex_);
-        frames = bytesPlayed_ / format_.BlockAlign;
+        bool wake = false;
+        {
+            std::lock_guard lock(mutex_);
+            frames = bytesPlayed_ / format_.BlockAlign;
+            // Whoever asks may be waiting for the rest to play.
+            if (waiting_ && head_ != nullptr && !flush_) {
+                flush_ = true;
+                wake = true;
+            }
+        }
+        if (wake) {
+            wake_.notify_all();
+        }
         return AudioResult::Ok;
     }
 
@@ -103,6 +130,9 @@ public:
     }
 
 private:
+    // Buffers worth one wake-up of the thread.
+    uint32_t Batch() const { return prepared_ > 2 ? prepared_ / 2 : 1; }
+
     static void MarkDone(WaveHeader* header) {
         header->Next = nullptr;
         header->Flags = (header->Flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
@@ -116,6 +146,7 @@ private:
             std::unique_lock lock(mutex_);
             returned = head_;
             head_ = tail_ = nullptr;
+            queued_ = 0;
             idle_.wait(lock, [this] { return !delivering_; });
         }
         while (returned != nullptr) {
@@ -129,14 +160,22 @@ private:
     void Run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return quit_ || (!paused_ && head_ != nullptr); });
+            if (head_ == nullptr || paused_) {
+                waiting_ = true;
+                wake_.wait(lock, [this] {
+                    return quit_ || (!paused_ && head_ != nullptr && (flush_ || queued_ >= Batch()));
+                });
+                waiting_ = false;
+            }
             if (quit_) {
                 return;
             }
             WaveHeader* header = head_;
             head_ = header->Next;
+            --queued_;
             if (head_ == nullptr) {
                 tail_ = nullptr;
+                flush_ = false;
             }
             const uint32_t volume = volume_ & 0xFFFF;
             delivering_ = true;
@@ -175,7 +214,11 @@ private:
     WaveHeader* tail_ = nullptr;
     uint64_t bytesPlayed_ = 0;
     uint32_t volume_ = kUnityVolume;
+    uint32_t prepared_ = 0; // headers prepared and not unprepared: the caller's ring
+    uint32_t queued_ = 0;   // headers in the queue
     bool paused_ = false;
+    bool waiting_ = false; // the thread sleeps until a batch is queued
+    bool flush_ = false;   // hand over what is queued without waiting for a whole batch
     bool delivering_ = false;
     bool quit_ = false;
     std::vector<uint8_t> scaled_; // the worker's; grows to the largest buffer once

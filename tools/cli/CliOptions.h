@@ -28,7 +28,8 @@ struct CliOptions {
     bool ExactLength = false;
     bool FadeIn = false;
     bool BufferThread = false;
-    std::vector<std::string> Files; // the arguments that are not options, in order
+    std::optional<int32_t> BufferMs; // set by the command, not an option
+    std::vector<std::string> Files;  // the arguments that are not options, in order
 };
 
 // Parses the arguments after the command name; false with a message in error on a bad option.

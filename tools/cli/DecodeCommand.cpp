@@ -14,6 +14,9 @@ namespace zeplo {
 namespace {
 
 constexpr uint32_t kPollMs = 5;
+// The unpaced output has no latency to keep short: a deep ring lets the decoder and the device hand
+// over many buffers per wake-up (a third of the CPU cost of the hand-overs at 500 ms).
+constexpr int32_t kDecodeBufferMs = 2000;
 
 // Waits for the engine's Stopped status; true when playback ended without an error. The queue is
 // looked at in passes rather than woken for each of the thousands of level messages, which would cost
@@ -45,6 +48,7 @@ int RunDecode(const std::vector<std::string>& args) {
                      error.c_str());
         return kExitUsage;
     }
+    options.BufferMs = kDecodeBufferMs;
     const std::string& input = options.Files[0];
     const std::string& output = options.Files[1];
     std::FILE* file = std::fopen(output.c_str(), "wb");
@@ -52,6 +56,8 @@ int RunDecode(const std::vector<std::string>& args) {
         std::fprintf(stderr, "zeplo-cli: cannot write %s\n", output.c_str());
         return kExitNotOpened;
     }
+    // Whole output buffers arrive: each goes out in one system call, not copied through stdio's.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     bool ok = false;
     {
         MessageQueue queue; // declared first: the decoder thread may post until the engine is gone

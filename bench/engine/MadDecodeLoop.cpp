@@ -1,9 +1,11 @@
 // The baseline of the engine decode benchmark: a plain libmad loop over a whole MP3 file with the
-// engine's rounding (half an output step, clipped), writing a 16-bit RIFF/WAVE file.
-//   mad-decode-loop IN.mp3 OUT.wav
+// engine's rounding (half an output step, clipped), writing a 16-bit RIFF/WAVE file, or with "-" for
+// OUT converting the samples and discarding them (the baseline of the CPU comparison).
+//   mad-decode-loop IN.mp3 OUT.wav|-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <mad.h>
@@ -43,12 +45,13 @@ void WriteWaveHeader(std::FILE* out, uint32_t channels, uint32_t rate, uint32_t 
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: mad-decode-loop IN.mp3 OUT.wav\n");
+        std::fprintf(stderr, "usage: mad-decode-loop IN.mp3 OUT.wav|-\n");
         return 2;
     }
+    const bool discard = std::strcmp(argv[2], "-") == 0;
     std::FILE* in = std::fopen(argv[1], "rb");
-    std::FILE* out = std::fopen(argv[2], "wb");
-    if (in == nullptr || out == nullptr) {
+    std::FILE* out = discard ? nullptr : std::fopen(argv[2], "wb");
+    if (in == nullptr || (out == nullptr && !discard)) {
         std::fprintf(stderr, "mad-decode-loop: cannot open the files\n");
         return 1;
     }
@@ -73,10 +76,13 @@ int main(int argc, char** argv) {
     mad_synth_init(&synth);
     mad_stream_buffer(&stream, file.data() + start, file.size() - start);
 
-    WriteWaveHeader(out, 2, 44100, 0);
+    if (!discard) {
+        WriteWaveHeader(out, 2, 44100, 0);
+    }
     uint32_t channels = 2;
     uint32_t rate = 44100;
     uint32_t dataBytes = 0;
+    uint32_t checksum = 0;
     std::vector<uint8_t> pcm(1152 * 4);
     for (;;) {
         if (mad_frame_decode(&frame, &stream) != 0) {
@@ -97,11 +103,19 @@ int main(int argc, char** argv) {
             }
         }
         const auto bytes = static_cast<uint32_t>(at - pcm.data());
-        std::fwrite(pcm.data(), 1, bytes, out);
+        if (discard) {
+            checksum += pcm[bytes / 2]; // keeps the conversion from being optimised away
+        } else {
+            std::fwrite(pcm.data(), 1, bytes, out);
+        }
         dataBytes += bytes;
     }
     mad_frame_finish(&frame);
     mad_stream_finish(&stream);
+    if (discard) {
+        std::printf("%u bytes, checksum %u\n", dataBytes, checksum);
+        return 0;
+    }
     WriteWaveHeader(out, channels, rate, dataBytes);
     return std::fclose(out) == 0 ? 0 : 1;
 }

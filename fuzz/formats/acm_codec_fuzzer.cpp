@@ -11,8 +11,8 @@ namespace {
 
 constexpr uint16_t Tags[] = {FUZZ_TAGS};
 
-constexpr uint8_t SubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 } // namespace
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     WaveFormatEx head{
-        extensible ? WaveFormatExtensible : tag, channels, 22050, 22050u * blockAlign, blockAlign, bits, 0};
+        extensible ? kWaveFormatExtensible : tag, channels, 22050, 22050u * blockAlign, blockAlign, bits, 0};
     std::vector<uint8_t> chunk(sizeof(head));
     std::vector<uint8_t> extra(data, data + extraBytes);
     if (extensible) {
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         extra.assign(8, 0);
         extra[6] = static_cast<uint8_t>(tag);
         extra[7] = static_cast<uint8_t>(tag >> 8);
-        extra.insert(extra.end(), SubFormatTail, SubFormatTail + 14);
+        extra.insert(extra.end(), kSubFormatTail, kSubFormatTail + 14);
         extra[0] = static_cast<uint8_t>(bits);
     }
     head.ExtraSize = static_cast<uint16_t>(extra.size());

@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // As the play loop does: pieces sized for one output buffer, at most 4096 bytes.
-    std::vector<uint8_t> source(WavSource::SourcePieceBytes);
+    std::vector<uint8_t> source(WavSource::kSourcePieceBytes);
     std::vector<uint8_t> output(4096);
     while (state.DataRead < state.DataSize || state.Stream.HasPendingOutput()) {
         uint32_t want = std::min({state.Stream.SourceSizeFor(static_cast<uint32_t>(output.size())),
-                                  state.DataSize - state.DataRead, WavSource::SourcePieceBytes});
+                                  state.DataSize - state.DataRead, WavSource::kSourcePieceBytes});
         uint32_t got = 0;
         if (want > 0 && (!reader.Read(source.data(), want, &got) || got == 0)) {
             break;

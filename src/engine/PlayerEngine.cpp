@@ -249,7 +249,7 @@ void PlayerEngine::GetStreamFormat(FormatSummary& summary) const {
 }
 
 void PlayerEngine::GetGenreName(int32_t genre, std::u16string& name) {
-    if (genre >= 0 && genre < GenreCount) {
+    if (genre >= 0 && genre < kGenreCount) {
         name = GenreNames[genre];
     }
 }

@@ -2,7 +2,7 @@
 
 namespace zeplo {
 
-const char16_t* const GenreNames[GenreCount] = {
+const char16_t* const GenreNames[kGenreCount] = {
     u"Blues",
     u"Classic Rock",
     u"Country",

@@ -80,7 +80,7 @@ bool MapGenre(const char16_t* text, char16_t* destination, int32_t capacity) {
         if (close != std::u16string::npos) {
             genre.resize(close);
             const int32_t index = DecimalValue(genre.c_str() + 1);
-            if (index >= 0 && index < GenreCount) {
+            if (index >= 0 && index < kGenreCount) {
                 genre = GenreNames[index];
             }
         }

@@ -11,7 +11,7 @@ namespace zeplo {
 
 namespace {
 
-constexpr uint32_t TagBytes = 128;
+constexpr uint32_t kTagBytes = 128;
 
 // A space-padded field loses its trailing spaces; a zero-padded one keeps spaces before its first zero.
 void ConvertField(const uint8_t* field, uint32_t count, char16_t* destination) {
@@ -27,10 +27,10 @@ void ConvertField(const uint8_t* field, uint32_t count, char16_t* destination) {
 
 bool ReadId3v1(FileReader& file, TrackInfo& info) {
     const uint64_t saved = file.Seek(0, SeekOrigin::Current);
-    uint8_t tag[TagBytes];
+    uint8_t tag[kTagBytes];
     uint32_t got = 0;
-    const bool found = file.Seek(-int64_t{TagBytes}, SeekOrigin::End) != NoPosition &&
-                       file.Read(tag, TagBytes, &got) && got == TagBytes && std::memcmp(tag, "TAG", 3) == 0;
+    const bool found = file.Seek(-int64_t{kTagBytes}, SeekOrigin::End) != NoPosition &&
+                       file.Read(tag, kTagBytes, &got) && got == kTagBytes && std::memcmp(tag, "TAG", 3) == 0;
     if (found) {
         char year[5] = {};
         std::memcpy(year, tag + 93, 4);
@@ -45,7 +45,7 @@ bool ReadId3v1(FileReader& file, TrackInfo& info) {
         }
         ConvertField(tag + 97, commentBytes, info.Comment);
         const uint8_t genre = tag[127];
-        if (genre < GenreCount) {
+        if (genre < kGenreCount) {
             std::char_traits<char16_t>::copy(info.Genre, GenreNames[genre],
                                              std::char_traits<char16_t>::length(GenreNames[genre]) + 1);
         } else {

@@ -12,8 +12,8 @@ namespace zeplo {
 
 namespace {
 
-constexpr uint32_t TagHeaderBytes = 10;
-constexpr uint8_t ExtendedHeaderFlag = 0x40;
+constexpr uint32_t kTagHeaderBytes = 10;
+constexpr uint8_t kExtendedHeaderFlag = 0x40;
 
 uint32_t BigEndian(const uint8_t* bytes, int32_t count) {
     uint32_t value = 0;
@@ -162,16 +162,16 @@ void FrameWalk::Handle(const uint8_t* id, const uint8_t* text, uint32_t length, 
 } // namespace
 
 bool ParseId3v2(const uint8_t* bytes, uint32_t length, TrackInfo& info) {
-    if (length < TagHeaderBytes || !IsTagHeader(bytes)) {
+    if (length < kTagHeaderBytes || !IsTagHeader(bytes)) {
         return false;
     }
     const uint8_t version = bytes[3];
     const uint32_t frameHeaderBytes = version >= 3 ? 10 : 6;
-    if (length < TagHeaderBytes + frameHeaderBytes) {
+    if (length < kTagHeaderBytes + frameHeaderBytes) {
         return false;
     }
-    FrameWalk walk(bytes + TagHeaderBytes, std::min(TagSize(bytes), length - TagHeaderBytes), version);
-    if (version >= 3 && (bytes[5] & ExtendedHeaderFlag) != 0) {
+    FrameWalk walk(bytes + kTagHeaderBytes, std::min(TagSize(bytes), length - kTagHeaderBytes), version);
+    if (version >= 3 && (bytes[5] & kExtendedHeaderFlag) != 0) {
         walk.SkipExtendedHeader();
     }
     walk.Run(info);
@@ -181,19 +181,19 @@ bool ParseId3v2(const uint8_t* bytes, uint32_t length, TrackInfo& info) {
 bool ReadId3v2(FileReader& file, TrackInfo& info) {
     const uint64_t saved = file.Seek(0, SeekOrigin::Current);
     bool result = false;
-    uint8_t header[TagHeaderBytes];
+    uint8_t header[kTagHeaderBytes];
     uint32_t got = 0;
-    if (file.Seek(0, SeekOrigin::Begin) == 0 && file.Read(header, TagHeaderBytes, &got) &&
-        got == TagHeaderBytes && IsTagHeader(header)) {
+    if (file.Seek(0, SeekOrigin::Begin) == 0 && file.Read(header, kTagHeaderBytes, &got) &&
+        got == kTagHeaderBytes && IsTagHeader(header)) {
         const uint32_t size = TagSize(header);
         // A lying size never allocates more than the file could deliver.
-        if (uint64_t{size} + TagHeaderBytes <= file.GetSize()) {
-            std::unique_ptr<uint8_t[]> tag(new (std::nothrow) uint8_t[size + TagHeaderBytes]);
+        if (uint64_t{size} + kTagHeaderBytes <= file.GetSize()) {
+            std::unique_ptr<uint8_t[]> tag(new (std::nothrow) uint8_t[size + kTagHeaderBytes]);
             if (tag != nullptr) {
-                std::memcpy(tag.get(), header, TagHeaderBytes);
+                std::memcpy(tag.get(), header, kTagHeaderBytes);
                 uint32_t tagRead = 0;
-                if (file.Read(tag.get() + TagHeaderBytes, size, &tagRead) && tagRead == size) {
-                    result = ParseId3v2(tag.get(), size + TagHeaderBytes, info);
+                if (file.Read(tag.get() + kTagHeaderBytes, size, &tagRead) && tagRead == size) {
+                    result = ParseId3v2(tag.get(), size + kTagHeaderBytes, info);
                 }
             }
         }

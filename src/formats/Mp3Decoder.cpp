@@ -8,7 +8,7 @@
 
 namespace zeplo {
 
-static_assert(Mp3Decoder::GuardBytes == MAD_BUFFER_GUARD);
+static_assert(Mp3Decoder::kGuardBytes == MAD_BUFFER_GUARD);
 
 struct Mp3Decoder::Mad {
     mad_stream stream;
@@ -51,18 +51,18 @@ void WriteSamples(const mad_pcm& pcm, uint32_t first, uint32_t count, uint8_t* o
 
 int32_t MapMadError(mad_error error) {
     if (error == MAD_ERROR_BUFLEN) {
-        return Mp3Decoder::NeedInput;
+        return Mp3Decoder::kNeedInput;
     }
     if ((error & 0xFF00) != 0) {
-        return Mp3Decoder::RecoverableError;
+        return Mp3Decoder::kRecoverableError;
     }
-    return Mp3Decoder::FatalError;
+    return Mp3Decoder::kFatalError;
 }
 
 } // namespace
 
 Mp3Decoder::Mp3Decoder(Mad* mad) : mad_(mad) {
-    std::fill_n(subbandGains_, 32, UnityGain);
+    std::fill_n(subbandGains_, 32, kUnityGain);
 }
 
 Mp3Decoder* Mp3Decoder::Create() {
@@ -154,10 +154,10 @@ int32_t Mp3Decoder::Decode(const uint8_t* input, uint32_t inputLength, uint8_t* 
     if (pendingFrames_ != 0) {
         *produced = WritePending(output, capacity);
         if (pendingFrames_ != 0) {
-            return OutputFull;
+            return kOutputFull;
         }
         if (inputLength == 0) {
-            return FrameDone;
+            return kFrameDone;
         }
         output += *produced;
         capacity -= *produced;
@@ -182,7 +182,7 @@ int32_t Mp3Decoder::Decode(const uint8_t* input, uint32_t inputLength, uint8_t* 
     *produced += fitting * bytesPerFrame;
     *consumed = static_cast<uint32_t>(stream.next_frame - input);
     pendingFrames_ = static_cast<int32_t>(pcm.length - fitting);
-    return pendingFrames_ != 0 ? OutputFull : FrameDone;
+    return pendingFrames_ != 0 ? kOutputFull : kFrameDone;
 }
 
 } // namespace zeplo

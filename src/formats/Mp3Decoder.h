@@ -15,15 +15,15 @@ inline constexpr uint8_t BandOfSubband[32] = {0, 1, 2, 3, 4, 5, 6, 6, 7, 7, 7, 7
 class Mp3Decoder {
 public:
     // Decode results.
-    static constexpr int32_t FrameDone = 0;         // a frame (or the pending rest) is all written
-    static constexpr int32_t NeedInput = 1;         // the input ends before a whole frame
-    static constexpr int32_t OutputFull = 2;        // samples of the frame are still pending
-    static constexpr int32_t RecoverableError = -1; // skip a byte and go on
-    static constexpr int32_t FatalError = -2;       // the decoder should be replaced
+    static constexpr int32_t kFrameDone = 0;         // a frame (or the pending rest) is all written
+    static constexpr int32_t kNeedInput = 1;         // the input ends before a whole frame
+    static constexpr int32_t kOutputFull = 2;        // samples of the frame are still pending
+    static constexpr int32_t kRecoverableError = -1; // skip a byte and go on
+    static constexpr int32_t kFatalError = -2;       // the decoder should be replaced
 
-    static constexpr int32_t UnityGain = 0x10000000; // 1.0 with 28 fraction bits
+    static constexpr int32_t kUnityGain = 0x10000000; // 1.0 with 28 fraction bits
     // Zero bytes behind the end of the data that let the last frame decode.
-    static constexpr uint32_t GuardBytes = 8;
+    static constexpr uint32_t kGuardBytes = 8;
 
     // nullptr when memory is short.
     static Mp3Decoder* Create();

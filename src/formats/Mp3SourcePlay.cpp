@@ -66,17 +66,17 @@ int32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* bytes, uint32_t length
         const int32_t code = engine.Effects.Decode(bytes + used, draining ? 0 : length - used, output,
                                                    engine.BufferSpace, &frameBytes, &produced);
         switch (code) {
-        case Mp3Decoder::FatalError:
+        case Mp3Decoder::kFatalError:
             engine.Effects.RecreateDecoder();
             ++used;
             break;
-        case Mp3Decoder::RecoverableError:
+        case Mp3Decoder::kRecoverableError:
             ++used;
             break;
-        case Mp3Decoder::FrameDone:
-        case Mp3Decoder::OutputFull:
+        case Mp3Decoder::kFrameDone:
+        case Mp3Decoder::kOutputFull:
             // No ApplyPreamp: the decoder's subband gains carry the preamp already.
-            draining = code == Mp3Decoder::OutputFull;
+            draining = code == Mp3Decoder::kOutputFull;
             used += frameBytes;
             engine.BufferSpace -= produced;
             break;
@@ -84,7 +84,7 @@ int32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* bytes, uint32_t length
             break;
         }
         *consumed = used;
-        if (code == Mp3Decoder::NeedInput && !draining) {
+        if (code == Mp3Decoder::kNeedInput && !draining) {
             return 1;
         }
     }
@@ -120,10 +120,10 @@ int32_t PlayFile(PlayerEngine& engine) {
             if (got == 0) {
                 // libmad decodes a frame only once it sees the start of the next: zeros behind the
                 // last frame let it through.
-                end = guarded || capacity - fill < Mp3Decoder::GuardBytes;
+                end = guarded || capacity - fill < Mp3Decoder::kGuardBytes;
                 if (!end) {
-                    std::memset(buffer.get() + fill, 0, Mp3Decoder::GuardBytes);
-                    fill += Mp3Decoder::GuardBytes;
+                    std::memset(buffer.get() + fill, 0, Mp3Decoder::kGuardBytes);
+                    fill += Mp3Decoder::kGuardBytes;
                     guarded = true;
                 }
             }

@@ -140,7 +140,7 @@ int32_t OggSource::ReadPcm(OggFile* file, uint8_t* output, uint32_t capacity, ui
     if (!file) {
         return -2;
     }
-    if (capacity < MinReadBytes) {
+    if (capacity < kMinReadBytes) {
         return 1;
     }
     int bitstream = 0;
@@ -163,7 +163,7 @@ int32_t OggSource::ReadPcm(OggFile* file, uint8_t* output, uint32_t capacity, ui
 int32_t OggSource::PlayFile(PlayerEngine& engine) {
     OggFile* ogg = engine.Ogg.get();
     while (!engine.StopRequested.load()) {
-        if (!engine.CurrentBuffer || engine.BufferSpace < MinReadBytes) {
+        if (!engine.CurrentBuffer || engine.BufferSpace < kMinReadBytes) {
             if (engine.CurrentBuffer) {
                 engine.QueueBuffer(engine.CurrentBuffer, engine.BufferBytes - engine.BufferSpace);
                 engine.CurrentBuffer = nullptr;
@@ -244,7 +244,7 @@ void OggSource::ParseComments(char* const* comments, const int* lengths, int32_t
         }
         for (const Slot& slot : slots) {
             if (key == slot.Key) {
-                Utf8ToWide(text.c_str() + equals + 1, slot.Text, OggComments::Capacity);
+                Utf8ToWide(text.c_str() + equals + 1, slot.Text, OggComments::kCapacity);
             }
         }
     }

@@ -18,22 +18,22 @@ using OggFileHandle = std::unique_ptr<OggFile, OggFileCloser>;
 
 // The Vorbis comments the player shows, each at most 63 characters and a terminating 0.
 struct OggComments {
-    static constexpr int32_t Capacity = 64;
+    static constexpr int32_t kCapacity = 64;
 
-    char16_t Date[Capacity];
-    char16_t TrackNumber[Capacity];
-    char16_t Title[Capacity];
-    char16_t Artist[Capacity];
-    char16_t Album[Capacity];
-    char16_t Genre[Capacity];
-    char16_t Comment[Capacity];
+    char16_t Date[kCapacity];
+    char16_t TrackNumber[kCapacity];
+    char16_t Title[kCapacity];
+    char16_t Artist[kCapacity];
+    char16_t Album[kCapacity];
+    char16_t Genre[kCapacity];
+    char16_t Comment[kCapacity];
 };
 
 // Ogg Vorbis files through Tremor's file layer.
 class OggSource {
 public:
     // Space a decode step asks for at least.
-    static constexpr uint32_t MinReadBytes = 4096;
+    static constexpr uint32_t kMinReadBytes = 4096;
 
     static bool Probe(const std::u16string& path);
     // Opens and measures the file; sets FormatKind OggVorbis.
@@ -46,7 +46,7 @@ public:
     static int32_t PlayFile(PlayerEngine& engine);
 
     // Decodes into output: 0 with *produced bytes (none after a hole in the data, which is skipped),
-    // 1 when capacity is below MinReadBytes (nothing read), 2 at the end of the data, -2 without a
+    // 1 when capacity is below kMinReadBytes (nothing read), 2 at the end of the data, -2 without a
     // file or on a stream that cannot be decoded further.
     static int32_t ReadPcm(OggFile* file, uint8_t* output, uint32_t capacity, uint32_t* produced);
 

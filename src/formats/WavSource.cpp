@@ -29,7 +29,7 @@ bool Is(const uint8_t (&word)[4], const char* id) {
 }
 
 // The largest format chunk there is: the 18-byte head and an extension of at most 65535 bytes.
-constexpr uint32_t MaxFormatChunk = 18 + 65535;
+constexpr uint32_t kMaxFormatChunk = 18 + 65535;
 
 bool ReadRiffHeader(FileReader& reader) {
     uint8_t word[4];
@@ -56,7 +56,7 @@ bool ReadFormatChunk(FileReader& reader, std::vector<uint8_t>* chunk) {
         }
         if (isFormat) {
             uint32_t bytes = Le32(size);
-            if (bytes > MaxFormatChunk) {
+            if (bytes > kMaxFormatChunk) {
                 return false;
             }
             chunk->resize(bytes);
@@ -252,7 +252,7 @@ bool WavSource::Open(PlayerEngine& engine, const std::u16string& path) {
                 // Whole units only: the conversion drops a partial one, which would shift every
                 // later piece (a 4096-byte piece of 6-byte frames leaves 4 bytes over).
                 const uint32_t unit = std::max<uint32_t>(state->Stream.SourceUnitBytes(), 1);
-                state->SourceBuffer.resize(std::max(unit, SourcePieceBytes - SourcePieceBytes % unit));
+                state->SourceBuffer.resize(std::max(unit, kSourcePieceBytes - kSourcePieceBytes % unit));
             }
             engine.Wav = std::move(state);
             engine.Kind = FormatKind::Wav;
@@ -324,7 +324,7 @@ bool WavSource::ReadLayout(FileReader& reader, WavState* state) {
     }
     WaveFormatChunk format;
     WaveFormatEx suggested;
-    if (!ReadWaveFormat(state->SourceFormat, &format) || format.Format.BlockAlign > MaxBlockAlign ||
+    if (!ReadWaveFormat(state->SourceFormat, &format) || format.Format.BlockAlign > kMaxBlockAlign ||
         !AcmStream::SuggestFormat(state->SourceFormat, &suggested)) {
         return false;
     }
@@ -368,12 +368,12 @@ bool WavSource::ReadLayout(FileReader& reader, WavState* state) {
 
 bool WavSource::PlaysDirectly(const WavState& state) {
     const WaveFormatEx& f = state.Source;
-    return f.FormatTag == WaveFormatPcm && (f.BitsPerSample == 8 || f.BitsPerSample == 16);
+    return f.FormatTag == kWaveFormatPcm && (f.BitsPerSample == 8 || f.BitsPerSample == 16);
 }
 
 uint32_t WavSource::TotalFrames(const WavState& state) {
     const WaveFormatEx& f = state.Source;
-    if (state.SourceTag == WaveFormatPcm) {
+    if (state.SourceTag == kWaveFormatPcm) {
         // The conversion has checked that the block align is the frame size.
         return f.BlockAlign == 0 ? 0 : state.DataSize / f.BlockAlign;
     }
@@ -390,7 +390,7 @@ uint64_t WavSource::DataOffsetFor(const WavState& state, int32_t ms, uint32_t* t
     const WaveFormatEx& f = state.Source;
     double frame = static_cast<double>(f.SamplesPerSec) * ms / 1000.0;
     *targetFrame = frame >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(frame);
-    if (state.SourceTag == WaveFormatPcm) {
+    if (state.SourceTag == kWaveFormatPcm) {
         return static_cast<uint64_t>(static_cast<double>(f.BlockAlign) * *targetFrame);
     }
     uint64_t offset = static_cast<uint64_t>(static_cast<double>(f.AvgBytesPerSec) * ms / 1000.0);

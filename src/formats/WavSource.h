@@ -30,8 +30,8 @@ struct WavState {
 // RIFF/WAVE files: PCM played as it is, other formats converted to 16-bit PCM.
 class WavSource {
 public:
-    static constexpr uint32_t MaxBlockAlign = 4096;
-    static constexpr uint32_t SourcePieceBytes = 4096;
+    static constexpr uint32_t kMaxBlockAlign = 4096;
+    static constexpr uint32_t kSourcePieceBytes = 4096;
 
     // True when the file is RIFF/WAVE and its format chunk can be played or converted.
     static bool Probe(const std::u16string& path);

@@ -379,7 +379,7 @@ TEST(EqualizerHolderTest, DecoderLifecycleAndSettings) {
     ASSERT_TRUE(holder.CreateDecoder());
     EXPECT_EQ(holder.Decoder()->EqualizerOn(), 1) << "a new decoder gets the settings at once";
     const int32_t boosted = holder.Decoder()->SubbandGain(0);
-    EXPECT_GT(boosted, Mp3Decoder::UnityGain);
+    EXPECT_GT(boosted, Mp3Decoder::kUnityGain);
 
     settings.Preamp = 31;
     settings.Enabled = 0;
@@ -388,7 +388,7 @@ TEST(EqualizerHolderTest, DecoderLifecycleAndSettings) {
     const uint8_t none[1] = {0};
     holder.Decode(none, 0, out, sizeof out, &consumed, &produced); // the decoder's next use
     EXPECT_EQ(holder.Decoder()->EqualizerOn(), 0);
-    EXPECT_EQ(holder.Decoder()->SubbandGain(0), Mp3Decoder::UnityGain);
+    EXPECT_EQ(holder.Decoder()->SubbandGain(0), Mp3Decoder::kUnityGain);
 
     ASSERT_TRUE(holder.RecreateDecoder());
     ASSERT_TRUE(holder.HasDecoder());

@@ -97,14 +97,14 @@ Pcm DecoderDecode(const Bytes& file, uint32_t windowBytes, uint32_t outputBytes,
         for (uint32_t i = 0; i + 1 < produced; i += 2) {
             pcm.push_back(static_cast<int16_t>(output[i] | output[i + 1] << 8));
         }
-        if (code == Mp3Decoder::NeedInput && length == windowBytes && !draining) {
+        if (code == Mp3Decoder::kNeedInput && length == windowBytes && !draining) {
             ADD_FAILURE() << "a whole window did not hold a frame";
             break;
         }
-        if (code == Mp3Decoder::NeedInput) {
+        if (code == Mp3Decoder::kNeedInput) {
             break;
         }
-        if (code == Mp3Decoder::FatalError) {
+        if (code == Mp3Decoder::kFatalError) {
             Mp3Decoder::Destroy(decoder);
             decoder = Mp3Decoder::Create();
         }
@@ -112,7 +112,7 @@ Pcm DecoderDecode(const Bytes& file, uint32_t windowBytes, uint32_t outputBytes,
             ++position;
             continue;
         }
-        draining = code == Mp3Decoder::OutputFull;
+        draining = code == Mp3Decoder::kOutputFull;
         position += consumed;
     }
     Mp3Decoder::Destroy(decoder);
@@ -195,12 +195,12 @@ TEST(Mp3Decoder, GainsFollowTheSliders) {
     EXPECT_NEAR(Mp3Decoder::SliderToDecibels(30), 0.952, 0.001);
     EXPECT_NEAR(Mp3Decoder::SliderToDecibels(32), -0.317, 0.001);
     EXPECT_NEAR(Mp3Decoder::SliderToDecibels(62), -19.365, 0.001);
-    EXPECT_EQ(Mp3Decoder::DecibelsToGain(0.0), Mp3Decoder::UnityGain);
+    EXPECT_EQ(Mp3Decoder::DecibelsToGain(0.0), Mp3Decoder::kUnityGain);
 
     Mp3Decoder* decoder = Mp3Decoder::Create();
     ASSERT_NE(decoder, nullptr);
     for (int32_t sb = 0; sb < 32; ++sb) {
-        EXPECT_EQ(decoder->SubbandGain(sb), Mp3Decoder::UnityGain);
+        EXPECT_EQ(decoder->SubbandGain(sb), Mp3Decoder::kUnityGain);
     }
     EqualizerSettings settings;
     settings.Preamp = 0; // +20 dB on every band
@@ -253,56 +253,56 @@ protected:
 
 TEST_F(Mp3DecoderFrames, SmallOutputKeepsTheRestPendingUntilEmptyCallsTakeIt) {
     const auto length = static_cast<uint32_t>(file_.size());
-    ASSERT_EQ(Decode(file_.data(), length, 4608), Mp3Decoder::FrameDone); // the Info frame
+    ASSERT_EQ(Decode(file_.data(), length, 4608), Mp3Decoder::kFrameDone); // the Info frame
     const uint32_t frameBytes = consumed_;
     EXPECT_EQ(frameBytes, 417u);
     EXPECT_EQ(produced_, 4608u);
 
-    ASSERT_EQ(Decode(file_.data() + frameBytes, length - frameBytes, 1000), Mp3Decoder::OutputFull);
+    ASSERT_EQ(Decode(file_.data() + frameBytes, length - frameBytes, 1000), Mp3Decoder::kOutputFull);
     EXPECT_EQ(produced_, 1000u);
     EXPECT_EQ(consumed_, 417u);
     EXPECT_EQ(decoder_->PendingFrames(), 902);
 
-    ASSERT_EQ(Decode(file_.data() + 2 * frameBytes, 0, 3), Mp3Decoder::OutputFull);
+    ASSERT_EQ(Decode(file_.data() + 2 * frameBytes, 0, 3), Mp3Decoder::kOutputFull);
     EXPECT_EQ(produced_, 0u);
     EXPECT_EQ(consumed_, 0u);
     EXPECT_EQ(decoder_->PendingFrames(), 902);
 
-    ASSERT_EQ(Decode(file_.data() + 2 * frameBytes, 0, 4608), Mp3Decoder::FrameDone);
+    ASSERT_EQ(Decode(file_.data() + 2 * frameBytes, 0, 4608), Mp3Decoder::kFrameDone);
     EXPECT_EQ(produced_, 902u * 4);
     EXPECT_EQ(consumed_, 0u);
     EXPECT_EQ(decoder_->PendingFrames(), 0);
 }
 
 TEST_F(Mp3DecoderFrames, OutputSmallerThanOneSampleFrameKeepsAllPending) {
-    ASSERT_EQ(Decode(file_.data(), static_cast<uint32_t>(file_.size()), 3), Mp3Decoder::OutputFull);
+    ASSERT_EQ(Decode(file_.data(), static_cast<uint32_t>(file_.size()), 3), Mp3Decoder::kOutputFull);
     EXPECT_EQ(produced_, 0u);
     EXPECT_EQ(consumed_, 417u);
     EXPECT_EQ(decoder_->PendingFrames(), 1152);
 }
 
 TEST_F(Mp3DecoderFrames, PendingSamplesComeFirstThenTheNextFrame) {
-    ASSERT_EQ(Decode(file_.data(), static_cast<uint32_t>(file_.size()), 1000), Mp3Decoder::OutputFull);
+    ASSERT_EQ(Decode(file_.data(), static_cast<uint32_t>(file_.size()), 1000), Mp3Decoder::kOutputFull);
     const auto rest = static_cast<uint32_t>(file_.size()) - consumed_;
-    ASSERT_EQ(Decode(file_.data() + consumed_, rest, 2 * 4608), Mp3Decoder::FrameDone);
+    ASSERT_EQ(Decode(file_.data() + consumed_, rest, 2 * 4608), Mp3Decoder::kFrameDone);
     EXPECT_EQ(produced_, 902u * 4 + 4608);
     EXPECT_EQ(consumed_, 417u);
 }
 
 TEST_F(Mp3DecoderFrames, ErrorsConsumeNothingAndReportPendingWrittenBefore) {
     // A frame cut short asks for more input.
-    EXPECT_EQ(Decode(file_.data(), 300, 4608), Mp3Decoder::NeedInput);
+    EXPECT_EQ(Decode(file_.data(), 300, 4608), Mp3Decoder::kNeedInput);
     EXPECT_EQ(consumed_, 0u);
     EXPECT_EQ(produced_, 0u);
     // Bytes without a frame sync are a recoverable loss of sync.
     const Bytes garbage(2000, 0x55);
-    EXPECT_EQ(Decode(garbage.data(), 2000, 4608), Mp3Decoder::RecoverableError);
+    EXPECT_EQ(Decode(garbage.data(), 2000, 4608), Mp3Decoder::kRecoverableError);
     EXPECT_EQ(consumed_, 0u);
     // No buffer at all is fatal.
-    EXPECT_EQ(Decode(nullptr, 100, 4608), Mp3Decoder::FatalError);
+    EXPECT_EQ(Decode(nullptr, 100, 4608), Mp3Decoder::kFatalError);
 
-    ASSERT_EQ(Decode(file_.data(), static_cast<uint32_t>(file_.size()), 1000), Mp3Decoder::OutputFull);
-    EXPECT_EQ(Decode(file_.data() + consumed_, 300, 4608), Mp3Decoder::NeedInput);
+    ASSERT_EQ(Decode(file_.data(), static_cast<uint32_t>(file_.size()), 1000), Mp3Decoder::kOutputFull);
+    EXPECT_EQ(Decode(file_.data() + consumed_, 300, 4608), Mp3Decoder::kNeedInput);
     EXPECT_EQ(produced_, 902u * 4);
     EXPECT_EQ(consumed_, 0u);
     EXPECT_EQ(decoder_->PendingFrames(), 0);

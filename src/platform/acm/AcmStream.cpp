@@ -16,7 +16,7 @@ std::unique_ptr<Codec> CodecFor(std::span<const uint8_t> formatChunk, WaveFormat
 
 WaveFormatEx PcmTarget(const WaveFormatEx& source) {
     WaveFormatEx target{};
-    target.FormatTag = WaveFormatPcm;
+    target.FormatTag = kWaveFormatPcm;
     target.Channels = source.Channels;
     target.SamplesPerSec = source.SamplesPerSec;
     target.BitsPerSample = 16;

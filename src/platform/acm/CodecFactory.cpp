@@ -8,16 +8,16 @@ std::unique_ptr<Codec> CreateCodec(const WaveFormatChunk& format) {
         return nullptr;
     }
     switch (format.Tag) {
-    case WaveFormatPcm:
+    case kWaveFormatPcm:
         return CreatePcmCodec(format);
-    case WaveFormatIeeeFloat:
+    case kWaveFormatIeeeFloat:
         return CreateFloatCodec(format);
-    case WaveFormatALaw:
-    case WaveFormatMuLaw:
+    case kWaveFormatALaw:
+    case kWaveFormatMuLaw:
         return CreateG711Codec(format);
-    case WaveFormatImaAdpcm:
+    case kWaveFormatImaAdpcm:
         return CreateImaAdpcmCodec(format);
-    case WaveFormatMsAdpcm:
+    case kWaveFormatMsAdpcm:
         return CreateMsAdpcmCodec(format);
     default:
         return nullptr;

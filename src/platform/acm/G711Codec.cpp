@@ -61,7 +61,7 @@ std::unique_ptr<Codec> CreateG711Codec(const WaveFormatChunk& format) {
         return nullptr;
     }
     const Table& table =
-        format.Tag == WaveFormatALaw ? ExpansionTable<DecodeALaw>() : ExpansionTable<DecodeMuLaw>();
+        format.Tag == kWaveFormatALaw ? ExpansionTable<DecodeALaw>() : ExpansionTable<DecodeMuLaw>();
     return std::make_unique<G711Codec>(channels, table);
 }
 

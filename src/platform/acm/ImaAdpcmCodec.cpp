@@ -6,7 +6,7 @@ namespace zeplo {
 
 namespace {
 
-constexpr int16_t StepSizes[89] = {
+constexpr int16_t kStepSizes[89] = {
     7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
     31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
     130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
@@ -14,14 +14,14 @@ constexpr int16_t StepSizes[89] = {
     2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
     9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
-constexpr int8_t IndexSteps[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
+constexpr int8_t kIndexSteps[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 
 struct ImaChannel {
     int32_t Sample;
     int32_t Index;
 
     int16_t Expand(uint8_t nibble) {
-        int32_t step = StepSizes[Index];
+        int32_t step = kStepSizes[Index];
         int32_t diff = step >> 3;
         if (nibble & 4) {
             diff += step;
@@ -33,7 +33,7 @@ struct ImaChannel {
             diff += step >> 2;
         }
         Sample = std::clamp(nibble & 8 ? Sample - diff : Sample + diff, -32768, 32767);
-        Index = std::clamp(Index + IndexSteps[nibble], 0, 88);
+        Index = std::clamp(Index + kIndexSteps[nibble], 0, 88);
         return static_cast<int16_t>(Sample);
     }
 };

@@ -7,19 +7,19 @@ namespace zeplo {
 
 namespace {
 
-constexpr int32_t Adaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
-                                    768, 614, 512, 409, 307, 230, 230, 230};
+constexpr int32_t kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
+                                     768, 614, 512, 409, 307, 230, 230, 230};
 
 // The seven predictor pairs every Microsoft ADPCM file starts with.
-constexpr int16_t StandardCoefficients[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
-                                                {240, 0}, {460, -208}, {392, -232}};
+constexpr int16_t kStandardCoefficients[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
+                                                 {240, 0}, {460, -208}, {392, -232}};
 
 struct Coefficients {
     int32_t First;
     int32_t Second;
 };
 
-constexpr int32_t MaxDelta = 1 << 24;
+constexpr int32_t kMaxDelta = 1 << 24;
 
 struct MsChannel {
     Coefficients Coef;
@@ -36,7 +36,7 @@ struct MsChannel {
         Sample2 = Sample1;
         Sample1 = sample;
         // A damaged block can drive the step up without end; far beyond the sample range it only saturates.
-        Delta = std::clamp((Adaptation[nibble] * int64_t{Delta}) >> 8, int64_t{16}, int64_t{MaxDelta});
+        Delta = std::clamp((kAdaptation[nibble] * int64_t{Delta}) >> 8, int64_t{16}, int64_t{kMaxDelta});
         return static_cast<int16_t>(sample);
     }
 };
@@ -110,7 +110,7 @@ std::unique_ptr<Codec> CreateMsAdpcmCodec(const WaveFormatChunk& format) {
         }
     }
     if (coefficients.empty()) {
-        for (const auto& pair : StandardCoefficients) {
+        for (const auto& pair : kStandardCoefficients) {
             coefficients.push_back({pair[0], pair[1]});
         }
     }

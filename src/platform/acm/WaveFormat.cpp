@@ -11,8 +11,8 @@ uint16_t Read16(const uint8_t* p) {
 }
 
 // Every standard sub-format GUID is the format tag followed by these 14 bytes.
-constexpr uint8_t SubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 } // namespace
 
@@ -30,13 +30,13 @@ bool ReadWaveFormat(std::span<const uint8_t> chunk, WaveFormatChunk* out) {
     }
     result.Tag = result.Format.FormatTag;
     result.ContainerBits = result.Format.BitsPerSample;
-    if (result.Tag == WaveFormatExtensible) {
+    if (result.Tag == kWaveFormatExtensible) {
         // valid bits (2), channel mask (4), sub-format GUID (16)
-        if (result.Extra.size() < 22 || std::memcmp(result.Extra.data() + 8, SubFormatTail, 14) != 0) {
+        if (result.Extra.size() < 22 || std::memcmp(result.Extra.data() + 8, kSubFormatTail, 14) != 0) {
             return false;
         }
         result.Tag = Read16(result.Extra.data() + 6);
-        if (result.Tag == WaveFormatExtensible) {
+        if (result.Tag == kWaveFormatExtensible) {
             return false;
         }
     }

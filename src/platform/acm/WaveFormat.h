@@ -6,13 +6,13 @@
 namespace zeplo {
 
 // Wave format tags the conversion layer knows.
-inline constexpr uint16_t WaveFormatPcm = 0x0001;
-inline constexpr uint16_t WaveFormatMsAdpcm = 0x0002;
-inline constexpr uint16_t WaveFormatIeeeFloat = 0x0003;
-inline constexpr uint16_t WaveFormatALaw = 0x0006;
-inline constexpr uint16_t WaveFormatMuLaw = 0x0007;
-inline constexpr uint16_t WaveFormatImaAdpcm = 0x0011;
-inline constexpr uint16_t WaveFormatExtensible = 0xFFFE;
+inline constexpr uint16_t kWaveFormatPcm = 0x0001;
+inline constexpr uint16_t kWaveFormatMsAdpcm = 0x0002;
+inline constexpr uint16_t kWaveFormatIeeeFloat = 0x0003;
+inline constexpr uint16_t kWaveFormatALaw = 0x0006;
+inline constexpr uint16_t kWaveFormatMuLaw = 0x0007;
+inline constexpr uint16_t kWaveFormatImaAdpcm = 0x0011;
+inline constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
 
 // The leading fields of a RIFF format chunk, laid out exactly as in the file (18 bytes, little-endian).
 #pragma pack(push, 2)

@@ -2,11 +2,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/acm/WaveFormat.h"
+
 namespace zeplo {
 
 // The 16-byte PCM format record of the wave-out interface.
 struct PcmFormat {
-    uint16_t FormatTag = 0; // 1 = PCM
+    uint16_t FormatTag = 0; // kWaveFormatPcm
     uint16_t Channels = 0;
     uint32_t SamplesPerSec = 0;
     uint32_t AvgBytesPerSec = 0;
@@ -14,8 +16,6 @@ struct PcmFormat {
     uint16_t BitsPerSample = 0;
 };
 static_assert(sizeof(PcmFormat) == 16);
-
-constexpr uint16_t kWaveFormatPcm = 1;
 
 // A buffer handed to a device: the device plays BufferLength bytes of Data and hands the header back
 // through the completion notice. User is the owner's word; the device never touches it.

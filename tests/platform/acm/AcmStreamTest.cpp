@@ -72,7 +72,7 @@ std::vector<int16_t> Decode(const std::string& name, uint32_t outputBytes) {
     Chunks chunks = SplitWave(ReadFile(name));
     WaveFormatEx target;
     EXPECT_TRUE(AcmStream::SuggestFormat(chunks.Format, &target)) << name;
-    EXPECT_EQ(target.FormatTag, WaveFormatPcm);
+    EXPECT_EQ(target.FormatTag, kWaveFormatPcm);
     EXPECT_EQ(target.BitsPerSample, 16);
     AcmStream stream;
     EXPECT_TRUE(stream.Open(chunks.Format, target)) << name;
@@ -123,7 +123,7 @@ std::vector<uint8_t> FormatChunk(uint16_t tag, uint16_t channels, uint16_t block
 }
 
 TEST(AcmStream, FloatSaturatesAndSilencesNotANumber) {
-    std::vector<uint8_t> chunk = FormatChunk(WaveFormatIeeeFloat, 1, 4, 32);
+    std::vector<uint8_t> chunk = FormatChunk(kWaveFormatIeeeFloat, 1, 4, 32);
     WaveFormatEx target;
     ASSERT_TRUE(AcmStream::SuggestFormat(chunk, &target));
     AcmStream stream;
@@ -145,11 +145,11 @@ TEST(AcmStream, RefusesWhatItCannotConvert) {
     const Case cases[] = {
         {"too short", std::vector<uint8_t>(14, 0)},
         {"unknown tag", FormatChunk(0x0031, 1, 65, 0)},
-        {"three channels", FormatChunk(WaveFormatPcm, 3, 6, 16)},
-        {"no channels", FormatChunk(WaveFormatPcm, 0, 2, 16)},
-        {"12-bit container", FormatChunk(WaveFormatPcm, 1, 2, 12)},
-        {"block align lies", FormatChunk(WaveFormatALaw, 1, 2, 8)},
-        {"IMA without a data group", FormatChunk(WaveFormatImaAdpcm, 1, 4, 4)},
+        {"three channels", FormatChunk(kWaveFormatPcm, 3, 6, 16)},
+        {"no channels", FormatChunk(kWaveFormatPcm, 0, 2, 16)},
+        {"12-bit container", FormatChunk(kWaveFormatPcm, 1, 2, 12)},
+        {"block align lies", FormatChunk(kWaveFormatALaw, 1, 2, 8)},
+        {"IMA without a data group", FormatChunk(kWaveFormatImaAdpcm, 1, 4, 4)},
         {"extensible with a foreign GUID", chunks.Format},
     };
     for (const Case& c : cases) {

@@ -51,7 +51,7 @@ std::string ReadLine(int fd, int timeoutMs) {
 } // namespace
 
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                         int* stdoutFd) {
+                         int* stdoutFd, bool discardErrors) {
     int out[2] = {-1, -1};
     if (stdoutFd != nullptr && pipe2(out, O_CLOEXEC) != 0) {
         return false;
@@ -79,6 +79,9 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
         const int null = open("/dev/null", O_RDWR);
         dup2(stdoutFd != nullptr ? out[1] : null, STDOUT_FILENO);
         dup2(null, STDIN_FILENO);
+        if (discardErrors) {
+            dup2(null, STDERR_FILENO);
+        }
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
@@ -128,8 +131,9 @@ PrivateBus::PrivateBus() : folder_(MakeTemporaryFolder()) {
            "  </policy>\n"
            "</busconfig>\n";
     int out = -1;
+    // The daemon warns on every start that it may not raise its descriptor limit, which is harmless here.
     if (!daemon_.Start({"/usr/bin/dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"},
-                       {}, &out)) {
+                       {}, &out, true)) {
         return;
     }
     address_ = ReadLine(out, kStartTimeoutMs);

@@ -20,9 +20,10 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts argv[0] (a full path) with extra environment entries "NAME=value"; its standard output goes
-    // to *stdoutFd when given (the caller closes it), else to /dev/null.
+    // to *stdoutFd when given (the caller closes it), else to /dev/null; its standard error stays the
+    // test's unless discarded.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               int* stdoutFd = nullptr);
+               int* stdoutFd = nullptr, bool discardErrors = false);
     void Stop();
     bool Running() const { return pid_ > 0; }
 

@@ -100,7 +100,12 @@ protected:
                                  : "")
             << "</security>\n"
                "</icecast>\n";
-        if (!server_.Start({kIcecast, "-c", config}, {})) {
+        // The servers write to files of their own, never to the test's output: CTest waits for whoever holds
+        // that open.
+        if (!server_.Start(
+                {"/bin/sh", "-c",
+                 "exec " + std::string(kIcecast) + " -c '" + config + "' 2>'" + folder_ + "/stderr.log'"},
+                {})) {
             reason = "icecast2 could not be started";
             return false;
         }
@@ -127,7 +132,8 @@ protected:
         command << "exec " << kShout
                 << " --usage audio --format mp3 --tls-mode disabled --host 127.0.0.1 --port " << port_
                 << " --pass " << kSourcePassword << " --mount " << kMount
-                << " --station-name 'Zeplo Loop FM' --station-genre 'Test Tones' < '" << feedPath << "'";
+                << " --station-name 'Zeplo Loop FM' --station-genre 'Test Tones' < '" << feedPath << "' 2>>'"
+                << folder_ << "/stderr.log'";
         return source_.Start({"/bin/sh", "-c", command.str()}, {});
     }
 
@@ -149,9 +155,8 @@ TEST_F(StreamReaderIcecastStress, StationHeadersTitleChangeAndAudio) {
     MessageQueue queue;
     StreamReader reader;
     reader.SetNotifyWindow(&queue);
-    ASSERT_TRUE(reader.SetUrl(u"http://127.0.0.1:" +
-                              std::u16string(std::to_string(port_).begin(), std::to_string(port_).end()) +
-                              u"/live.mp3"));
+    const std::string url = "http://127.0.0.1:" + std::to_string(port_) + kMount;
+    ASSERT_TRUE(reader.SetUrl(std::u16string(url.begin(), url.end())));
     // The mount exists once the source has connected; until then the server answers 404.
     bool started = false;
     for (int attempt = 0; attempt < 50 && !started; ++attempt) {

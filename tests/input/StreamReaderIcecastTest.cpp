@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/EngineTypes.h"
 #include "input/StreamReader.h"
@@ -40,6 +41,16 @@ std::string Narrow(const char16_t* text) {
         out += static_cast<char>(*text);
     }
     return out;
+}
+
+// A shell that runs command in the background and ends it when the shell is told to stop or when the
+// test process has gone (a crashed test must not leave a server behind; icecast2 changes its user, which
+// drops any parent-death signal).
+std::vector<std::string> Guarded(const std::string& command) {
+    const std::string test = std::to_string(::getpid());
+    return {"/bin/sh", "-c",
+            command + " & child=$!; trap 'kill $child; wait $child; exit 0' TERM; while kill -0 " + test +
+                " 2>/dev/null && kill -0 $child 2>/dev/null; do sleep 0.2; done; kill $child 2>/dev/null"};
 }
 
 std::string ReadFile(const std::string& path) {
@@ -103,9 +114,7 @@ protected:
         // The servers write to files of their own, never to the test's output: CTest waits for whoever holds
         // that open.
         if (!server_.Start(
-                {"/bin/sh", "-c",
-                 "exec " + std::string(kIcecast) + " -c '" + config + "' 2>'" + folder_ + "/stderr.log'"},
-                {})) {
+                Guarded(std::string(kIcecast) + " -c '" + config + "' 2>'" + folder_ + "/stderr.log'"), {})) {
             reason = "icecast2 could not be started";
             return false;
         }
@@ -129,12 +138,11 @@ protected:
         const std::string feedPath = folder_ + "/feed.mp3";
         std::ofstream(feedPath, std::ios::binary) << feed_;
         std::ostringstream command;
-        command << "exec " << kShout
-                << " --usage audio --format mp3 --tls-mode disabled --host 127.0.0.1 --port " << port_
-                << " --pass " << kSourcePassword << " --mount " << kMount
+        command << kShout << " --usage audio --format mp3 --tls-mode disabled --host 127.0.0.1 --port "
+                << port_ << " --pass " << kSourcePassword << " --mount " << kMount
                 << " --station-name 'Zeplo Loop FM' --station-genre 'Test Tones' < '" << feedPath << "' 2>>'"
                 << folder_ << "/stderr.log'";
-        return source_.Start({"/bin/sh", "-c", command.str()}, {});
+        return source_.Start(Guarded(command.str()), {});
     }
 
     std::string folder_;

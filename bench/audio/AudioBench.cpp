@@ -55,11 +55,11 @@ void BM_Effects(benchmark::State& state) {
         const uint32_t total = static_cast<uint32_t>(samples.size() * 2);
         for (uint32_t at = 0; at < total; at += 16384) {
             const uint32_t bytes = std::min<uint32_t>(16384, total - at);
-            flanger.Process(16, data + at, bytes);
-            widening.Process(16, data + at, bytes);
-            bass.Process(16, data + at, bytes);
-            single.Process(16, data + at, bytes);
-            repeating.Process(16, data + at, bytes);
+            flanger.Process(16, {data + at, bytes});
+            widening.Process(16, {data + at, bytes});
+            bass.Process(16, {data + at, bytes});
+            single.Process(16, {data + at, bytes});
+            repeating.Process(16, {data + at, bytes});
         }
         benchmark::DoNotOptimize(samples.data());
     }

@@ -68,7 +68,9 @@ int32_t BassBoost::Filter(ChannelState& state, int32_t x) const {
     return y;
 }
 
-void BassBoost::Process(uint32_t bitsPerSample, uint8_t* data, uint32_t bytes) {
+void BassBoost::Process(uint32_t bitsPerSample, std::span<uint8_t> samples) {
+    uint8_t* const data = samples.data();
+    const auto bytes = static_cast<uint32_t>(samples.size());
     CountedLockGuard guard(lock_);
     if (level_ == 0 || channels_ == 0 || sampleRate_ == 0) {
         return;

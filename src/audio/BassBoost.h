@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "platform/thread/CountedLock.h"
 
@@ -21,7 +22,7 @@ public:
     // Clamped to 0..20; 0 switches the filter off. The filter is designed again at once.
     void SetLevel(int32_t level);
     int32_t Level() const;
-    void Process(uint32_t bitsPerSample, uint8_t* data, uint32_t bytes);
+    void Process(uint32_t bitsPerSample, std::span<uint8_t> samples);
 
     int32_t GainPercent() const { return gainPercent_; }
     // b0, b1, b2, a1, a2 as used by Process.

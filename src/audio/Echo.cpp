@@ -49,7 +49,9 @@ int32_t Echo::Step(int32_t sample) {
     return out;
 }
 
-void Echo::Process(uint32_t bitsPerSample, uint8_t* data, uint32_t bytes) {
+void Echo::Process(uint32_t bitsPerSample, std::span<uint8_t> samples) {
+    uint8_t* const data = samples.data();
+    const auto bytes = static_cast<uint32_t>(samples.size());
     CountedLockGuard guard(lock_);
     if (enabled_ == 0 || channels_ == 0 || sampleRate_ == 0 || delayMs_ == 0 || levelPercent_ == 0 ||
         ring_ == nullptr) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "audio/EqualizerSettings.h"
 #include "platform/thread/CountedLock.h"
@@ -19,7 +20,7 @@ public:
 
     // Start of a playback and after a settings change: allocates the delay line when the echo is on.
     void Prepare(uint32_t channels, uint32_t sampleRate);
-    void Process(uint32_t bitsPerSample, uint8_t* data, uint32_t bytes);
+    void Process(uint32_t bitsPerSample, std::span<uint8_t> samples);
     // After a seek: forget the old audio.
     void Clear();
     // End of a playback.

@@ -107,7 +107,9 @@ int32_t Flanger::Step(uint32_t channel, int32_t sample) {
     return static_cast<int32_t>(std::clamp<int64_t>(out, -32768, 32767));
 }
 
-void Flanger::Process(uint32_t bitsPerSample, uint8_t* data, uint32_t bytes) {
+void Flanger::Process(uint32_t bitsPerSample, std::span<uint8_t> samples) {
+    uint8_t* const data = samples.data();
+    const auto bytes = static_cast<uint32_t>(samples.size());
     CountedLockGuard guard(lock_);
     if (enabled_ == 0 || depthPercent_ == 0 || lineLength_ == 0) {
         return;

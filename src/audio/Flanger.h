@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "audio/EqualizerSettings.h"
 #include "platform/thread/CountedLock.h"
@@ -24,7 +25,7 @@ public:
     // Param2 is the depth in percent; Param1 is ignored and left as it is on reading.
     void Set(const EffectSettings& settings);
     void Get(EffectSettings& settings) const;
-    void Process(uint32_t bitsPerSample, uint8_t* data, uint32_t bytes);
+    void Process(uint32_t bitsPerSample, std::span<uint8_t> samples);
 
     int32_t GainPercent() const { return gainPercent_; }
     uint32_t LineLength() const { return lineLength_; }

@@ -13,10 +13,10 @@ int32_t PreampGain(int32_t preamp) {
     return gain >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(gain);
 }
 
-void ApplyPreamp(const WaveOutput& output, int32_t equalizerEnabled, int32_t preampGain, uint8_t* data,
-                 uint32_t bytes) {
+void ApplyPreamp(const WaveOutput& output, int32_t equalizerEnabled, int32_t preampGain,
+                 std::span<uint8_t> samples) {
     if (equalizerEnabled != 0) {
-        output.ApplyGain(data, bytes, preampGain);
+        output.ApplyGain(samples, preampGain);
     }
 }
 

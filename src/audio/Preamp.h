@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 
 namespace zeplo {
 
@@ -11,7 +12,7 @@ int32_t PreampGain(int32_t preamp);
 
 // The preamp for PCM that did not pass through the MP3 decoder's equalizer: when the equalizer is
 // on, the output's gain stage in the output's format.
-void ApplyPreamp(const WaveOutput& output, int32_t equalizerEnabled, int32_t preampGain, uint8_t* data,
-                 uint32_t bytes);
+void ApplyPreamp(const WaveOutput& output, int32_t equalizerEnabled, int32_t preampGain,
+                 std::span<uint8_t> samples);
 
 } // namespace zeplo

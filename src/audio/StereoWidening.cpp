@@ -30,7 +30,9 @@ void StereoWidening::Get(EffectSettings& settings) const {
     settings.Param2 = widthPercent_;
 }
 
-void StereoWidening::Process(uint32_t bitsPerSample, uint8_t* data, uint32_t bytes) const {
+void StereoWidening::Process(uint32_t bitsPerSample, std::span<uint8_t> samples) const {
+    uint8_t* const data = samples.data();
+    const auto bytes = static_cast<uint32_t>(samples.size());
     const int32_t width = widthPercent_.load(std::memory_order_relaxed);
     const int32_t gain = gainPercent_.load(std::memory_order_relaxed);
     if (enabled_.load(std::memory_order_relaxed) == 0 || width == 0) {

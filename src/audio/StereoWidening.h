@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 #include "audio/EqualizerSettings.h"
 
@@ -17,7 +18,7 @@ public:
     void Set(const EffectSettings& settings);
     void Get(EffectSettings& settings) const;
     // Two-channel PCM only.
-    void Process(uint32_t bitsPerSample, uint8_t* data, uint32_t bytes) const;
+    void Process(uint32_t bitsPerSample, std::span<uint8_t> samples) const;
 
     int32_t GainPercent() const { return gainPercent_.load(std::memory_order_relaxed); }
 

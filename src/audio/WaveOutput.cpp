@@ -227,7 +227,7 @@ void WaveOutput::Write(WaveHeader* header) {
         return;
     }
     header->BytesRecorded = std::min(header->BytesRecorded, bufferBytes_);
-    ApplyFadeIn(header->Data, header->BytesRecorded);
+    ApplyFadeIn({header->Data, header->BytesRecorded});
     if (bufferThread_ != 0) {
         header->User = 0;
         QueueInRing(header);
@@ -434,7 +434,9 @@ void WaveOutput::CancelFadeIn() {
     fadeFramesLeft_ = 0;
 }
 
-void WaveOutput::ApplyFadeIn(uint8_t* data, uint32_t bytes) {
+void WaveOutput::ApplyFadeIn(std::span<uint8_t> samples) {
+    uint8_t* const data = samples.data();
+    const auto bytes = static_cast<uint32_t>(samples.size());
     const uint32_t frameBytes = format_.BlockAlign;
     if (fadeFramesLeft_.load() == 0 || frameBytes == 0) {
         return;
@@ -459,7 +461,9 @@ void WaveOutput::ApplyFadeIn(uint8_t* data, uint32_t bytes) {
     }
 }
 
-void WaveOutput::ApplyGain(uint8_t* data, uint32_t bytes, int32_t gain) const {
+void WaveOutput::ApplyGain(std::span<uint8_t> samples, int32_t gain) const {
+    uint8_t* const data = samples.data();
+    const auto bytes = static_cast<uint32_t>(samples.size());
     if (gain == kUnityGain) {
         return;
     }
@@ -476,7 +480,9 @@ void WaveOutput::ApplyGain(uint8_t* data, uint32_t bytes, int32_t gain) const {
     }
 }
 
-uint32_t WaveOutput::CountSilence(int32_t fromStart, const uint8_t* data, uint32_t bytes) const {
+uint32_t WaveOutput::CountSilence(int32_t fromStart, std::span<const uint8_t> samples) const {
+    const uint8_t* const data = samples.data();
+    const auto bytes = static_cast<uint32_t>(samples.size());
     const uint32_t frameBytes = format_.Channels * format_.BitsPerSample / 8u;
     if (frameBytes == 0) {
         return 0;

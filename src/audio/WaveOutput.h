@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/audio/AudioDevice.h"
 #include "platform/thread/CountedLock.h"
@@ -75,9 +76,9 @@ public:
     uint32_t GetVolume();
 
     // Scales samples of the open format by gain / 256 with saturation; nothing at 256.
-    void ApplyGain(uint8_t* data, uint32_t bytes, int32_t gain) const;
+    void ApplyGain(std::span<uint8_t> samples, int32_t gain) const;
     // Bytes of whole silent frames at the start (fromStart) or the end of the data.
-    uint32_t CountSilence(int32_t fromStart, const uint8_t* data, uint32_t bytes) const;
+    uint32_t CountSilence(int32_t fromStart, std::span<const uint8_t> samples) const;
     // Drops a fade still pending, so a track's first buffer is heard at full level.
     void CancelFadeIn();
 
@@ -104,7 +105,7 @@ private:
     void FeedOneBuffer();
     void MeasurePeaks(const WaveHeader& header);
     void ArmFadeIn();
-    void ApplyFadeIn(uint8_t* data, uint32_t bytes);
+    void ApplyFadeIn(std::span<uint8_t> samples);
     bool QueueInRing(WaveHeader* header);
 
     std::unique_ptr<AudioBackend> backend_;

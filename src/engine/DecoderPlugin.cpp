@@ -60,7 +60,7 @@ int32_t PlayFile(PlayerEngine& engine) {
         // A plug-in that claims more than the buffer holds is held to the buffer.
         uint32_t bytes = std::min(buffer->BytesRecorded, engine.BufferBytes);
         if (!ownEqualizer) {
-            engine.ApplyPreamp(buffer->Data, bytes);
+            engine.ApplyPreamp({buffer->Data, bytes});
         }
         engine.QueueBuffer(buffer, bytes);
         engine.CurrentBuffer = nullptr;

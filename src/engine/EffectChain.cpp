@@ -49,14 +49,14 @@ void EffectChain::Release() {
     parts_->equalizer.DestroyDecoder();
 }
 
-void EffectChain::Process(uint32_t channels, uint32_t bits, uint8_t* data, uint32_t bytes) {
+void EffectChain::Process(uint32_t channels, uint32_t bits, std::span<uint8_t> samples) {
     if (channels == 2) {
-        parts_->flanger.Process(bits, data, bytes);
-        parts_->widening.Process(bits, data, bytes);
+        parts_->flanger.Process(bits, samples);
+        parts_->widening.Process(bits, samples);
     }
-    parts_->bassBoost.Process(bits, data, bytes);
-    parts_->singleEcho.Process(bits, data, bytes);
-    parts_->repeatingEcho.Process(bits, data, bytes);
+    parts_->bassBoost.Process(bits, samples);
+    parts_->singleEcho.Process(bits, samples);
+    parts_->repeatingEcho.Process(bits, samples);
 }
 
 int32_t EffectChain::Decode(const uint8_t* input, uint32_t inputLength, uint8_t* output, uint32_t capacity,

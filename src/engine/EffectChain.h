@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "audio/EqualizerSettings.h"
 
@@ -24,7 +25,7 @@ public:
     // End of a playback: frees the delay lines, forgets the format and destroys the decoder.
     void Release();
     // Flanger and widening (two channels only), bass boost, single echo, repeating echo.
-    void Process(uint32_t channels, uint32_t bits, uint8_t* data, uint32_t bytes);
+    void Process(uint32_t channels, uint32_t bits, std::span<uint8_t> samples);
 
     // The MP3 decoder of the playback (Mp3Decoder::Decode codes); 0 with nothing done without one.
     int32_t Decode(const uint8_t* input, uint32_t inputLength, uint8_t* output, uint32_t capacity,

@@ -32,8 +32,8 @@ WaveHeader* PlayerEngine::GetFreeBuffer() {
     return Output.GetFreeBuffer();
 }
 
-void PlayerEngine::ApplyPreamp(uint8_t* data, uint32_t bytes) {
-    zeplo::ApplyPreamp(Output, EqEnabled.load(), PreampGain.load(), data, bytes);
+void PlayerEngine::ApplyPreamp(std::span<uint8_t> samples) {
+    zeplo::ApplyPreamp(Output, EqEnabled.load(), PreampGain.load(), samples);
 }
 
 void PlayerEngine::PostStatus(PlayerStatus status, int64_t lParam) {
@@ -86,7 +86,7 @@ void PlayerEngine::QueueBuffer(WaveHeader* header, uint32_t bytes) {
         if (AtStart.load() != 0) {
             Output.CancelFadeIn();
             if (Config.SkipSilence != 0) {
-                const uint32_t silent = Output.CountSilence(1, header->Data, bytes);
+                const uint32_t silent = Output.CountSilence(1, {header->Data, bytes});
                 PositionBase.fetch_add(silent / frameBytes);
                 if (silent == bytes) {
                     WriteEmpty(Output, header);
@@ -104,7 +104,7 @@ void PlayerEngine::QueueBuffer(WaveHeader* header, uint32_t bytes) {
             }
             const int64_t lastTenSeconds = int64_t{TotalFrames.load()} - int64_t{10} * rate;
             if (int64_t{FramesQueued.load()} + PositionBase.load() >= lastTenSeconds) {
-                const uint32_t trailing = Output.CountSilence(0, header->Data, bytes);
+                const uint32_t trailing = Output.CountSilence(0, {header->Data, bytes});
                 if (trailing > channels * rate * (bits / 8) / 100) {
                     EndReached.store(1);
                     bytes -= trailing;
@@ -114,7 +114,7 @@ void PlayerEngine::QueueBuffer(WaveHeader* header, uint32_t bytes) {
     }
     header->BytesRecorded = bytes;
     header->BufferLength = bytes;
-    Effects.Process(channels, bits, header->Data, bytes);
+    Effects.Process(channels, bits, {header->Data, bytes});
     PostLevels(Output.PeakLeft(), Output.PeakRight());
     Output.Write(header);
     if (frameBytes != 0) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "audio/EqualizerSettings.h"
@@ -86,7 +87,7 @@ public:
 
     // Services for the format modules, all called on the decoder thread.
     WaveHeader* GetFreeBuffer();
-    void ApplyPreamp(uint8_t* data, uint32_t bytes);
+    void ApplyPreamp(std::span<uint8_t> samples);
     void QueueBuffer(WaveHeader* header, uint32_t bytes);
     // 1 finished, 0 when a seek arrived while draining (the play loop then runs on).
     int32_t Finish(bool drain, bool error);

@@ -188,7 +188,7 @@ int32_t OggSource::PlayFile(PlayerEngine& engine) {
             uint8_t* free = engine.CurrentBuffer->Data + (engine.BufferBytes - engine.BufferSpace);
             uint32_t produced = 0;
             code = ReadPcm(ogg, free, engine.BufferSpace, &produced);
-            engine.ApplyPreamp(free, produced);
+            engine.ApplyPreamp({free, produced});
             engine.BufferSpace -= produced;
         }
         if (code < 0) {

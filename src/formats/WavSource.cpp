@@ -162,7 +162,7 @@ int32_t PlayPcm(PlayerEngine& engine, WavState& state) {
             count -= count % frameBytes;
             result = ReadData(engine, state, engine.CurrentBuffer->Data, count, &got);
             got -= got % frameBytes;
-            engine.ApplyPreamp(engine.CurrentBuffer->Data, got);
+            engine.ApplyPreamp({engine.CurrentBuffer->Data, got});
             dataLeft = state.DataRead < state.DataSize;
         }
         if (result == ReadResult::Error) {
@@ -222,7 +222,7 @@ int32_t PlayConverted(PlayerEngine& engine, WavState& state) {
         if (!state.Stream.Convert(&header)) {
             return kPlayError;
         }
-        engine.ApplyPreamp(free, header.DestinationUsed);
+        engine.ApplyPreamp({free, header.DestinationUsed});
         engine.BufferSpace -= header.DestinationUsed;
         if (!dataLeft && !state.Stream.HasPendingOutput()) {
             return kPlayEnded;

@@ -63,7 +63,7 @@ TEST(EchoTest, SingleEchoReturnsAnImpulseOnceAtHalfHeight) {
     Echo echo(Echo::Mode::Single);
     Arm(echo, 100, 50, 1, 8000);
     std::vector<int16_t> samples = Impulse(4000, 10000);
-    InPieces(samples, [&](uint8_t* data, uint32_t bytes) { echo.Process(16, data, bytes); });
+    InPieces(samples, [&](uint8_t* data, uint32_t bytes) { echo.Process(16, {data, bytes}); });
     using Hits = std::vector<std::pair<size_t, int16_t>>;
     EXPECT_EQ(NonZero(samples), (Hits{{0, 10000}, {800, 5000}}));
 }
@@ -72,7 +72,7 @@ TEST(EchoTest, RepeatingEchoDecaysAtEveryInterval) {
     Echo echo(Echo::Mode::Repeating);
     Arm(echo, 100, 50, 1, 8000);
     std::vector<int16_t> samples = Impulse(4000, 10000);
-    InPieces(samples, [&](uint8_t* data, uint32_t bytes) { echo.Process(16, data, bytes); });
+    InPieces(samples, [&](uint8_t* data, uint32_t bytes) { echo.Process(16, {data, bytes}); });
     using Hits = std::vector<std::pair<size_t, int16_t>>;
     EXPECT_EQ(NonZero(samples), (Hits{{0, 10000}, {800, 5000}, {1600, 2500}, {2400, 1250}, {3200, 625}}));
 }
@@ -82,7 +82,7 @@ TEST(EchoTest, StereoDelayCountsFramesAndOddMonoDelaysAreRounded) {
     Arm(stereo, 100, 50, 2, 8000);
     std::vector<int16_t> samples(4000, 0);
     samples[1] = -8000; // right channel, frame 0
-    stereo.Process(16, Bytes(samples), ByteCount(samples));
+    stereo.Process(16, {Bytes(samples), ByteCount(samples)});
     using Hits = std::vector<std::pair<size_t, int16_t>>;
     EXPECT_EQ(NonZero(samples), (Hits{{1, -8000}, {1601, -4000}}));
 
@@ -91,7 +91,7 @@ TEST(EchoTest, StereoDelayCountsFramesAndOddMonoDelaysAreRounded) {
     Arm(mono, 100, 50, 1, 22050);
     EXPECT_EQ(mono.RingLength(), 2194u);
     std::vector<int16_t> longer = Impulse(3000, 10000);
-    mono.Process(16, Bytes(longer), ByteCount(longer));
+    mono.Process(16, {Bytes(longer), ByteCount(longer)});
     EXPECT_EQ(NonZero(longer), (Hits{{0, 10000}, {2193, 5000}}));
 }
 
@@ -101,7 +101,7 @@ TEST(EchoTest, EightBitSamplesEchoAroundTheirCentre) {
     std::vector<uint8_t> bytes(1000, 128);
     bytes[0] = 192;
     bytes[1] = 0;
-    echo.Process(8, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    echo.Process(8, {bytes.data(), static_cast<uint32_t>(bytes.size())});
     EXPECT_EQ(bytes[800], 160); // (64 x 256) / 2, back in 8 bits
     EXPECT_EQ(bytes[801], 64);  // (-128 x 256) / 2
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 128), 996);
@@ -120,14 +120,14 @@ TEST(EchoTest, SettingsClearAndReleaseRule) {
     echo.Set({1, 10, 100}); // during playback: ready at once, 80 samples
     EXPECT_EQ(echo.RingLength(), 81u);
     std::vector<int16_t> samples = Impulse(100, 1000);
-    echo.Process(16, Bytes(samples), ByteCount(samples));
+    echo.Process(16, {Bytes(samples), ByteCount(samples)});
     EXPECT_EQ(samples[80], 1000);
 
     std::vector<int16_t> before = Impulse(50, 1000);
-    echo.Process(16, Bytes(before), ByteCount(before));
+    echo.Process(16, {Bytes(before), ByteCount(before)});
     echo.Clear(); // a seek: the impulse never comes back
     std::vector<int16_t> after(100, 0);
-    echo.Process(16, Bytes(after), ByteCount(after));
+    echo.Process(16, {Bytes(after), ByteCount(after)});
     EXPECT_TRUE(NonZero(after).empty());
 
     for (const EffectSettings& off :
@@ -135,7 +135,7 @@ TEST(EchoTest, SettingsClearAndReleaseRule) {
         echo.Set(off);
         EXPECT_EQ(echo.RingLength(), 0u) << off.Param1 << " " << off.Param2;
         std::vector<int16_t> untouched = Impulse(100, 1000);
-        echo.Process(16, Bytes(untouched), ByteCount(untouched));
+        echo.Process(16, {Bytes(untouched), ByteCount(untouched)});
         EXPECT_EQ(NonZero(untouched).size(), 1u);
     }
     echo.Set({1, 100, 50});
@@ -147,7 +147,7 @@ TEST(EchoTest, FullScaleFeedbackSaturates) {
     Echo echo(Echo::Mode::Repeating);
     Arm(echo, 1, 200, 1, 8000);
     std::vector<int16_t> samples(400, 30000);
-    echo.Process(16, Bytes(samples), ByteCount(samples));
+    echo.Process(16, {Bytes(samples), ByteCount(samples)});
     EXPECT_EQ(samples.back(), 32767);
     EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), 30000);
 }
@@ -170,7 +170,7 @@ TEST(StereoWideningTest, WidthIsClampedAndSetsTheGain) {
     StereoWidening zero;
     zero.Set({1, 0, -5});
     std::vector<int16_t> samples = {10000, 2000};
-    zero.Process(16, Bytes(samples), 4);
+    zero.Process(16, {Bytes(samples), 4});
     EXPECT_EQ(samples, (std::vector<int16_t>{10000, 2000})) << "width 0 does nothing";
 }
 
@@ -178,19 +178,19 @@ TEST(StereoWideningTest, WidensAKnownPairIn16And8Bits) {
     StereoWidening widening;
     widening.Set({1, 0, 50});
     std::vector<int16_t> samples = {10000, 2000, 30000, -30000, -7, -7};
-    widening.Process(16, Bytes(samples), ByteCount(samples));
+    widening.Process(16, {Bytes(samples), ByteCount(samples)});
     // (L + (L - R) / 2) x 0.81 and (R + (R - L) / 2) x 0.81; a centred pair only loses the gain.
     EXPECT_EQ(samples, (std::vector<int16_t>{11340, -1620, 32767, -32768, -5, -5}));
 
     uint8_t bytes[] = {228, 128};
-    widening.Process(8, bytes, 2);
+    widening.Process(8, {bytes, 2});
     EXPECT_EQ(bytes[0], 249); // (38400 >> 8) x 81 / 100 + 128
     EXPECT_EQ(bytes[1], 88);  // (-12800 >> 8) x 81 / 100 + 128
 
     StereoWidening off;
     off.Set({0, 0, 50});
     std::vector<int16_t> kept = {10000, 2000};
-    off.Process(16, Bytes(kept), 4);
+    off.Process(16, {Bytes(kept), 4});
     EXPECT_EQ(kept, (std::vector<int16_t>{10000, 2000}));
 }
 
@@ -227,7 +227,7 @@ TEST(BassBoostTest, LevelIsClampedAndSetsTheGain) {
     EXPECT_EQ(boost.Level(), 0);
     std::vector<int16_t> samples = Sine(50, 44100, 1000, 2, 10000);
     const std::vector<int16_t> original = samples;
-    boost.Process(16, Bytes(samples), ByteCount(samples));
+    boost.Process(16, {Bytes(samples), ByteCount(samples)});
     EXPECT_EQ(samples, original) << "level 0 switches the filter off";
 }
 
@@ -245,7 +245,7 @@ TEST(BassBoostTest, RaisesALowSineAboveAHighOne) {
         samples[2 * i] = low[i];
         samples[2 * i + 1] = high[i];
     }
-    InPieces(samples, [&](uint8_t* data, uint32_t bytes) { boost.Process(16, data, bytes); });
+    InPieces(samples, [&](uint8_t* data, uint32_t bytes) { boost.Process(16, {data, bytes}); });
     const int32_t lowPeak = PeakAfter(samples, 22050, 2, 0);
     const int32_t highPeak = PeakAfter(samples, 22050, 2, 1);
     EXPECT_NEAR(lowPeak, 10000 * 2.477 * 0.39, 60);
@@ -258,7 +258,7 @@ TEST(BassBoostTest, RaisesALowSineAboveAHighOne) {
         bytes[i] =
             static_cast<uint8_t>(128 + std::lround(60 * std::sin(2 * std::numbers::pi * 40 * i / 8000)));
     }
-    boost.Process(8, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    boost.Process(8, {bytes.data(), static_cast<uint32_t>(bytes.size())});
     const auto [low8, high8] = std::minmax_element(bytes.begin() + 4000, bytes.end());
     EXPECT_NEAR(*high8 - 128, 60 * 2.382 * 0.39, 2);
     EXPECT_NEAR(128 - *low8, 60 * 2.382 * 0.39, 2);
@@ -269,23 +269,23 @@ TEST(BassBoostTest, ForgetsItsFormatAndState) {
     boost.SetLevel(20);
     boost.Design(1, 44100);
     std::vector<int16_t> first = Sine(50, 44100, 2000, 1, 10000);
-    boost.Process(16, Bytes(first), ByteCount(first));
+    boost.Process(16, {Bytes(first), ByteCount(first)});
 
     // After ResetState the filter starts as fresh as after Design.
     boost.ResetState();
     std::vector<int16_t> again = Sine(50, 44100, 2000, 1, 10000);
-    boost.Process(16, Bytes(again), ByteCount(again));
+    boost.Process(16, {Bytes(again), ByteCount(again)});
     BassBoost fresh;
     fresh.SetLevel(20);
     fresh.Design(1, 44100);
     std::vector<int16_t> expected = Sine(50, 44100, 2000, 1, 10000);
-    fresh.Process(16, Bytes(expected), ByteCount(expected));
+    fresh.Process(16, {Bytes(expected), ByteCount(expected)});
     EXPECT_EQ(again, expected);
 
     boost.ClearFormat();
     std::vector<int16_t> kept = Sine(50, 44100, 100, 1, 10000);
     const std::vector<int16_t> original = kept;
-    boost.Process(16, Bytes(kept), ByteCount(kept));
+    boost.Process(16, {Bytes(kept), ByteCount(kept)});
     EXPECT_EQ(kept, original);
 }
 
@@ -295,7 +295,7 @@ TEST(FlangerTest, CancelsASteadySignalOnceTheLineHoldsIt) {
     flanger.Set({1, 0, 100});
     EXPECT_EQ(flanger.GainPercent(), 66);
     std::vector<int16_t> samples(44100 * 2, 10000);
-    InPieces(samples, [&](uint8_t* data, uint32_t bytes) { flanger.Process(16, data, bytes); });
+    InPieces(samples, [&](uint8_t* data, uint32_t bytes) { flanger.Process(16, {data, bytes}); });
     // Until the 6 ms delay (and the right channel's sweep, 86 samples more) is filled: the input x 0.66.
     EXPECT_EQ(samples[0], 6600);
     EXPECT_EQ(samples[1], 6600);
@@ -317,25 +317,25 @@ TEST(FlangerTest, EightBitSettingsAndReset) {
     flanger.Prepare(8000);
     flanger.Set({1, 0, 100});
     std::vector<uint8_t> bytes(16000, 228);
-    flanger.Process(8, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    flanger.Process(8, {bytes.data(), static_cast<uint32_t>(bytes.size())});
     EXPECT_EQ(bytes[0], 194); // 100 x 0.66 above the centre
     EXPECT_EQ(bytes.back(), 128);
 
     flanger.Reset(); // the line is empty again
     std::vector<uint8_t> again(2, 228);
-    flanger.Process(8, again.data(), 2);
+    flanger.Process(8, {again.data(), 2});
     EXPECT_EQ(again[0], 194);
 
     flanger.Release();
     std::vector<uint8_t> kept(2, 228);
-    flanger.Process(8, kept.data(), 2);
+    flanger.Process(8, {kept.data(), 2});
     EXPECT_EQ(kept[0], 228) << "no line, nothing done";
 
     Flanger extreme; // a wild depth is stored as given and still gives bounded, finite output
     extreme.Prepare(8000);
     extreme.Set({1, 0, INT32_MIN});
     std::vector<int16_t> samples = Sine(300, 8000, 8000, 2, 32767);
-    extreme.Process(16, Bytes(samples), ByteCount(samples));
+    extreme.Process(16, {Bytes(samples), ByteCount(samples)});
     extreme.Get(settings);
     EXPECT_EQ(settings.Param2, INT32_MIN);
 }
@@ -355,11 +355,11 @@ TEST(PreampTest, GainFromThePreampSetting) {
     WaveOutput output(CreateFileAudioBackend(std::make_shared<NullSink>()));
     ASSERT_EQ(output.Open(2, 44100, 16), 1);
     std::vector<int16_t> samples = {1000, -1000};
-    ApplyPreamp(output, 0, 512, Bytes(samples), 4);
+    ApplyPreamp(output, 0, 512, {Bytes(samples), 4});
     EXPECT_EQ(samples, (std::vector<int16_t>{1000, -1000})) << "equalizer off";
-    ApplyPreamp(output, 1, PreampGain(31), Bytes(samples), 4);
+    ApplyPreamp(output, 1, PreampGain(31), {Bytes(samples), 4});
     EXPECT_EQ(samples, (std::vector<int16_t>{1000, -1000})) << "0 dB preamp";
-    ApplyPreamp(output, 1, 512, Bytes(samples), 4);
+    ApplyPreamp(output, 1, 512, {Bytes(samples), 4});
     EXPECT_EQ(samples, (std::vector<int16_t>{2000, -2000}));
 }
 

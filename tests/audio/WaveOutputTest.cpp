@@ -300,35 +300,35 @@ TEST_F(WaveOutputTest, CountSilenceFromEitherEnd) {
     ASSERT_EQ(output_.Open(2, 44100, 16), 1);
     const std::vector<int16_t> stereo = {16, -17, 0, 0, -16, 16, 5, 200, 0, 0, 3, -3};
     const auto* data = reinterpret_cast<const uint8_t*>(stereo.data());
-    EXPECT_EQ(output_.CountSilence(1, data, 24), 0u) << "(16, -17) is not silent";
-    EXPECT_EQ(output_.CountSilence(1, data + 4, 20), 8u);
-    EXPECT_EQ(output_.CountSilence(0, data, 24), 8u);
-    EXPECT_EQ(output_.CountSilence(0, data, 22), 4u) << "only whole frames count";
-    EXPECT_EQ(output_.CountSilence(1, data + 4, 8), 8u) << "all silent";
+    EXPECT_EQ(output_.CountSilence(1, {data, 24}), 0u) << "(16, -17) is not silent";
+    EXPECT_EQ(output_.CountSilence(1, {data + 4, 20}), 8u);
+    EXPECT_EQ(output_.CountSilence(0, {data, 24}), 8u);
+    EXPECT_EQ(output_.CountSilence(0, {data, 22}), 4u) << "only whole frames count";
+    EXPECT_EQ(output_.CountSilence(1, {data + 4, 8}), 8u) << "all silent";
 
     ASSERT_EQ(output_.Open(1, 8000, 8), 1);
     const uint8_t bytes[] = {128, 128, 127, 128, 129, 128};
-    EXPECT_EQ(output_.CountSilence(1, bytes, 6), 2u);
-    EXPECT_EQ(output_.CountSilence(0, bytes, 6), 1u);
+    EXPECT_EQ(output_.CountSilence(1, {bytes, 6}), 2u);
+    EXPECT_EQ(output_.CountSilence(0, {bytes, 6}), 1u);
 }
 
 TEST_F(WaveOutputTest, ApplyGainSaturates) {
     ASSERT_EQ(output_.Open(2, 44100, 16), 1);
     std::vector<int16_t> samples = {20000, -20000, 100, -101, 32767};
-    output_.ApplyGain(reinterpret_cast<uint8_t*>(samples.data()), 10, 512);
+    output_.ApplyGain({reinterpret_cast<uint8_t*>(samples.data()), 10}, 512);
     EXPECT_EQ(samples, (std::vector<int16_t>{32767, -32768, 200, -202, 32767}));
-    output_.ApplyGain(reinterpret_cast<uint8_t*>(samples.data()), 10, 25);
+    output_.ApplyGain({reinterpret_cast<uint8_t*>(samples.data()), 10}, 25);
     EXPECT_EQ(samples, (std::vector<int16_t>{3199, -3200, 19, -20, 3199}));
     std::vector<int16_t> unity = {-32768, 7};
-    output_.ApplyGain(reinterpret_cast<uint8_t*>(unity.data()), 4, 256);
+    output_.ApplyGain({reinterpret_cast<uint8_t*>(unity.data()), 4}, 256);
     EXPECT_EQ(unity, (std::vector<int16_t>{-32768, 7}));
 
     ASSERT_EQ(output_.Open(1, 8000, 8), 1);
     uint8_t bytes[] = {0, 255, 160, 96, 128};
-    output_.ApplyGain(bytes, 5, 2560);
+    output_.ApplyGain({bytes, 5}, 2560);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 5), (std::vector<uint8_t>{0, 255, 255, 0, 128}));
     uint8_t halved[] = {0, 255, 160};
-    output_.ApplyGain(halved, 3, 128);
+    output_.ApplyGain({halved, 3}, 128);
     EXPECT_EQ(std::vector<uint8_t>(halved, halved + 3), (std::vector<uint8_t>{64, 191, 144}));
 }
 

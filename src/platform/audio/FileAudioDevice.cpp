@@ -188,7 +188,7 @@ private:
                     scaled_.resize(header->BufferLength);
                 }
                 std::memcpy(scaled_.data(), header->Data, header->BufferLength);
-                ScaleByVolume(scaled_.data(), header->BufferLength, format_.BitsPerSample, volume);
+                ScaleByVolume({scaled_.data(), header->BufferLength}, format_.BitsPerSample, volume);
                 out = scaled_.data();
             }
             sink_->Write(out, header->BufferLength);

@@ -180,7 +180,7 @@ private:
             }
         }
         bytesPlayed_ += filled;
-        ScaleByVolume(stream, filled, format_.BitsPerSample, volume_ & 0xFFFF);
+        ScaleByVolume({stream, filled}, format_.BitsPerSample, volume_ & 0xFFFF);
         std::memset(stream + filled, format_.BitsPerSample == 8 ? 0x80 : 0, length - filled);
         HandBack(finished, done_);
     }

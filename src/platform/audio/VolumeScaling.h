@@ -1,13 +1,16 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace zeplo {
 
 constexpr uint32_t kUnityVolume = 0xFFFF;
 
 // Scales PCM in place by a 16-bit linear level (0xFFFF = unity, 0 = silence) on every channel alike.
-inline void ScaleByVolume(uint8_t* data, uint32_t bytes, uint16_t bitsPerSample, uint32_t level) {
+inline void ScaleByVolume(std::span<uint8_t> samples, uint16_t bitsPerSample, uint32_t level) {
+    uint8_t* const data = samples.data();
+    const auto bytes = static_cast<uint32_t>(samples.size());
     if (level >= kUnityVolume) {
         return;
     }

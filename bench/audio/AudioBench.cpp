@@ -73,8 +73,8 @@ BENCHMARK(BM_Effects)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 struct CountingSink : AudioSink {
     std::atomic<uint64_t> bytes{0};
     bool Begin(const PcmFormat&) override { return true; }
-    bool Write(const uint8_t*, uint32_t count) override {
-        bytes += count;
+    bool Write(std::span<const uint8_t> written) override {
+        bytes += written.size();
         return true;
     }
     void End() override {}

@@ -1,6 +1,7 @@
 // Mp3Source::DecodeBuffer over arbitrary bytes, fed the way the file play loop feeds it.
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "engine/PlayerEngine.h"
@@ -12,7 +13,7 @@ namespace {
 class NullSink : public zeplo::AudioSink {
 public:
     bool Begin(const zeplo::PcmFormat&) override { return true; }
-    bool Write(const uint8_t*, uint32_t) override { return true; }
+    bool Write(std::span<const uint8_t>) override { return true; }
     void End() override {}
 };
 

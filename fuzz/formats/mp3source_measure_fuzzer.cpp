@@ -1,6 +1,7 @@
 // The MPEG audio probe, both measures and both seeks on arbitrary file contents.
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@ namespace {
 class NullSink : public zeplo::AudioSink {
 public:
     bool Begin(const zeplo::PcmFormat&) override { return true; }
-    bool Write(const uint8_t*, uint32_t) override { return true; }
+    bool Write(std::span<const uint8_t>) override { return true; }
     void End() override {}
 };
 

@@ -349,7 +349,7 @@ TEST(PreampTest, GainFromThePreampSetting) {
 
     struct NullSink : AudioSink {
         bool Begin(const PcmFormat&) override { return true; }
-        bool Write(const uint8_t*, uint32_t) override { return true; }
+        bool Write(std::span<const uint8_t>) override { return true; }
         void End() override {}
     };
     WaveOutput output(CreateFileAudioBackend(std::make_shared<NullSink>()));

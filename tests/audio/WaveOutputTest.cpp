@@ -27,9 +27,9 @@ struct CaptureSink : AudioSink {
         ++begins;
         return true;
     }
-    bool Write(const uint8_t* data, uint32_t count) override {
+    bool Write(std::span<const uint8_t> data) override {
         std::lock_guard lock(mutex);
-        bytes.insert(bytes.end(), data, data + count);
+        bytes.insert(bytes.end(), data.begin(), data.end());
         return true;
     }
     void End() override {}
@@ -483,8 +483,8 @@ TEST(WaveOutputStressTest, ControlCallsDuringDirectPlaybackStayConsistent) {
     struct CountingSink : AudioSink {
         std::atomic<uint64_t> bytes{0};
         bool Begin(const PcmFormat&) override { return true; }
-        bool Write(const uint8_t*, uint32_t count) override {
-            bytes += count;
+        bool Write(std::span<const uint8_t> written) override {
+            bytes += written.size();
             return true;
         }
         void End() override {}

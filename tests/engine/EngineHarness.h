@@ -21,9 +21,9 @@ public:
         format_ = format;
         return true;
     }
-    bool Write(const uint8_t* data, uint32_t bytes) override {
+    bool Write(std::span<const uint8_t> data) override {
         std::lock_guard lock(mutex_);
-        bytes_.insert(bytes_.end(), data, data + bytes);
+        bytes_.insert(bytes_.end(), data.begin(), data.end());
         return true;
     }
     void End() override {}

@@ -316,7 +316,7 @@ using EnginePtr = std::unique_ptr<PlayerEngine, void (*)(PlayerEngine*)>;
 class NullSink : public AudioSink {
 public:
     bool Begin(const PcmFormat&) override { return true; }
-    bool Write(const uint8_t*, uint32_t) override { return true; }
+    bool Write(std::span<const uint8_t>) override { return true; }
     void End() override {}
 };
 

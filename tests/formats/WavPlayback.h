@@ -41,9 +41,9 @@ public:
         format_ = format;
         return true;
     }
-    bool Write(const uint8_t* data, uint32_t bytes) override {
+    bool Write(std::span<const uint8_t> data) override {
         std::lock_guard<std::mutex> guard(lock_);
-        pcm_.insert(pcm_.end(), data, data + bytes);
+        pcm_.insert(pcm_.end(), data.begin(), data.end());
         return true;
     }
     void End() override {}

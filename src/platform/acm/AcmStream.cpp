@@ -112,7 +112,7 @@ bool AcmStream::Convert(AcmStreamHeader* header) {
     uint32_t units = std::min(header->SourceLength / unitBytes, space / unitOutput);
     if (units > 0) {
         uint32_t frames =
-            codec_->Decode(header->Source, units * unitBytes,
+            codec_->Decode({header->Source, units * unitBytes},
                            reinterpret_cast<int16_t*>(header->Destination + header->DestinationUsed));
         header->SourceUsed = units * unitBytes;
         header->DestinationUsed += frames * frameBytes;
@@ -126,7 +126,7 @@ bool AcmStream::Convert(AcmStreamHeader* header) {
         return true;
     }
     pending_.resize(codec_->UnitFrames() * codec_->Channels());
-    uint32_t frames = codec_->Decode(header->Source + header->SourceUsed, take, pending_.data());
+    uint32_t frames = codec_->Decode({header->Source + header->SourceUsed, take}, pending_.data());
     pending_.resize(frames * codec_->Channels());
     pendingFirst_ = 0;
     header->SourceUsed += take;

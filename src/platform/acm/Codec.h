@@ -1,6 +1,8 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/acm/WaveFormat.h"
 
@@ -17,10 +19,10 @@ public:
     uint32_t UnitFrames() const { return unitFrames_; }
     uint16_t Channels() const { return channels_; }
 
-    // Decodes `bytes` of source into `out`, which holds at least UnitFrames() frames for every unit
-    // begun. Block codecs decode a short last block as far as it goes; sample codecs decode whole
-    // frames only. Returns the frames written.
-    virtual uint32_t Decode(const uint8_t* source, uint32_t bytes, int16_t* out) const = 0;
+    // Decodes the source into `out`, which holds at least UnitFrames() frames for every unit begun.
+    // Block codecs decode a short last block as far as it goes; sample codecs decode whole frames
+    // only. Returns the frames written.
+    virtual uint32_t Decode(std::span<const uint8_t> source, int16_t* out) const = 0;
 
     // Sample codecs take whole frames only; a block codec also decodes a shortened last block.
     bool WholeUnitsOnly() const { return unitFrames_ == 1; }
@@ -39,17 +41,16 @@ private:
 // perhaps short, and stops at the first that yields nothing.
 class BlockCodec : public Codec {
 public:
-    uint32_t Decode(const uint8_t* source, uint32_t bytes, int16_t* out) const final {
+    uint32_t Decode(std::span<const uint8_t> source, int16_t* out) const final {
         uint32_t frames = 0;
-        while (bytes > 0) {
-            const uint32_t block = bytes < UnitBytes() ? bytes : UnitBytes();
-            const uint32_t decoded = DecodeBlock(source, block, out + frames * Channels());
+        while (!source.empty()) {
+            const std::span<const uint8_t> block = source.first(std::min<size_t>(source.size(), UnitBytes()));
+            const uint32_t decoded = DecodeBlock(block, out + frames * Channels());
             if (decoded == 0) {
                 break;
             }
             frames += decoded;
-            source += block;
-            bytes -= block;
+            source = source.subspan(block.size());
         }
         return frames;
     }
@@ -57,7 +58,7 @@ public:
 protected:
     using Codec::Codec;
     // Decodes one block of at most UnitBytes() bytes; returns the frames written.
-    virtual uint32_t DecodeBlock(const uint8_t* block, uint32_t bytes, int16_t* out) const = 0;
+    virtual uint32_t DecodeBlock(std::span<const uint8_t> block, int16_t* out) const = 0;
 };
 
 // Each returns null when it does not handle the format. The format's channel count is 1 or 2.

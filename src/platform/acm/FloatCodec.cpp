@@ -27,7 +27,9 @@ template <typename Float> class FloatCodec final : public Codec {
 public:
     explicit FloatCodec(uint16_t channels) : Codec(channels * sizeof(Float), 1, channels) {}
 
-    uint32_t Decode(const uint8_t* source, uint32_t bytes, int16_t* out) const override {
+    uint32_t Decode(std::span<const uint8_t> encoded, int16_t* out) const override {
+        const uint8_t* source = encoded.data();
+        const auto bytes = static_cast<uint32_t>(encoded.size());
         uint32_t frames = bytes / UnitBytes();
         uint32_t samples = frames * Channels();
         for (uint32_t i = 0; i < samples; ++i) {

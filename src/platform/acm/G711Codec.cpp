@@ -40,7 +40,9 @@ class G711Codec final : public Codec {
 public:
     G711Codec(uint16_t channels, const Table& table) : Codec(channels, 1, channels), table_(table) {}
 
-    uint32_t Decode(const uint8_t* source, uint32_t bytes, int16_t* out) const override {
+    uint32_t Decode(std::span<const uint8_t> encoded, int16_t* out) const override {
+        const uint8_t* source = encoded.data();
+        const auto bytes = static_cast<uint32_t>(encoded.size());
         uint32_t frames = bytes / UnitBytes();
         uint32_t samples = frames * Channels();
         for (uint32_t i = 0; i < samples; ++i) {

@@ -46,7 +46,9 @@ public:
         : BlockCodec(blockAlign, framesPerBlock, channels) {}
 
 private:
-    uint32_t DecodeBlock(const uint8_t* block, uint32_t bytes, int16_t* out) const override {
+    uint32_t DecodeBlock(std::span<const uint8_t> blockBytes, int16_t* out) const override {
+        const uint8_t* block = blockBytes.data();
+        const auto bytes = static_cast<uint32_t>(blockBytes.size());
         uint32_t channels = Channels();
         if (channels == 0 || bytes < 4 * channels) {
             return 0;

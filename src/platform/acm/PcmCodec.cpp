@@ -13,7 +13,9 @@ public:
     PcmCodec(uint16_t channels, uint32_t sampleBytes)
         : Codec(channels * sampleBytes, 1, channels), sampleBytes_(sampleBytes) {}
 
-    uint32_t Decode(const uint8_t* source, uint32_t bytes, int16_t* out) const override {
+    uint32_t Decode(std::span<const uint8_t> encoded, int16_t* out) const override {
+        const uint8_t* source = encoded.data();
+        const auto bytes = static_cast<uint32_t>(encoded.size());
         uint32_t frames = bytes / UnitBytes();
         uint32_t samples = frames * Channels();
         switch (sampleBytes_) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/audio/AudioDevice.h"
@@ -15,7 +16,7 @@ public:
     virtual ~AudioSink() = default;
     // False refuses the open (the device then reports AudioResult::BadFormat).
     virtual bool Begin(const PcmFormat& format) = 0;
-    virtual bool Write(const uint8_t* data, uint32_t bytes) = 0;
+    virtual bool Write(std::span<const uint8_t> bytes) = 0;
     virtual void End() = 0;
 };
 

@@ -191,7 +191,7 @@ private:
                 ScaleByVolume({scaled_.data(), header->BufferLength}, format_.BitsPerSample, volume);
                 out = scaled_.data();
             }
-            sink_->Write(out, header->BufferLength);
+            sink_->Write({out, header->BufferLength});
             lock.lock();
             bytesPlayed_ += header->BufferLength;
             lock.unlock();

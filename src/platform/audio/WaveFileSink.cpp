@@ -64,8 +64,9 @@ public:
         return true;
     }
 
-    bool Write(const uint8_t* data, uint32_t bytes) override {
-        if (std::fwrite(data, 1, bytes, file_) != bytes) {
+    bool Write(std::span<const uint8_t> data) override {
+        const auto bytes = static_cast<uint32_t>(data.size());
+        if (std::fwrite(data.data(), 1, bytes, file_) != bytes) {
             return false;
         }
         // RIFF sizes are 32-bit: a longer file keeps its data but states the largest size.

@@ -233,9 +233,9 @@ struct CaptureSink : AudioSink {
         ++begins;
         return true;
     }
-    bool Write(const uint8_t* data, uint32_t count) override {
+    bool Write(std::span<const uint8_t> data) override {
         std::lock_guard lock(mutex);
-        bytes.insert(bytes.end(), data, data + count);
+        bytes.insert(bytes.end(), data.begin(), data.end());
         return true;
     }
     void End() override { ++ends; }

@@ -24,14 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     zeplo::TrackInfo info{};
-    zeplo::ParseId3v2(data, static_cast<uint32_t>(size), info);
+    zeplo::ParseId3v2({data, size}, info);
     for (const char16_t* field : {info.Title, info.Artist, info.Album, info.Comment, info.Genre}) {
         CheckTerminated(field);
     }
 
     // The same bytes as one text frame, and as UTF-8, into small destinations.
     char16_t text[8];
-    if (zeplo::DecodeTextFrame(data, static_cast<uint32_t>(size), text, 8)) {
+    if (zeplo::DecodeTextFrame({data, size}, {text, 8})) {
         CheckTerminated(text);
     }
     const std::string utf8(reinterpret_cast<const char*>(data), size);

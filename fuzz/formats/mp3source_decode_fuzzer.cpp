@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         offset += piece;
         fill += static_cast<uint32_t>(piece);
         uint32_t consumed = 0;
-        Mp3Source::DecodeBuffer(*engine, buffer.data(), fill, &consumed);
+        Mp3Source::DecodeBuffer(*engine, {buffer.data(), fill}, &consumed);
         if (consumed > fill) {
             __builtin_trap();
         }

@@ -46,7 +46,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zeplo;
-    Mp3Source::ProbeBytes(data, static_cast<uint32_t>(size));
+    Mp3Source::ProbeBytes({data, size});
     MemoryFile file(data, size);
     if (!file.Ok(size)) {
         return 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "formats/TrackInfo.h"
@@ -23,11 +24,11 @@ bool ReadId3v1(FileReader& file, TrackInfo& info);
 
 // An ID3v2 tag in memory, parsed as far as the bytes reach (a network stream chunk may hold only part
 // of it). True when the bytes start with a usable tag header, whether or not a frame was used.
-bool ParseId3v2(const uint8_t* bytes, uint32_t length, TrackInfo& info);
+bool ParseId3v2(std::span<const uint8_t> tag, TrackInfo& info);
 
 // The text of an ID3v2 text frame (encoding byte first) into destination, at most capacity characters
 // with the terminating 0. False, with destination unchanged, for an encoding that is not handled.
-bool DecodeTextFrame(const uint8_t* text, uint32_t length, char16_t* destination, int32_t capacity);
+bool DecodeTextFrame(std::span<const uint8_t> frame, std::span<char16_t> destination);
 
 // A genre text with an optional "(n)" reference to the ID3v1 genre list into destination.
 bool MapGenre(const char16_t* text, char16_t* destination, int32_t capacity);

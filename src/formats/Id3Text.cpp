@@ -40,7 +40,11 @@ std::string TerminatedCopy(const uint8_t* bytes, uint32_t count, int32_t capacit
 
 } // namespace
 
-bool DecodeTextFrame(const uint8_t* text, uint32_t length, char16_t* destination, int32_t capacity) {
+bool DecodeTextFrame(std::span<const uint8_t> frame, std::span<char16_t> destinationText) {
+    const uint8_t* text = frame.data();
+    const auto length = static_cast<uint32_t>(std::min<size_t>(frame.size(), UINT32_MAX));
+    char16_t* destination = destinationText.data();
+    const auto capacity = static_cast<int32_t>(std::min<size_t>(destinationText.size(), INT32_MAX));
     if (length == 0 || capacity <= 0) {
         return false;
     }

@@ -125,19 +125,19 @@ void FrameWalk::Handle(const uint8_t* id, const uint8_t* text, uint32_t length, 
                              : shortId != nullptr && std::memcmp(id, shortId, 3) == 0;
     };
     if (is("TT2", "TIT2")) {
-        DecodeTextFrame(text, length, info.Title, TrackInfo::TextCapacity);
+        DecodeTextFrame({text, length}, {info.Title, TrackInfo::TextCapacity});
     } else if (is("TP1", "TPE1")) {
-        DecodeTextFrame(text, length, info.Artist, TrackInfo::TextCapacity);
+        DecodeTextFrame({text, length}, {info.Artist, TrackInfo::TextCapacity});
     } else if (is("TAL", "TALB")) {
-        DecodeTextFrame(text, length, info.Album, TrackInfo::TextCapacity);
+        DecodeTextFrame({text, length}, {info.Album, TrackInfo::TextCapacity});
     } else {
         char16_t scratch[TrackInfo::TextCapacity] = {};
         if (is("TCO", "TCON")) {
-            if (DecodeTextFrame(text, length, scratch, TrackInfo::TextCapacity)) {
+            if (DecodeTextFrame({text, length}, {scratch, TrackInfo::TextCapacity})) {
                 MapGenre(scratch, info.Genre, TrackInfo::TextCapacity);
             }
         } else if (is("TRK", "TRCK")) {
-            if (DecodeTextFrame(text, length, scratch, TrackInfo::TextCapacity)) {
+            if (DecodeTextFrame({text, length}, {scratch, TrackInfo::TextCapacity})) {
                 // "3/12": the track of a count
                 char16_t* end = scratch;
                 while (*end != 0 && *end != u'/') {
@@ -147,11 +147,11 @@ void FrameWalk::Handle(const uint8_t* id, const uint8_t* text, uint32_t length, 
                 info.TrackNumber = DecimalValue(scratch);
             }
         } else if (is("TYE", "TYER")) {
-            if (DecodeTextFrame(text, length, scratch, TrackInfo::TextCapacity)) {
+            if (DecodeTextFrame({text, length}, {scratch, TrackInfo::TextCapacity})) {
                 info.Year = DecimalValue(scratch);
             }
         } else if (is(nullptr, "TDRC")) {
-            if (DecodeTextFrame(text, length, scratch, TrackInfo::TextCapacity)) {
+            if (DecodeTextFrame({text, length}, {scratch, TrackInfo::TextCapacity})) {
                 scratch[4] = 0; // the year of a timestamp such as 2004-05-01
                 info.Year = DecimalValue(scratch);
             }
@@ -161,7 +161,9 @@ void FrameWalk::Handle(const uint8_t* id, const uint8_t* text, uint32_t length, 
 
 } // namespace
 
-bool ParseId3v2(const uint8_t* bytes, uint32_t length, TrackInfo& info) {
+bool ParseId3v2(std::span<const uint8_t> tag, TrackInfo& info) {
+    const uint8_t* bytes = tag.data();
+    const auto length = static_cast<uint32_t>(std::min<size_t>(tag.size(), UINT32_MAX));
     if (length < kTagHeaderBytes || !IsTagHeader(bytes)) {
         return false;
     }
@@ -193,7 +195,7 @@ bool ReadId3v2(FileReader& file, TrackInfo& info) {
                 std::memcpy(tag.get(), header, kTagHeaderBytes);
                 uint32_t tagRead = 0;
                 if (file.Read(tag.get() + kTagHeaderBytes, size, &tagRead) && tagRead == size) {
-                    result = ParseId3v2(tag.get(), size + kTagHeaderBytes, info);
+                    result = ParseId3v2({tag.get(), size + kTagHeaderBytes}, info);
                 }
             }
         }

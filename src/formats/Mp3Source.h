@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/EngineTypes.h"
@@ -41,7 +42,7 @@ namespace Mp3Source {
 // The file looks like MPEG audio: an ID3v2 tag, two consecutive matching frames in its first 4096
 // bytes, or MPEG audio in a RIFF file.
 bool Probe(const std::u16string& path);
-bool ProbeBytes(const uint8_t* bytes, uint32_t count);
+bool ProbeBytes(std::span<const uint8_t> head);
 
 // Length and format from the first frames and a Xing, "Info" or VBRI header, else as constant bit
 // rate over the audio bytes (tags left out).
@@ -52,9 +53,9 @@ bool MeasureExact(FileReader& file, Mp3Measure& result);
 bool Open(PlayerEngine& engine, const std::u16string& path);
 bool Measure(PlayerEngine& engine);
 bool Seek(PlayerEngine& engine, int32_t ms);
-// Decodes whole frames of bytes[0..length) into the engine's output buffers; consumed is the count of
-// leading bytes used up. 1 when more input is needed, 0 on a stop or a seek.
-int32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* bytes, uint32_t length, uint32_t* consumed);
+// Decodes whole frames of the input into the engine's output buffers; consumed is the count of leading
+// bytes used up. 1 when more input is needed, 0 on a stop or a seek.
+int32_t DecodeBuffer(PlayerEngine& engine, std::span<const uint8_t> input, uint32_t* consumed);
 int32_t PlayFile(PlayerEngine& engine);
 void Rewind(PlayerEngine& engine);
 void Close(PlayerEngine& engine);

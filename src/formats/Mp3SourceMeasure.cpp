@@ -244,7 +244,9 @@ uint64_t FindMatchingSync(FileReader& file, int32_t version, int32_t layer) {
 
 namespace Mp3Source {
 
-bool ProbeBytes(const uint8_t* bytes, uint32_t n) {
+bool ProbeBytes(std::span<const uint8_t> head) {
+    const uint8_t* bytes = head.data();
+    const auto n = static_cast<uint32_t>(std::min<size_t>(head.size(), UINT32_MAX));
     if (n < 4) {
         return false;
     }
@@ -289,7 +291,7 @@ bool Probe(const std::u16string& path) {
         held += got;
     }
     file.Close();
-    return ProbeBytes(bytes, held);
+    return ProbeBytes({bytes, held});
 }
 
 bool MeasureQuick(FileReader& file, Mp3Measure& result) {

@@ -29,7 +29,9 @@ void AnswerSeek(PlayerEngine& engine) {
 
 namespace Mp3Source {
 
-int32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* bytes, uint32_t length, uint32_t* consumed) {
+int32_t DecodeBuffer(PlayerEngine& engine, std::span<const uint8_t> input, uint32_t* consumed) {
+    const uint8_t* bytes = input.data();
+    const auto length = static_cast<uint32_t>(std::min<size_t>(input.size(), UINT32_MAX));
     uint32_t used = 0;
     *consumed = 0;
     bool draining = false;
@@ -135,7 +137,7 @@ int32_t PlayFile(PlayerEngine& engine) {
             return kPlayEnded;
         }
         uint32_t consumed = 0;
-        DecodeBuffer(engine, buffer.get(), fill, &consumed);
+        DecodeBuffer(engine, {buffer.get(), fill}, &consumed);
         if (engine.EndReached.load() != 0) {
             return kPlayEnded;
         }

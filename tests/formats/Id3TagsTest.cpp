@@ -68,7 +68,7 @@ Bytes Tag(int version, const Bytes& frames, uint8_t flags = 0, uint32_t padding 
 
 TrackInfo Parse(const Bytes& tag, bool* result = nullptr) {
     TrackInfo info{};
-    const bool parsed = ParseId3v2(tag.data(), static_cast<uint32_t>(tag.size()), info);
+    const bool parsed = ParseId3v2(tag, info);
     if (result != nullptr) {
         *result = parsed;
     }
@@ -131,7 +131,7 @@ TEST(Id3v2, LaterFramesOverwriteAndNumbersAreSetEvenToZero) {
     info.TrackNumber = 4;
     const Bytes tag = Tag(3, Join({Frame(3, "TIT2", Latin("first")), Frame(3, "TIT2", Latin("second")),
                                    Frame(3, "TYER", Latin("unknown")), Frame(3, "TRCK", Latin(""))}));
-    ASSERT_TRUE(ParseId3v2(tag.data(), static_cast<uint32_t>(tag.size()), info));
+    ASSERT_TRUE(ParseId3v2(tag, info));
     EXPECT_EQ(Str(info.Title), u"second");
     EXPECT_EQ(info.Year, 0);
     EXPECT_EQ(info.TrackNumber, 0);
@@ -157,7 +157,7 @@ TEST(Id3v2, TextEncodings) {
         std::char_traits<char16_t>::copy(info.Title, u"unchanged", 10);
         const Bytes tag = Tag(3, Frame(3, "TIT2", c.text));
         Parse(tag);
-        ASSERT_TRUE(ParseId3v2(tag.data(), static_cast<uint32_t>(tag.size()), info));
+        ASSERT_TRUE(ParseId3v2(tag, info));
         EXPECT_EQ(Str(info.Title), c.expected) << ::testing::PrintToString(c.text);
     }
 }
@@ -249,7 +249,7 @@ TEST(Id3v2, MalformedFramesEndTheWalkButKeepWhatWasSet) {
         Tag(3, Join({title, artist, Frame(3, "APIC", Bytes(5000, 1)), Frame(3, "TALB", Latin("A"))}));
     bool result = false;
     TrackInfo info{};
-    result = ParseId3v2(tag.data(), 100, info);
+    result = ParseId3v2({tag.data(), 100}, info);
     EXPECT_TRUE(result);
     EXPECT_EQ(Str(info.Title), u"Title");
     EXPECT_EQ(Str(info.Artist), u"Artist");

@@ -159,8 +159,7 @@ TEST(Mp3SourceProbe, ClaimsTagsFramePairsAndMpegInRiff) {
         {{}, false},
     };
     for (const auto& [bytes, claimed] : cases) {
-        EXPECT_EQ(Mp3Source::ProbeBytes(bytes.data(), static_cast<uint32_t>(bytes.size())), claimed)
-            << bytes.size();
+        EXPECT_EQ(Mp3Source::ProbeBytes(bytes), claimed) << bytes.size();
         TempFile file(bytes);
         EXPECT_EQ(Mp3Source::Probe(file.Path()), claimed);
     }
@@ -449,19 +448,19 @@ TEST(Mp3SourceDecodeBuffer, KeepsTheLastFourBytesWhenNoHeaderMatches) {
     EnginePtr engine = EngineWithOpenOutput();
     const Bytes tiny = {0xFF, 0xFB, 0x90};
     uint32_t consumed = 99;
-    EXPECT_EQ(Mp3Source::DecodeBuffer(*engine, tiny.data(), 3, &consumed), 1);
+    EXPECT_EQ(Mp3Source::DecodeBuffer(*engine, {tiny.data(), 3}, &consumed), 1);
     EXPECT_EQ(consumed, 0u);
 
     Bytes junk(3000, 0x37);
     junk[100] = 0xFF; // a lone sync byte is no header
-    EXPECT_EQ(Mp3Source::DecodeBuffer(*engine, junk.data(), 3000, &consumed), 1);
+    EXPECT_EQ(Mp3Source::DecodeBuffer(*engine, {junk.data(), 3000}, &consumed), 1);
     EXPECT_EQ(consumed, 2996u);
 
     // A header of another stream is skipped like junk.
     Bytes other(3000, 0);
     const Bytes mpeg2 = {0xFF, 0xF3, 0x80, 0x00};
     std::memcpy(other.data() + 10, mpeg2.data(), 4);
-    EXPECT_EQ(Mp3Source::DecodeBuffer(*engine, other.data(), 3000, &consumed), 1);
+    EXPECT_EQ(Mp3Source::DecodeBuffer(*engine, {other.data(), 3000}, &consumed), 1);
     EXPECT_EQ(consumed, 2996u);
     engine->CurrentBuffer = nullptr;
 }
@@ -473,7 +472,7 @@ TEST(Mp3SourceDecodeBuffer, DecodesWholeFramesAndStopsBeforeAnIncompleteOne) {
     const uint32_t start = 417 + 1; // padded frames interleave; resynchronisation finds the header
     const uint32_t length = 10 * 418 + 100;
     uint32_t consumed = 0;
-    EXPECT_EQ(Mp3Source::DecodeBuffer(*engine, file.data() + start, length, &consumed), 1);
+    EXPECT_EQ(Mp3Source::DecodeBuffer(*engine, {file.data() + start, length}, &consumed), 1);
     EXPECT_GT(consumed, 8u * 417);
     EXPECT_LE(consumed, length - 100);
     engine->CurrentBuffer = nullptr;

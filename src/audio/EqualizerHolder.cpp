@@ -36,15 +36,15 @@ void EqualizerHolder::TakeUpSettings() {
     }
 }
 
-int32_t EqualizerHolder::Decode(const uint8_t* input, uint32_t inputLength, uint8_t* output,
-                                uint32_t capacity, uint32_t* consumed, uint32_t* produced) {
+int32_t EqualizerHolder::Decode(std::span<const uint8_t> input, std::span<uint8_t> output, uint32_t* consumed,
+                                uint32_t* produced) {
     if (decoder_ == nullptr) {
         *consumed = 0;
         *produced = 0;
         return 0;
     }
     TakeUpSettings();
-    return decoder_->Decode(input, inputLength, output, capacity, consumed, produced);
+    return decoder_->Decode(input, output, consumed, produced);
 }
 
 void EqualizerHolder::SetSettings(const EqualizerSettings& settings) {

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <span>
 
 #include "audio/EqualizerSettings.h"
 
@@ -30,8 +31,8 @@ public:
     const Mp3Decoder* Decoder() const { return decoder_; }
 
     // The decoder's Decode; without a decoder 0 with nothing consumed or produced.
-    int32_t Decode(const uint8_t* input, uint32_t inputLength, uint8_t* output, uint32_t capacity,
-                   uint32_t* consumed, uint32_t* produced);
+    int32_t Decode(std::span<const uint8_t> input, std::span<uint8_t> output, uint32_t* consumed,
+                   uint32_t* produced);
 
     void SetSettings(const EqualizerSettings& settings);
     EqualizerSettings GetSettings() const;

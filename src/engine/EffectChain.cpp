@@ -59,9 +59,9 @@ void EffectChain::Process(uint32_t channels, uint32_t bits, std::span<uint8_t> s
     parts_->repeatingEcho.Process(bits, samples);
 }
 
-int32_t EffectChain::Decode(const uint8_t* input, uint32_t inputLength, uint8_t* output, uint32_t capacity,
-                            uint32_t* consumed, uint32_t* produced) {
-    return parts_->equalizer.Decode(input, inputLength, output, capacity, consumed, produced);
+int32_t EffectChain::Decode(std::span<const uint8_t> input, std::span<uint8_t> output, uint32_t* consumed,
+                            uint32_t* produced) {
+    return parts_->equalizer.Decode(input, output, consumed, produced);
 }
 
 void EffectChain::RecreateDecoder() {

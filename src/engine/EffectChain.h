@@ -28,8 +28,8 @@ public:
     void Process(uint32_t channels, uint32_t bits, std::span<uint8_t> samples);
 
     // The MP3 decoder of the playback (Mp3Decoder::Decode codes); 0 with nothing done without one.
-    int32_t Decode(const uint8_t* input, uint32_t inputLength, uint8_t* output, uint32_t capacity,
-                   uint32_t* consumed, uint32_t* produced);
+    int32_t Decode(std::span<const uint8_t> input, std::span<uint8_t> output, uint32_t* consumed,
+                   uint32_t* produced);
     // A fresh decoder with the same settings, when one exists (after a seek or a fatal error).
     void RecreateDecoder();
 

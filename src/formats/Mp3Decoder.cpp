@@ -147,8 +147,12 @@ uint32_t Mp3Decoder::WritePending(uint8_t* output, uint32_t capacity) {
     return count * bytesPerFrame;
 }
 
-int32_t Mp3Decoder::Decode(const uint8_t* input, uint32_t inputLength, uint8_t* output, uint32_t capacity,
+int32_t Mp3Decoder::Decode(std::span<const uint8_t> inputBytes, std::span<uint8_t> outputBytes,
                            uint32_t* consumed, uint32_t* produced) {
+    const uint8_t* input = inputBytes.data();
+    const auto inputLength = static_cast<uint32_t>(std::min<size_t>(inputBytes.size(), UINT32_MAX));
+    uint8_t* output = outputBytes.data();
+    auto capacity = static_cast<uint32_t>(std::min<size_t>(outputBytes.size(), UINT32_MAX));
     *consumed = 0;
     *produced = 0;
     if (pendingFrames_ != 0) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "audio/EqualizerSettings.h"
 
@@ -32,10 +33,11 @@ public:
     // Recomputes the subband gains (stored even while the equalizer is off) and copies Enabled.
     void SetEqualizer(const EqualizerSettings& settings);
 
-    // Decodes at most one frame from input into output. consumed is the byte count from input to the
+    // Decodes at most one frame from input into output (an empty input hands out pending samples).
+    // consumed is the byte count from input to the
     // start of the next frame when a frame was decoded in this call; produced is the PCM bytes written.
-    int32_t Decode(const uint8_t* input, uint32_t inputLength, uint8_t* output, uint32_t capacity,
-                   uint32_t* consumed, uint32_t* produced);
+    int32_t Decode(std::span<const uint8_t> input, std::span<uint8_t> output, uint32_t* consumed,
+                   uint32_t* produced);
 
     int32_t PendingFrames() const { return pendingFrames_; }
     int32_t EqualizerOn() const { return equalizerOn_; }

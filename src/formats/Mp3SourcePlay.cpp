@@ -65,8 +65,8 @@ int32_t DecodeBuffer(PlayerEngine& engine, std::span<const uint8_t> input, uint3
         uint8_t* output = engine.CurrentBuffer->Data + (engine.BufferBytes - engine.BufferSpace);
         uint32_t frameBytes = 0;
         uint32_t produced = 0;
-        const int32_t code = engine.Effects.Decode(bytes + used, draining ? 0 : length - used, output,
-                                                   engine.BufferSpace, &frameBytes, &produced);
+        const int32_t code = engine.Effects.Decode({bytes + used, draining ? 0 : length - used},
+                                                   {output, engine.BufferSpace}, &frameBytes, &produced);
         switch (code) {
         case Mp3Decoder::kFatalError:
             engine.Effects.RecreateDecoder();

@@ -367,7 +367,7 @@ TEST(EqualizerHolderTest, DecoderLifecycleAndSettings) {
     EqualizerHolder holder;
     uint32_t consumed = 9, produced = 9;
     uint8_t out[16];
-    EXPECT_EQ(holder.Decode(nullptr, 0, out, sizeof out, &consumed, &produced), 0);
+    EXPECT_EQ(holder.Decode({}, out, &consumed, &produced), 0);
     EXPECT_EQ(consumed + produced, 0u);
     EXPECT_TRUE(holder.RecreateDecoder()) << "nothing to replace";
     EXPECT_FALSE(holder.HasDecoder());
@@ -386,7 +386,7 @@ TEST(EqualizerHolderTest, DecoderLifecycleAndSettings) {
     holder.SetSettings(settings);
     EXPECT_EQ(holder.GetSettings().Preamp, 31);
     const uint8_t none[1] = {0};
-    holder.Decode(none, 0, out, sizeof out, &consumed, &produced); // the decoder's next use
+    holder.Decode({none, 0}, out, &consumed, &produced); // the decoder's next use
     EXPECT_EQ(holder.Decoder()->EqualizerOn(), 0);
     EXPECT_EQ(holder.Decoder()->SubbandGain(0), Mp3Decoder::kUnityGain);
 

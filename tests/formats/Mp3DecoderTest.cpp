@@ -92,8 +92,8 @@ Pcm DecoderDecode(const Bytes& file, uint32_t windowBytes, uint32_t outputBytes,
         const auto length = static_cast<uint32_t>(std::min<size_t>(windowBytes, file.size() - position));
         uint32_t consumed = 0;
         uint32_t produced = 0;
-        const int32_t code = decoder->Decode(file.data() + position, draining ? 0 : length, output.data(),
-                                             outputBytes, &consumed, &produced);
+        const int32_t code = decoder->Decode({file.data() + position, draining ? 0 : length},
+                                             {output.data(), outputBytes}, &consumed, &produced);
         for (uint32_t i = 0; i + 1 < produced; i += 2) {
             pcm.push_back(static_cast<int16_t>(output[i] | output[i + 1] << 8));
         }
@@ -241,7 +241,7 @@ protected:
 
     int32_t Decode(const uint8_t* input, uint32_t length, uint32_t capacity) {
         output_.assign(capacity, 0xAA);
-        return decoder_->Decode(input, length, output_.data(), capacity, &consumed_, &produced_);
+        return decoder_->Decode({input, length}, output_, &consumed_, &produced_);
     }
 
     Bytes file_;

@@ -135,17 +135,17 @@ void OggSource::Close(PlayerEngine& engine) {
     engine.Ogg.reset();
 }
 
-int32_t OggSource::ReadPcm(OggFile* file, uint8_t* output, uint32_t capacity, uint32_t* produced) {
+int32_t OggSource::ReadPcm(OggFile* file, std::span<uint8_t> output, uint32_t* produced) {
     *produced = 0;
     if (!file) {
         return -2;
     }
-    if (capacity < kMinReadBytes) {
+    if (output.size() < kMinReadBytes) {
         return 1;
     }
     int bitstream = 0;
-    int length = static_cast<int>(std::min<uint32_t>(capacity, 1u << 30));
-    long got = ov_read(&file->Vorbis, reinterpret_cast<char*>(output), length, &bitstream);
+    int length = static_cast<int>(std::min<size_t>(output.size(), 1u << 30));
+    long got = ov_read(&file->Vorbis, reinterpret_cast<char*>(output.data()), length, &bitstream);
     if (got == 0) {
         return 2;
     }
@@ -187,7 +187,7 @@ int32_t OggSource::PlayFile(PlayerEngine& engine) {
             }
             uint8_t* free = engine.CurrentBuffer->Data + (engine.BufferBytes - engine.BufferSpace);
             uint32_t produced = 0;
-            code = ReadPcm(ogg, free, engine.BufferSpace, &produced);
+            code = ReadPcm(ogg, {free, engine.BufferSpace}, &produced);
             engine.ApplyPreamp({free, produced});
             engine.BufferSpace -= produced;
         }

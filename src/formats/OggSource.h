@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "formats/TrackInfo.h"
@@ -46,9 +47,9 @@ public:
     static int32_t PlayFile(PlayerEngine& engine);
 
     // Decodes into output: 0 with *produced bytes (none after a hole in the data, which is skipped),
-    // 1 when capacity is below kMinReadBytes (nothing read), 2 at the end of the data, -2 without a
+    // 1 when the output is smaller than kMinReadBytes (nothing read), 2 at the end of the data, -2 without a
     // file or on a stream that cannot be decoded further.
-    static int32_t ReadPcm(OggFile* file, uint8_t* output, uint32_t capacity, uint32_t* produced);
+    static int32_t ReadPcm(OggFile* file, std::span<uint8_t> output, uint32_t* produced);
 
     static bool GetTrackInfo(PlayerEngine& engine, TrackInfo& info);
     static bool ReadFileTags(const std::u16string& path, TrackInfo& info);

@@ -1,0 +1,7 @@
+#include "device/StatusValues.h"
+
+namespace zeplo {
+
+StatusValuesRecord StatusValues;
+
+} // namespace zeplo

@@ -86,8 +86,7 @@ struct UiStateRecord {
     uint8_t ToolbarOpacity = 0;     // 0..25
     double VersionTextX = 30.0;     // still while above 0, then slides left
 
-    bool FirstShow = true; // cleared by the first display
-    bool QuitPending = false;
+    bool QuitPending = false; // quitting was confirmed; the window closes next
 
     // The knob's x as last drawn (layout units), for the knob's touch test.
     int32_t VolumeKnobX = 0;

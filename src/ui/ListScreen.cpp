@@ -1,0 +1,102 @@
+#include "app/AppState.h"
+#include "app/UiStrings.h"
+#include "gfx/Display.h"
+#include "library/ListPicture.h"
+#include "library/PlayOrder.h"
+#include "ui/ScreenDrawing.h"
+#include "ui/ScreenLayout.h"
+#include "ui/Skin.h"
+#include "ui/UiState.h"
+
+#include <algorithm>
+
+namespace zeplo {
+namespace {
+
+constexpr uint8_t kToolbarFullOpacity = 25;
+constexpr uint8_t kToolbarFadeStep = 10;
+constexpr uint8_t kQuitButtonOpacity = 25;
+constexpr double kVersionSlideStep = 0.5;
+
+// Frame k of the toolbar button: 0 normal, 1 held, 2 the back button's face.
+void DrawButtonFrame(int32_t layoutX, int32_t frame, uint8_t opacity) {
+    const ScreenLayoutRecord& l = ScreenLayout;
+    DrawDoubled(Skin.ToolbarButton, layoutX, l.ToolbarButtonTop, l.ButtonWidth, l.ButtonHeight,
+                frame * l.ButtonWidth, 0, BlitMode::BlendColorKey, opacity);
+}
+
+void DrawButtonLabel(const Surface& label, int32_t x, int32_t y, bool held, uint8_t opacity) {
+    if (!held) {
+        DrawPicture(label, x, y, BlitMode::BlendColorKey, opacity);
+    }
+}
+
+void DrawQuitQuestion(int32_t x0) {
+    const ScreenLayoutRecord& l = ScreenLayout;
+    const int32_t scale = ScreenMetrics.Scale;
+    const int32_t layoutX0 = x0 / scale;
+    DrawPart(Skin.ToolbarBackground, 0, (l.BottomBarTop - 20) * scale, ScreenMetrics.ScreenWidth,
+             Skin.ToolbarBackground.Height, 0, 0, BlitMode::BlendOpacity, UiState.ToolbarOpacity);
+    DrawButtonFrame(l.OkButtonX + layoutX0, UiState.OkPressed ? 1 : 0, kQuitButtonOpacity);
+    DrawButtonLabel(UiStrings.OkLabelImage, l.OkLabelX + x0, l.OkLabelY, UiState.OkPressed, OpaqueWeight);
+    DrawButtonFrame(l.CancelButtonX + layoutX0, UiState.CancelPressed ? 1 : 0, kQuitButtonOpacity);
+    DrawButtonLabel(UiStrings.CancelLabelImage, l.CancelLabelX + x0, l.CancelLabelY, UiState.CancelPressed,
+                    OpaqueWeight);
+    // "Quit" and the question read as one line, centred on the screen.
+    const Surface& quit = UiStrings.QuitLabelLightImage;
+    const Surface& question = UiStrings.QuestionImage;
+    const int32_t x = (ScreenMetrics.ScreenWidth - quit.Width - question.Width) / 2;
+    const int32_t y = (l.BottomBarTop - 15) * scale;
+    DrawPicture(quit, x, y, BlitMode::BlendColorKey, OpaqueWeight);
+    DrawPicture(question, x + quit.Width, y, BlitMode::BlendColorKey, OpaqueWeight);
+}
+
+void DrawToolbarButtons(int32_t x0) {
+    const ScreenLayoutRecord& l = ScreenLayout;
+    const int32_t layoutX0 = x0 / ScreenMetrics.Scale;
+    const uint8_t opacity = UiState.ToolbarOpacity;
+    DrawPart(Skin.ToolbarBackground, x0, l.BottomBarTop * ScreenMetrics.Scale, ScreenMetrics.ScreenWidth,
+             Skin.ToolbarBackground.Height, 0, 0, BlitMode::BlendOpacity, opacity);
+    DrawButtonFrame(l.LeftButtonX + layoutX0, UiState.LeftButtonPressed ? 1 : 2, opacity);
+    if (TrackLoaded != 0) {
+        DrawButtonFrame(l.CentreButtonX + layoutX0, UiState.CentreButtonPressed ? 1 : 0, opacity);
+        DrawButtonLabel(UiStrings.NowPlayingLabelImage, l.NowPlayingLabelX + x0, l.NowPlayingLabelY,
+                        UiState.CentreButtonPressed, opacity);
+    }
+    DrawButtonFrame(l.RightButtonX + layoutX0, UiState.RightButtonPressed ? 1 : 0, opacity);
+    DrawButtonLabel(UiStrings.QuitLabelImage, l.QuitLabelX + x0, l.QuitLabelY, UiState.RightButtonPressed,
+                    opacity);
+}
+
+void DrawVersionLine() {
+    const double shown = std::min(UiState.VersionTextX, 0.0);
+    const auto x = static_cast<int32_t>(ScreenMetrics.Scale == 2 ? shown * 2 : shown);
+    DrawPicture(Skin.VersionText, x, ScreenLayout.VersionTextY * ScreenMetrics.Scale, BlitMode::BlendColorKey,
+                UiState.ToolbarOpacity);
+    // Still for the first 60 frames, then off to the left until half the screen has gone by.
+    if (UiState.VersionTextX > -ScreenLayout.HalfWidth) {
+        UiState.VersionTextX -= kVersionSlideStep;
+    }
+}
+
+} // namespace
+
+void DrawToolbar(int32_t x0) {
+    if (UiState.QuitQuestion == QuitQuestionShown) {
+        DrawQuitQuestion(x0);
+    } else {
+        DrawToolbarButtons(x0);
+    }
+    UiState.ToolbarOpacity = static_cast<uint8_t>(
+        std::min<int32_t>(UiState.ToolbarOpacity + kToolbarFadeStep, kToolbarFullOpacity));
+}
+
+void DrawListScreen() {
+    CurrentListPicture().BlitToDisplay(MainDisplay, 0, ListPictureY(), BlitMode::Copy, OpaqueWeight,
+                                       ScreenMetrics.Rotation);
+    DrawStatusLine();
+    DrawToolbar(0);
+    DrawVersionLine();
+}
+
+} // namespace zeplo

@@ -1,0 +1,199 @@
+#include "app/AppState.h"
+#include "app/Settings.h"
+#include "library/AlbumTrackList.h"
+#include "library/CoverPicture.h"
+#include "library/NowPlayingTexts.h"
+#include "library/PlayOrder.h"
+#include "ui/ScreenDrawing.h"
+#include "ui/ScreenLayout.h"
+#include "ui/Skin.h"
+#include "ui/UiState.h"
+
+#include <algorithm>
+
+namespace zeplo {
+namespace {
+
+constexpr uint8_t kOverlayFullOpacity = 30;
+constexpr uint8_t kOverlayFadeStep = 5;
+constexpr uint8_t kOverlayDarkening = 14;
+constexpr uint8_t kEmptyBarOpacity = 20;
+constexpr int32_t kUpButtonWidth = 37; // the back button; the list button follows it
+constexpr int32_t kListButtonWidth = 33;
+
+Surface HeldRowScratch; // one track-list row, drawn again over its highlight
+
+int32_t TopBarHeight() {
+    return Skin.NowPlayingTopBar.Height;
+}
+
+int32_t TrackListY() {
+    return (TrackListScrollOffset + 32) * ScreenMetrics.Scale + TopBarHeight();
+}
+
+void DrawTrackList(int32_t x0) {
+    const int32_t s = ScreenMetrics.Scale;
+    const int32_t listY = TrackListY();
+    TrackListImage.BlitToDisplay(MainDisplay, x0, listY, BlitMode::Copy, OpaqueWeight,
+                                 ScreenMetrics.Rotation);
+    if (UiState.TrackRowPressed) {
+        const RowHighlight& h = UiState.TrackRowHighlight;
+        FillWith(BlueBrush, h.Left + x0, h.Top, h.Right + x0, h.Bottom, OpaqueWeight);
+        // The row's own background is keyed out, so its text stands on the blue.
+        const int32_t rowHeight = LayoutMetrics.TrackRowHeight;
+        if (TrackListImage.CopyTo(HeldRowScratch, ScreenMetrics.ScreenWidth, rowHeight, 0, h.Top - listY) !=
+            0) {
+            DrawPicture(HeldRowScratch, x0, h.Top, BlitMode::BlendColorKey, OpaqueWeight);
+        }
+    }
+    if (AlbumTrackIndex >= 0) {
+        const Surface& mark = Paused != 0 ? Skin.PausedMark : Skin.PlayingMark;
+        const int32_t y = LayoutMetrics.TrackRowHeight * AlbumTrackIndex + s * TrackListScrollOffset +
+                          TopBarHeight() + 37 * s;
+        DrawPicture(mark, x0 + (s == 2 ? 46 : 18), y, BlitMode::Copy, OpaqueWeight);
+    }
+}
+
+void DrawInfoOverlay(int32_t x0) {
+    const ScreenLayoutRecord& l = ScreenLayout;
+    const int32_t s = ScreenMetrics.Scale;
+    const int32_t t = TopBarHeight();
+    const uint8_t o = UiState.InfoOverlayOpacity;
+    if (o > 0) {
+        FillWith(BlackBrush, x0, t + 16 * s, ScreenMetrics.ScreenWidth, 2 * t + 16 * s,
+                 std::min(o, kOverlayDarkening));
+        DrawPart(Skin.Repeat, x0 + l.RepeatButtonX, l.ToggleButtonTop, l.RepeatFrameWidth, Skin.Repeat.Height,
+                 Settings.RepeatAlbum != 0 ? l.RepeatFrameWidth : 0, 0, BlitMode::BlendColorKey, o);
+        DrawPart(Skin.Shuffle, x0 + l.ShuffleButtonX, l.ToggleButtonTop, l.ShuffleFrameWidth,
+                 Skin.Shuffle.Height, Settings.PlayShuffle != 0 ? l.ShuffleFrameWidth : 0, 0,
+                 BlitMode::BlendColorKey, o);
+        const int32_t barX = x0 / s + l.ProgressBarX;
+        const Surface& off = Skin.ProgressBarOff;
+        DrawDoubled(off, barX, l.ProgressBarY, off.Width, off.Height, 0, 0, BlitMode::BlendColorKey,
+                    std::min(o, kEmptyBarOpacity));
+        const Surface& on = Skin.ProgressBarOn;
+        if (DurationSeconds > 0 && PositionSeconds > 0) {
+            // A position past the reported length shows a full bar, not more.
+            const int64_t done = std::min<int64_t>(PositionSeconds, DurationSeconds);
+            const auto columns = static_cast<int32_t>(done * on.Width / DurationSeconds);
+            DrawDoubled(on, barX, l.ProgressBarY, columns, on.Height, 0, 0, BlitMode::BlendColorKey, o);
+        }
+        DrawPicture(TrackCountImage, x0 + TrackCountX, TrackCountY, BlitMode::BlendColorKey, o);
+        DrawPicture(ElapsedImage, x0 + ElapsedX, TimeTextY, BlitMode::BlendColorKey, o);
+        DrawPicture(RemainingImage, x0 + RemainingX, TimeTextY, BlitMode::BlendColorKey, o);
+    }
+    const int32_t target = UiState.InfoOverlayShown ? kOverlayFullOpacity : 0;
+    int32_t next = std::min<int32_t>(o, kOverlayFullOpacity);
+    next =
+        next < target ? std::min(next + kOverlayFadeStep, target) : std::max(next - kOverlayFadeStep, target);
+    UiState.InfoOverlayOpacity = static_cast<uint8_t>(next);
+}
+
+void DrawCover(int32_t x0) {
+    const ScreenLayoutRecord& l = ScreenLayout;
+    DrawPicture(CoverFound != 0 ? CoverImage : Skin.DefaultCover, x0 + l.CoverX, l.CoverY, BlitMode::Copy,
+                OpaqueWeight);
+    DrawPicture(ReflectionImage, x0 + l.CoverX, l.ReflectionY, BlitMode::Copy, OpaqueWeight);
+    if (UiState.InfoOverlayShown || UiState.InfoOverlayOpacity > 0) {
+        DrawInfoOverlay(x0);
+    }
+}
+
+void DrawTitles(int32_t x0) {
+    const Surface* texts[] = {&ArtistImage, &TitleImage, &AlbumImage};
+    int32_t total = 0;
+    for (const Surface* text : texts) {
+        total += text->Height;
+    }
+    int32_t y = std::max(0, (TopBarHeight() - total) / 2) + 17 * ScreenMetrics.Scale;
+    for (const Surface* text : texts) {
+        DrawPicture(*text, x0 + (ScreenMetrics.ScreenWidth - text->Width) / 2, y, BlitMode::BlendColorKey,
+                    OpaqueWeight);
+        y += text->Height;
+    }
+}
+
+void DrawTransport(int32_t x0) {
+    const ScreenLayoutRecord& l = ScreenLayout;
+    const Surface& play = Paused != 0 ? Skin.Play : Skin.Pause;
+    struct Button {
+        const Surface& Picture;
+        int32_t X;
+        bool Held;
+    };
+    const Button buttons[] = {
+        {Skin.Forward, l.ForwardButtonX, UiState.NextPressed},
+        {Skin.Backward, l.BackwardButtonX, UiState.PreviousPressed},
+        {play, l.PlayButtonX, UiState.PlayPressed},
+    };
+    for (const Button& b : buttons) {
+        DrawPicture(b.Picture, x0 + b.X, l.TransportTop, BlitMode::Copy, OpaqueWeight);
+    }
+    const Surface& pressed = Skin.Pressed;
+    for (const Button& b : buttons) {
+        if (b.Held) {
+            DrawPicture(pressed, x0 + b.X + (b.Picture.Width - pressed.Width) / 2,
+                        l.TransportTop + (b.Picture.Height - pressed.Height) / 2, BlitMode::Copy,
+                        OpaqueWeight);
+        }
+    }
+}
+
+void DrawVolumeBar(int32_t x0) {
+    const ScreenLayoutRecord& l = ScreenLayout;
+    const int32_t layoutX0 = x0 / ScreenMetrics.Scale;
+    const Surface& off = Skin.VolumeBarOff;
+    const Surface& on = Skin.VolumeBarOn;
+    const Surface& knob = Skin.VolumeKnob;
+    DrawDoubled(off, layoutX0 + l.VolumeBarX, l.VolumeBarY, off.Width, off.Height, 0, 0,
+                BlitMode::BlendColorKey, kEmptyBarOpacity);
+    const int64_t volume = std::min<uint32_t>(Settings.MusicVolume, 255);
+    const auto fill = static_cast<int32_t>(volume * on.Width / 255);
+    DrawDoubled(on, layoutX0 + l.VolumeBarX, l.VolumeBarY, fill, on.Height, 0, 0, BlitMode::BlendColorKey,
+                kOverlayFullOpacity);
+    UiState.VolumeKnobX = l.VolumeBarX + fill - knob.Width / 2;
+    DrawDoubled(knob, layoutX0 + UiState.VolumeKnobX, l.VolumeKnobY, knob.Width, knob.Height, 0, 0,
+                BlitMode::BlendColorKey, OpaqueWeight);
+}
+
+} // namespace
+
+void DrawNowPlayingMiddle(int32_t x0) {
+    if (UiState.TrackListShown) {
+        DrawTrackList(x0);
+    } else {
+        DrawCover(x0);
+    }
+}
+
+void DrawNowPlayingBars(int32_t x0) {
+    const ScreenLayoutRecord& l = ScreenLayout;
+    const int32_t s = ScreenMetrics.Scale;
+    const Surface& top = Skin.NowPlayingTopBar;
+    DrawPicture(top, x0, 16 * s, BlitMode::BlendOpacity, 20);
+    DrawTitles(x0);
+    const Surface& up = Skin.UpButtons;
+    DrawDoubled(up, x0 / s, 21, kUpButtonWidth, up.Height, 0, 0, BlitMode::BlendColorKey, OpaqueWeight);
+    if (UiState.TrackListShown) {
+        DrawPicture(CoverFound != 0 ? ThumbImage : Skin.DefaultThumb, x0 + ScreenMetrics.ScreenWidth - 36 * s,
+                    21 * s, BlitMode::Copy, OpaqueWeight);
+    } else {
+        DrawDoubled(up, x0 / s + ScreenMetrics.LayoutWidth - 36, 21, kListButtonWidth, up.Height,
+                    kUpButtonWidth, 0, BlitMode::BlendColorKey, OpaqueWeight);
+    }
+    const Surface& bottom = Skin.NowPlayingBottomBar;
+    DrawPart(bottom, x0, l.BottomBarTop * s, ScreenMetrics.ScreenWidth, bottom.Height, 0, 0,
+             BlitMode::BlendOpacity, 15);
+    DrawTransport(x0);
+    DrawVolumeBar(x0);
+}
+
+void DrawNowPlayingLayer(int32_t x0) {
+    if (x0 <= -ScreenMetrics.ScreenWidth) {
+        return;
+    }
+    DrawNowPlayingMiddle(x0);
+    DrawNowPlayingBars(x0);
+}
+
+} // namespace zeplo

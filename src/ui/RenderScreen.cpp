@@ -1,0 +1,96 @@
+#include "app/AppState.h"
+#include "gfx/Display.h"
+#include "library/AlbumTrackList.h"
+#include "library/FolderLists.h"
+#include "library/StatusClock.h"
+#include "ui/ScreenActions.h"
+#include "ui/ScreenDrawing.h"
+#include "ui/ScreenLayout.h"
+#include "ui/Screens.h"
+#include "ui/Skin.h"
+#include "ui/UiState.h"
+
+namespace zeplo {
+namespace {
+
+constexpr uint8_t kHeldRowDarkening = 15;
+
+void DarkenHeld(bool held, const RowHighlight& h) {
+    if (held) {
+        FillWith(BlackBrush, h.Left, h.Top, h.Right, h.Bottom, kHeldRowDarkening);
+    }
+}
+
+class ZeploScreens final : public Screens {
+public:
+    void LayoutScreen() override { zeplo::LayoutScreen(); }
+    void ComposeScreen() override { zeplo::ComposeScreen(); }
+    void RenderFrame() override {
+        RenderScreen();
+        if (ListMotion.KineticStep != nullptr) {
+            ListMotion.KineticStep();
+        }
+    }
+    // Every frame draws the whole screen, and a frame like the last one is not put on screen again,
+    // so there is nothing to mark.
+    void RequestRedraw() override {}
+    void UpdateClock() override { zeplo::UpdateClock(); }
+
+    // The keys scroll only where the list has room to go, and not once quitting was confirmed.
+    void ScrollFileListByKey(int32_t delta) override {
+        if (UiState.QuitPending || ListMotion.ScrollList == nullptr) {
+            return;
+        }
+        if (delta < 0 ? UiState.ScrollOffset < 0 : UiState.ScrollOffset >= ListScrollLimit) {
+            UiState.KeyScrolling = true;
+            ListMotion.ScrollList(delta);
+        }
+    }
+    void ScrollTrackListByKey(int32_t delta) override {
+        if (UiState.QuitPending || ListMotion.ScrollTrackList == nullptr) {
+            return;
+        }
+        if (delta < 0 ? TrackListScrollOffset < 0 : TrackListScrollOffset >= TrackListScrollLimit) {
+            UiState.KeyScrolling = true;
+            ListMotion.ScrollTrackList(delta);
+        }
+    }
+    void EndKeyScrolling() override {
+        if (UiState.KeyScrolling) {
+            UiState.Dragging = false;
+            UiState.KeyScrolling = false;
+        }
+    }
+};
+
+} // namespace
+
+void ComposeScreen() {
+    if (MainDisplay == nullptr) {
+        return;
+    }
+    MainDisplay->BeginDraw();
+    if (CurrentView == ViewMode::NowPlaying) {
+        MainDisplay->Clear(0);
+        DrawNowPlayingLayer(0);
+        DrawStatusLine();
+    } else {
+        DrawListScreen();
+        DarkenHeld(UiState.FileRowPressed, UiState.FileRowHighlight);
+        DarkenHeld(UiState.FolderRowPressed, UiState.FolderRowHighlight);
+    }
+    MainDisplay->EndDraw();
+}
+
+void RenderScreen() {
+    ComposeScreen();
+    if (MainDisplay != nullptr) {
+        MainDisplay->Present();
+    }
+}
+
+std::unique_ptr<Screens> CreateScreens() {
+    return std::make_unique<ZeploScreens>();
+}
+
+} // namespace zeplo

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+namespace zeplo {
+
+// What a tap on the screens starts: the moves between screens, each with its slide or card turn.
+// Interface thread only; each returns once its animation has been shown.
+
+void OpenFileRow(int32_t row);                // play file-list row row and slide to now-playing
+void OpenAlbumRow(int32_t row, int32_t tapX); // row 0: the folder's files; others: into the folder
+void ShowFileList();                          // the file list of BrowseFolder, sliding in
+void ToolbarBack();                           // up one folder, or from the files to their album list
+void ToolbarNowPlaying();
+void ToolbarQuit(); // asks the quit question
+void QuitQuestionOk();
+void QuitQuestionCancel();
+void NowPlayingBack();  // the now-playing screen's back button: to the file list
+void ToggleTrackList(); // the card turn between the cover and the track list
+
+// The list motion of the touch handling, which the frame timer and the list keys drive. The touch
+// handling sets these when it is created; while unset, the lists stay where they are.
+struct ListMotionHooks {
+    void (*KineticStep)() = nullptr;             // one frame of fling or bounce
+    void (*ScrollList)(int32_t delta) = nullptr; // the album or file list by -delta
+    void (*ScrollTrackList)(int32_t delta) = nullptr;
+};
+extern ListMotionHooks ListMotion;
+
+} // namespace zeplo

@@ -1,0 +1,94 @@
+#include "ui/ScreenDrawing.h"
+
+#include "app/AppState.h"
+#include "gfx/Display.h"
+#include "library/ListPicture.h"
+#include "library/ListPictures.h"
+#include "ui/TimerIds.h"
+#include "ui/UiState.h"
+
+namespace zeplo {
+
+void DrawPicture(const Surface& picture, int32_t x, int32_t y, BlitMode mode, uint8_t opacity) {
+    picture.BlitToDisplay(MainDisplay, x, y, 0, 0, 0, 0, mode, opacity, ScreenMetrics.Rotation);
+}
+
+void DrawPart(const Surface& picture, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy,
+              BlitMode mode, uint8_t opacity) {
+    // A width or height of 0 would mean the whole picture: an empty part draws nothing.
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    picture.BlitToDisplay(MainDisplay, x, y, w, h, sx, sy, mode, opacity, ScreenMetrics.Rotation);
+}
+
+void DrawDoubled(const Surface& picture, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy,
+                 BlitMode mode, uint8_t opacity) {
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    if (ScreenMetrics.Scale == 2) {
+        picture.BlitToDisplay2x(MainDisplay, x, y, w, h, sx, sy, mode, opacity, ScreenMetrics.Rotation);
+    } else {
+        picture.BlitToDisplay(MainDisplay, x, y, w, h, sx, sy, mode, opacity, ScreenMetrics.Rotation);
+    }
+}
+
+void FillWith(const Brush& brush, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t opacity) {
+    if (MainDisplay == nullptr) {
+        return;
+    }
+    MainDisplay->SelectBrush(&brush);
+    FillScreenRect(MainDisplay, x1, y1, x2, y2, opacity, ScreenMetrics.Rotation);
+}
+
+int32_t ScreenPicture::Width() const {
+    if (List != nullptr) {
+        return List->Width();
+    }
+    return Plain != nullptr ? Plain->Width : 0;
+}
+
+int32_t ScreenPicture::Height() const {
+    if (List != nullptr) {
+        return List->Height();
+    }
+    return Plain != nullptr ? Plain->Height : 0;
+}
+
+void ScreenPicture::Draw(int32_t x, int32_t y) const {
+    if (List != nullptr) {
+        List->BlitToDisplay(MainDisplay, x, y, BlitMode::Copy, OpaqueWeight, ScreenMetrics.Rotation);
+    } else if (Plain != nullptr) {
+        DrawPicture(*Plain, x, y, BlitMode::Copy, OpaqueWeight);
+    }
+}
+
+int32_t ScreenPicture::CopyTo(Surface& out, int32_t width, int32_t height, int32_t x, int32_t y) const {
+    if (List != nullptr) {
+        return List->CopyTo(out, width, height, x, y);
+    }
+    return Plain != nullptr ? out.CopyFrom(*Plain, width, height, x, y) : 0;
+}
+
+int32_t ListPictureY() {
+    return (UiState.ScrollOffset - ScreenMetrics.LayoutHeight) * ScreenMetrics.Scale;
+}
+
+ListPicture& CurrentListPicture() {
+    return CurrentView == ViewMode::FileList ? FileListImage : FolderListImage;
+}
+
+void StopFrameTimer() {
+    if (MainWindow != nullptr) {
+        MainWindow->Queue.KillTimer(kTimerFrame);
+    }
+}
+
+void StartFrameTimer() {
+    if (MainWindow != nullptr) {
+        MainWindow->Queue.SetTimer(kTimerFrame, kFrameTimerPeriodMs);
+    }
+}
+
+} // namespace zeplo

@@ -1,0 +1,71 @@
+#include "app/AppState.h"
+#include "device/StatusValues.h"
+#include "library/StatusClock.h"
+#include "ui/ScreenDrawing.h"
+#include "ui/ScreenLayout.h"
+#include "ui/Skin.h"
+#include "ui/UiState.h"
+
+#include <algorithm>
+
+namespace zeplo {
+namespace {
+
+constexpr uint8_t kStatusFullOpacity = 15;
+constexpr uint8_t kStatusFadeStep = 5;
+constexpr uint8_t kIconOpacity = 28;
+
+void DrawIcon(int32_t icon, int32_t layoutX) {
+    const IconColumns& c = kStatusIconColumns[icon];
+    DrawDoubled(Skin.StatusIcons, layoutX, 0, c.Width, Skin.StatusIcons.Height, c.First, 0,
+                BlitMode::BlendColorKey, kIconOpacity);
+}
+
+void DrawSignalBars(int32_t s) {
+    const int32_t bars = std::min<int32_t>(StatusValues.SignalBars, 5);
+    for (int32_t i = 0; i < bars; ++i) {
+        // Each bar a little taller than the one before, all standing on one line.
+        const int32_t x1 = 4 * i * s;
+        const int32_t x2 = s == 2 ? x1 + 5 : x1 + 3;
+        FillWith(GreyBrush, x1, (10 - 2 * i) * s, x2, 13 * s, kIconOpacity);
+    }
+}
+
+void DrawBatteryFill(int32_t s) {
+    const int32_t percent = StatusValues.BatteryPercent;
+    if (percent > 100) {
+        return; // unknown: the outline alone
+    }
+    const int32_t x = ScreenLayout.BatteryFillX;
+    FillWith(StatusValues.BatteryBrush, x * s, 5 * s, (x + (percent * 7 + 14) / 50) * s, 11 * s,
+             OpaqueWeight);
+}
+
+} // namespace
+
+void DrawStatusLine() {
+    const int32_t s = ScreenMetrics.Scale;
+    FillWith(BlackBrush, 0, 0, ScreenMetrics.LayoutWidth * s, 16 * s, UiState.StatusLineOpacity);
+    DrawIcon(0, ScreenLayout.BatteryIconX);
+    DrawPicture(StatusValues.OperatorImage, StatusValues.OperatorTextX * s, s, BlitMode::BlendColorKey,
+                OpaqueWeight);
+    if (StatusValues.OperatorTextX != 1) {
+        DrawSignalBars(s);
+    }
+    const int32_t clockX = s == 2 ? (2 * ScreenMetrics.LayoutWidth - ClockImage.Width) / 2
+                                  : ScreenLayout.HalfWidth - ClockImage.Width / 2;
+    DrawPicture(ClockImage, clockX, s, BlitMode::BlendColorKey, OpaqueWeight);
+    DrawBatteryFill(s);
+    // From the battery leftwards, in slot order.
+    int32_t x = ScreenLayout.BatteryFillX;
+    for (const uint8_t icon : StatusValues.StatusIcons) {
+        if (icon != 0 && icon < kStatusIconCount) {
+            x -= kStatusIconColumns[icon].Width + 2;
+            DrawIcon(icon, x);
+        }
+    }
+    UiState.StatusLineOpacity = static_cast<uint8_t>(
+        std::min<int32_t>(UiState.StatusLineOpacity + kStatusFadeStep, kStatusFullOpacity));
+}
+
+} // namespace zeplo

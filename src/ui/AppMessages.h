@@ -12,6 +12,8 @@ constexpr uint32_t MSG_STATUS_ICON_1 = 0x801F; // bit 0 of wParam
 constexpr uint32_t MSG_STATUS_ICON_2 = 0x8020; // bit 1 of wParam
 // Ours: a second start asks the running copy to show itself.
 constexpr uint32_t MSG_SHOW_REQUEST = 0x8FF0;
+// Ours: a script asks for the screen and the interface state (wParam numbers the files).
+constexpr uint32_t MSG_CAPTURE_SCREEN = 0x8FF1;
 
 // WM_WININICHANGE's wParam when the display mode or orientation changed.
 constexpr uint64_t kSettingChangeDisplay = 0x3002;

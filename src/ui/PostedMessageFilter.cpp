@@ -14,6 +14,7 @@ bool AcceptsPostedMessage(const PostedMessage& message) {
     case MSG_STATUS_ICON_1:
     case MSG_STATUS_ICON_2:
     case MSG_SHOW_REQUEST:
+    case MSG_CAPTURE_SCREEN:
     case WM_CLOSE:
         return true;
     case WM_COMMAND:

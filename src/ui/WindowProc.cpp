@@ -13,6 +13,7 @@
 #include "library/PlayQueue.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/AppMessages.h"
+#include "ui/ScreenCapture.h"
 #include "ui/Screens.h"
 #include "ui/TimerIds.h"
 #include "ui/TouchInput.h"
@@ -331,6 +332,9 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         MainWindow->Window.Show();
         MainWindow->Window.Raise();
         ShowAgain();
+        return 0;
+    case MSG_CAPTURE_SCREEN:
+        CaptureScreen(wParam);
         return 0;
     default:
         return 0; // the default window procedure does nothing with the rest

@@ -92,8 +92,8 @@ void DrawToolbar(int32_t x0) {
 }
 
 void DrawListScreen() {
-    CurrentListPicture().BlitToDisplay(MainDisplay, 0, ListPictureY(), BlitMode::Copy, OpaqueWeight,
-                                       ScreenMetrics.Rotation);
+    CurrentListPicture().BlitToDisplay(MainDisplay, 0, ListPictureY(), 0, 0, 0, 0, BlitMode::Copy,
+                                       OpaqueWeight, ScreenMetrics.Rotation);
     DrawStatusLine();
     DrawToolbar(0);
     DrawVersionLine();

@@ -21,8 +21,6 @@ constexpr uint8_t kEmptyBarOpacity = 20;
 constexpr int32_t kUpButtonWidth = 37; // the back button; the list button follows it
 constexpr int32_t kListButtonWidth = 33;
 
-Surface HeldRowScratch; // one track-list row, drawn again over its highlight
-
 int32_t TopBarHeight() {
     return Skin.NowPlayingTopBar.Height;
 }
@@ -34,17 +32,16 @@ int32_t TrackListY() {
 void DrawTrackList(int32_t x0) {
     const int32_t s = ScreenMetrics.Scale;
     const int32_t listY = TrackListY();
-    TrackListImage.BlitToDisplay(MainDisplay, x0, listY, BlitMode::Copy, OpaqueWeight,
+    TrackListImage.BlitToDisplay(MainDisplay, x0, listY, 0, 0, 0, 0, BlitMode::Copy, OpaqueWeight,
                                  ScreenMetrics.Rotation);
     if (UiState.TrackRowPressed) {
         const RowHighlight& h = UiState.TrackRowHighlight;
         FillWith(BlueBrush, h.Left + x0, h.Top, h.Right + x0, h.Bottom, OpaqueWeight);
         // The row's own background is keyed out, so its text stands on the blue.
         const int32_t rowHeight = LayoutMetrics.TrackRowHeight;
-        if (TrackListImage.CopyTo(HeldRowScratch, ScreenMetrics.ScreenWidth, rowHeight, 0, h.Top - listY) !=
-            0) {
-            DrawPicture(HeldRowScratch, x0, h.Top, BlitMode::BlendColorKey, OpaqueWeight);
-        }
+        TrackListImage.BlitToDisplay(MainDisplay, x0, h.Top, ScreenMetrics.ScreenWidth, rowHeight, 0,
+                                     h.Top - listY, BlitMode::BlendColorKey, OpaqueWeight,
+                                     ScreenMetrics.Rotation);
     }
     if (AlbumTrackIndex >= 0) {
         const Surface& mark = Paused != 0 ? Skin.PausedMark : Skin.PlayingMark;

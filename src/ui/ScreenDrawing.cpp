@@ -58,7 +58,8 @@ int32_t ScreenPicture::Height() const {
 
 void ScreenPicture::Draw(int32_t x, int32_t y) const {
     if (List != nullptr) {
-        List->BlitToDisplay(MainDisplay, x, y, BlitMode::Copy, OpaqueWeight, ScreenMetrics.Rotation);
+        List->BlitToDisplay(MainDisplay, x, y, 0, 0, 0, 0, BlitMode::Copy, OpaqueWeight,
+                            ScreenMetrics.Rotation);
     } else if (Plain != nullptr) {
         DrawPicture(*Plain, x, y, BlitMode::Copy, OpaqueWeight);
     }

@@ -5,6 +5,7 @@
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
 #include "library/Folders.h"
+#include "library/ListPictures.h"
 #include "library/PlayOrder.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace zeplo {
@@ -105,6 +107,45 @@ void BM_PlainDirectoryWalk(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(paths.size());
 }
 BENCHMARK(BM_PlainDirectoryWalk)->Unit(benchmark::kMillisecond);
+
+// The file list of 50 000 files at 480 x 640, scrolled from top to bottom a screen at a time with every
+// row drawn on the way, as the worker draws them. Counts the process's peak resident memory.
+void BM_ScrollFiftyThousandFiles(benchmark::State& state) {
+    static const BenchFolder tree = [] {
+        BenchFolder folder("fifty");
+        for (int f = 0; f < 500; ++f) {
+            const std::string album = folder.Path() + "/Album " + std::to_string(f);
+            fs::create_directories(album);
+            for (int t = 0; t < 100; ++t) {
+                std::ofstream(album + "/Track " + std::to_string(t) + ".mp3");
+            }
+        }
+        return folder;
+    }();
+    ScreenMetrics.ScreenWidth = 480;
+    ScreenMetrics.ScreenHeight = 640;
+    ScreenMetrics.LayoutWidth = 240;
+    ScreenMetrics.LayoutHeight = 320;
+    ScreenMetrics.Scale = 2;
+    LayoutMetrics.TrackRowHeight = LayoutMetrics.AlbumRowHeight = 56;
+    ListFolder.assign(tree.Path().begin(), tree.Path().end());
+    ScanFileList();
+    const std::atomic<int32_t> abort{0};
+    Surface window;
+    for (auto _ : state) {
+        for (int32_t y = 0; y < FileListImage.Height(); y += ScreenMetrics.ScreenHeight) {
+            FileListImage.CopyTo(window, ScreenMetrics.ScreenWidth, ScreenMetrics.ScreenHeight, 0, y);
+            FileListImage.DrawDeferredRows(RenderFileRowLabel, abort);
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["files"] = FileCount;
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["cache_MB"] = static_cast<double>(FileListImage.Capacity()) * ListPicture::BandHeight *
+                                 ScreenMetrics.ScreenWidth * 2 / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ScrollFiftyThousandFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void PutBigEndian(std::string& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {

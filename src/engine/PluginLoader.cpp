@@ -45,8 +45,8 @@ bool OpenPrivateCopy(const std::u16string& path, DynamicLibrary& library) {
     if (folder.empty()) {
         return false;
     }
-    std::u16string copy = JoinPath(folder, WidePath("zeplo-plugin-" + std::to_string(CurrentProcessId()) + "-" +
-                                                    std::to_string(copies.fetch_add(1)) + ".so"));
+    std::u16string copy = JoinPath(folder, WidePath("zeplo-plugin-" + std::to_string(CurrentProcessId()) +
+                                                    "-" + std::to_string(copies.fetch_add(1)) + ".so"));
     bool opened = CopyFile(path, copy) && library.Open(copy);
     RemoveFile(copy);
     return opened;

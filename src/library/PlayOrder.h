@@ -1,4 +1,8 @@
 #pragma once
+// The engine's PlayerStatus::Paused is declared before this file's Paused, which would otherwise read
+// as hiding it.
+#include "engine/EngineTypes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -41,8 +41,8 @@ struct CaptureSink : AudioSink {
 
 // Refuses the first opens as busy (or with another error), then opens the real device behind it.
 struct RefusingBackend : AudioBackend {
-    RefusingBackend(std::unique_ptr<AudioBackend> inner, uint32_t refusals, AudioResult answer)
-        : inner(std::move(inner)), refusals(refusals), answer(answer) {}
+    RefusingBackend(std::unique_ptr<AudioBackend> device, uint32_t refusalCount, AudioResult refusal)
+        : inner(std::move(device)), refusals(refusalCount), answer(refusal) {}
     uint32_t DeviceCount() override { return inner->DeviceCount(); }
     std::unique_ptr<AudioDevice> Open(const PcmFormat& format, AudioDoneProc done,
                                       AudioResult& result) override {

@@ -4,7 +4,8 @@
 #   ./zeplo.sh test                     set up, build, run the whole test suite
 #   ./zeplo.sh build                    build only (build/)
 #   ./zeplo.sh asan                     build and test in the ASan+UBSan configuration (build-asan/)
-#   ./zeplo.sh tsan [REGEX]             build and test in the ThreadSanitizer configuration (build-tsan/)
+#   ./zeplo.sh tsan [REGEX]             build and run the tests labelled "threaded" (those that start threads)
+#                                       under ThreadSanitizer (build-tsan/); REGEX narrows them by name
 #   ./zeplo.sh fuzz [SECONDS]           build the fuzz targets with clang and run each for a short budget
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -84,7 +85,7 @@ case $cmd in
   tsan)
     install_packages
     build build-tsan Tsan -DZEPLO_BENCH=OFF
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests build-tsan -R "${1:-Stress}"
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests build-tsan -L threaded ${1:+-R "$1"}
     ;;
   fuzz)
     install_packages

@@ -28,16 +28,23 @@ function(zeplo_library name)
 endfunction()
 
 # A GoogleTest executable registered with CTest; it runs from build/tests/.
-#   zeplo_test(NAME SOURCES a_test.cpp LIBS lib)
+#   zeplo_test(NAME [THREADED] SOURCES a_test.cpp LIBS lib)
+# THREADED: the tests start threads (or run programs that do); they carry the CTest label "threaded",
+# which is what the ThreadSanitizer run selects (./zeplo.sh tsan, ctest -L threaded).
 function(zeplo_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE ZEPLO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              ZEPLO_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests DISCOVERY_TIMEOUT 60)
+  set(labels unit)
+  if(ARG_THREADED)
+    set(labels threaded)
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS ${labels})
 endfunction()
 
 # A Google Benchmark executable in build/bench/.

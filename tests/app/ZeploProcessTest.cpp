@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 class ZeploProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zeplo-run-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "zeplo-run-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         for (const char* sub : {"bin", "rt", "cfg", "state"}) {
             fs::create_directories(root / sub);

@@ -1,3 +1,3 @@
-zeplo_test(zeplo_app_settings_tests
+zeplo_test(zeplo_app_settings_tests THREADED
   SOURCES SettingsTest.cpp
   LIBS zeplo_app_settings)

@@ -1,1 +1,1 @@
-zeplo_test(zeplo_waveoutput_tests SOURCES WaveOutputTest.cpp LIBS zeplo_waveoutput)
+zeplo_test(zeplo_waveoutput_tests THREADED SOURCES WaveOutputTest.cpp LIBS zeplo_waveoutput)

@@ -30,7 +30,7 @@ zeplo_test(zeplo_plugin_flac_test
   LIBS zeplo_plugins zeplo_engine zeplo_platform_files)
 add_dependencies(zeplo_plugin_flac_test zeplo-flac)
 
-zeplo_test(zeplo_plugin_engine_test
+zeplo_test(zeplo_plugin_engine_test THREADED
   SOURCES PluginEngineTest.cpp
   LIBS zeplo_engine)
 add_dependencies(zeplo_plugin_engine_test ${ZEPLO_TEST_PLUGINS} zeplo-flac)

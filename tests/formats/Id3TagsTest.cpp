@@ -294,8 +294,8 @@ TEST(GenreNames, FollowThePublishedList) {
 class Id3Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zeplo-id3-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "zeplo-id3-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }

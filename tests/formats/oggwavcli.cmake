@@ -1,4 +1,4 @@
-zeplo_test(zeplo_oggwav_cli_test
+zeplo_test(zeplo_oggwav_cli_test THREADED
   SOURCES OggWavCliTest.cpp
   LIBS zeplo_engine)
 # The tests run the program itself, with the FLAC plug-in beside it.

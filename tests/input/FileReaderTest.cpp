@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "input/FileReader.h"
@@ -15,8 +16,8 @@ namespace {
 class FileReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zeplo-filereader-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "zeplo-filereader-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         // A name that is not ASCII goes through the wide-path conversion for real.
         path_ = WidePath(folder_ + "/t\xC3\xA9st.bin");

@@ -1,3 +1,3 @@
-zeplo_test(zeplo_filereader_test
+zeplo_test(zeplo_filereader_test THREADED
   SOURCES FileReaderTest.cpp
   LIBS zeplo_filereader)

@@ -1,6 +1,6 @@
 pkg_check_modules(MAD REQUIRED IMPORTED_TARGET GLOBAL mad)
 
-zeplo_test(zeplo_cli_test
+zeplo_test(zeplo_cli_test THREADED
   SOURCES CliTest.cpp ../engine/LibmadReference.cpp
   LIBS PkgConfig::MAD)
 # The tests run the program itself.

@@ -115,9 +115,11 @@ std::u16string RuntimeFolder() {
     if (const char* value = AbsoluteVariable("XDG_RUNTIME_DIR")) {
         return WidePath(TrimSlashes(value));
     }
-    // A shared /tmp lets anyone create the name first: accept it only as a real folder of ours that
-    // nobody else may enter.
-    const std::string folder = JoinNative("/tmp", "zeplo-" + std::to_string(getuid()));
+    // A shared temporary folder lets anyone create the name first: accept it only as a real folder of
+    // ours that nobody else may enter.
+    const char* temporary = AbsoluteVariable("TMPDIR");
+    const std::string folder = JoinNative(temporary != nullptr ? TrimSlashes(temporary) : "/tmp",
+                                          "zeplo-" + std::to_string(getuid()));
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return {};
     }

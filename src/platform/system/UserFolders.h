@@ -8,8 +8,8 @@ namespace zeplo {
 std::u16string HomeFolder();
 std::u16string ConfigFolder(); // $XDG_CONFIG_HOME, else ~/.config
 std::u16string StateFolder();  // $XDG_STATE_HOME, else ~/.local/state
-// $XDG_RUNTIME_DIR, else /tmp/zeplo-<uid> created with mode 0700 and checked to be ours; empty when
-// no safe folder can be had.
+// $XDG_RUNTIME_DIR, else zeplo-<uid> in $TMPDIR (or /tmp) created with mode 0700 and checked to be
+// ours; empty when no safe folder can be had.
 std::u16string RuntimeFolder();
 // XDG_MUSIC_DIR of $XDG_CONFIG_HOME/user-dirs.dirs ($HOME expanded), else ~/Music. Not created.
 std::u16string MusicFolder();

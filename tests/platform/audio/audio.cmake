@@ -1,1 +1,1 @@
-zeplo_test(zeplo_platform_audio_tests SOURCES AudioDeviceTest.cpp LIBS zeplo_platform_audio zeplo_platform_thread)
+zeplo_test(zeplo_platform_audio_tests THREADED SOURCES AudioDeviceTest.cpp LIBS zeplo_platform_audio zeplo_platform_thread)

@@ -1,1 +1,1 @@
-zeplo_test(zeplo_platform_dbus_tests SOURCES DbusConnectionTest.cpp LIBS zeplo_platform_dbus zeplo_test_dbus)
+zeplo_test(zeplo_platform_dbus_tests THREADED SOURCES DbusConnectionTest.cpp LIBS zeplo_platform_dbus zeplo_test_dbus)

@@ -5,6 +5,7 @@
 #include "platform/display/FbdevDisplay.h"
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,8 +26,8 @@ public:
         info_.Blue = {0, 5};
         info_.LineLength = lineLength != 0 ? lineLength : width * 2;
         info_.MemoryLength = info_.LineLength * (height + yOffset);
-        char name[] = "/tmp/zeplo-fb-XXXXXX";
-        const int fd = mkstemp(name);
+        std::string name = (std::filesystem::temp_directory_path() / "zeplo-fb-XXXXXX").string();
+        const int fd = mkstemp(name.data());
         path_ = name;
         if (fd >= 0) {
             if (ftruncate(fd, info_.MemoryLength) != 0) {

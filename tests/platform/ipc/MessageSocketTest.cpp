@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -22,8 +23,8 @@ constexpr PostedMessage kShow{0x8F01, 0, 0};
 class MessageSocketTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zeplo-ipc-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "zeplo-ipc-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         runtime = pattern;
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }

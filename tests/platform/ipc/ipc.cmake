@@ -1,1 +1,1 @@
-zeplo_test(zeplo_platform_ipc_tests SOURCES MessageSocketTest.cpp LIBS zeplo_platform_ipc)
+zeplo_test(zeplo_platform_ipc_tests THREADED SOURCES MessageSocketTest.cpp LIBS zeplo_platform_ipc)

@@ -67,8 +67,9 @@ TEST_F(UserFoldersTest, RuntimeFolderFallsBackToAPrivateFolder) {
         EXPECT_EQ(Native(RuntimeFolder()), "/run/user/4242");
     }
     ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    ScopedVariable temporary("TMPDIR", (home_.Native() + "/").c_str());
     const std::string folder = Native(RuntimeFolder());
-    ASSERT_EQ(folder, "/tmp/zeplo-" + std::to_string(getuid()));
+    ASSERT_EQ(folder, home_.Native("zeplo-" + std::to_string(getuid())));
     struct stat info {};
     ASSERT_EQ(lstat(folder.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));

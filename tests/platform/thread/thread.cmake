@@ -1,1 +1,1 @@
-zeplo_test(zeplo_platform_thread_tests SOURCES EventTest.cpp ThreadPriorityTest.cpp LIBS zeplo_platform_thread)
+zeplo_test(zeplo_platform_thread_tests THREADED SOURCES EventTest.cpp ThreadPriorityTest.cpp LIBS zeplo_platform_thread)

@@ -181,7 +181,8 @@ bool StreamReader::ConnectAndRequest(const std::u16string& url, const Settings& 
     StreamResponse response;
     const uint32_t asked = TickCount();
     for (;;) {
-        if (TickCount() - asked > kHeadersLimitMs || !WaitForData(kSilenceLimitMs)) {
+        const uint32_t spent = TickCount() - asked;
+        if (spent >= kHeadersLimitMs || !WaitForData(std::min(kSilenceLimitMs, kHeadersLimitMs - spent))) {
             CloseSocket();
             return false;
         }

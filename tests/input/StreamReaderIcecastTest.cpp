@@ -58,7 +58,7 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class StreamReaderIcecastStress : public ::testing::Test {
+class StreamReaderIcecast : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* base = std::getenv("TMPDIR");
@@ -152,7 +152,7 @@ protected:
     ChildProcess source_;
 };
 
-TEST_F(StreamReaderIcecastStress, StationHeadersTitleChangeAndAudio) {
+TEST_F(StreamReaderIcecast, StationHeadersTitleChangeAndAudio) {
     std::string reason;
     if (!StartIcecast(reason)) {
         GTEST_SKIP() << "no Icecast server for this test: " << reason;

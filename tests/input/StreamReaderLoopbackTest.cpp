@@ -12,7 +12,7 @@
 #include "support/LoopbackServer.h"
 
 // Real connections on 127.0.0.1 to servers scripted in the test; the reader's receiving thread runs
-// for real, so these tests also run under ThreadSanitizer.
+// for real.
 namespace zeplo {
 namespace {
 
@@ -69,7 +69,7 @@ std::vector<std::string> PostedTitles(MessageQueue& queue, uint32_t waitMs) {
     return titles;
 }
 
-TEST(StreamReaderLoopbackStress, MetadataSplitAcrossWritesThenNormalClose) {
+TEST(StreamReaderLoopback, MetadataSplitAcrossWritesThenNormalClose) {
     const std::string audio = Audio(6000);
     const std::string title = MetaBlock("StreamTitle='Artist - Song';");
     LoopbackServer server([&](LoopbackConnection& c, const std::string&) {
@@ -116,7 +116,7 @@ TEST(StreamReaderLoopbackStress, MetadataSplitAcrossWritesThenNormalClose) {
     EXPECT_FALSE(reader.GetInfo(name, genre, url));
 }
 
-TEST(StreamReaderLoopbackStress, StatusLines) {
+TEST(StreamReaderLoopback, StatusLines) {
     struct Case {
         const char* statusLine;
         bool starts;
@@ -137,7 +137,7 @@ TEST(StreamReaderLoopbackStress, StatusLines) {
     }
 }
 
-TEST(StreamReaderLoopbackStress, RedirectToAnotherPortAndPath) {
+TEST(StreamReaderLoopback, RedirectToAnotherPortAndPath) {
     LoopbackServer target([](LoopbackConnection& c, const std::string&) {
         c.Send("HTTP/1.0 200 OK\r\nicy-name: Moved\r\n\r\n" + Audio(5000));
     });
@@ -154,7 +154,7 @@ TEST(StreamReaderLoopbackStress, RedirectToAnotherPortAndPath) {
     EXPECT_EQ(first.Requests().size(), 1u);
 }
 
-TEST(StreamReaderLoopbackStress, RedirectsThatCannotBeFollowed) {
+TEST(StreamReaderLoopback, RedirectsThatCannotBeFollowed) {
     LoopbackServer target([](LoopbackConnection& c, const std::string&) { c.Send("ICY 200 OK\r\n\r\n"); });
     // A Location too long to keep whole is refused rather than followed cut short.
     const std::string longLocation = target.Url(std::string(300, 'p').insert(0, 1, '/'));
@@ -178,7 +178,7 @@ TEST(StreamReaderLoopbackStress, RedirectsThatCannotBeFollowed) {
     EXPECT_LT(loop.Connections(), 30);
 }
 
-TEST(StreamReaderLoopbackStress, ThroughAnHttpProxy) {
+TEST(StreamReaderLoopback, ThroughAnHttpProxy) {
     LoopbackServer proxy([](LoopbackConnection& c, const std::string& request) {
         // A proxy is asked for the whole URL; only then does it answer with the stream.
         if (request.rfind("GET http://radio.invalid:8000/live HTTP/1.0\r\n", 0) == 0) {
@@ -197,7 +197,7 @@ TEST(StreamReaderLoopbackStress, ThroughAnHttpProxy) {
     EXPECT_NE(requests[0].find("\r\nHost: 127.0.0.1\r\n"), std::string::npos);
 }
 
-TEST(StreamReaderLoopbackStress, HeadersThenNoDataEndsAfterTheSilence) {
+TEST(StreamReaderLoopback, HeadersThenNoDataEndsAfterTheSilence) {
     LoopbackServer server([](LoopbackConnection& c, const std::string&) {
         c.Send("ICY 200 OK\r\nicy-name: Quiet\r\n\r\n");
         c.Pause(10000);
@@ -210,7 +210,7 @@ TEST(StreamReaderLoopbackStress, HeadersThenNoDataEndsAfterTheSilence) {
     EXPECT_TRUE(reader.IsIcy());
 }
 
-TEST(StreamReaderLoopbackStress, StallMidStreamKeepsWhatArrived) {
+TEST(StreamReaderLoopback, StallMidStreamKeepsWhatArrived) {
     const std::string audio = Audio(5000, 3);
     LoopbackServer server([&](LoopbackConnection& c, const std::string&) {
         c.Send("ICY 200 OK\r\n\r\n" + audio);
@@ -223,7 +223,7 @@ TEST(StreamReaderLoopbackStress, StallMidStreamKeepsWhatArrived) {
     EXPECT_FALSE(reader.EndOfStream());
 }
 
-TEST(StreamReaderLoopbackStress, BadServersFailStart) {
+TEST(StreamReaderLoopback, BadServersFailStart) {
     struct Case {
         const char* what;
         LoopbackServer::Script script;
@@ -268,7 +268,7 @@ TEST(StreamReaderLoopbackStress, BadServersFailStart) {
     }
 }
 
-TEST(StreamReaderLoopbackStress, ConnectionRefusedFailsStart) {
+TEST(StreamReaderLoopback, ConnectionRefusedFailsStart) {
     StreamReader reader;
     ASSERT_TRUE(reader.SetUrl(Wide("http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/")));
     EXPECT_FALSE(reader.Start());
@@ -276,7 +276,7 @@ TEST(StreamReaderLoopbackStress, ConnectionRefusedFailsStart) {
     EXPECT_FALSE(reader.Start());
 }
 
-TEST(StreamReaderLoopbackStress, MetadataLengthClaimingMoreThanArrives) {
+TEST(StreamReaderLoopback, MetadataLengthClaimingMoreThanArrives) {
     const std::string audio = Audio(500);
     LoopbackServer server([&](LoopbackConnection& c, const std::string&) {
         c.Send("ICY 200 OK\r\nicy-metaint: 500\r\n\r\n" + audio + "\xFF" + "StreamTitle='cut");
@@ -293,7 +293,7 @@ TEST(StreamReaderLoopbackStress, MetadataLengthClaimingMoreThanArrives) {
     EXPECT_TRUE(PostedTitles(queue, 0).empty());
 }
 
-TEST(StreamReaderLoopbackStress, StopEndsEveryState) {
+TEST(StreamReaderLoopback, StopEndsEveryState) {
     // Connecting: a server that answers only after a while; Stop from another thread wins.
     {
         LoopbackServer slow([](LoopbackConnection& c, const std::string&) {

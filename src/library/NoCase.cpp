@@ -1,6 +1,7 @@
 #include "library/NoCase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -18,9 +19,21 @@ int CompareNoCase(std::u16string_view a, std::u16string_view b) {
     const size_t common = std::min(a.size(), b.size());
     size_t i = 0;
     while (i < common) {
-        // The long shared folder prefixes of a file list are skipped four characters at a time,
+        // The long shared folder prefixes of a file list are compared four characters at a time,
         // and only characters that differ are folded.
-        while (i + 4 <= common && std::memcmp(a.data() + i, b.data() + i, 4 * sizeof(char16_t)) == 0) {
+        while (i + 4 <= common) {
+            uint64_t x = 0;
+            uint64_t y = 0;
+            std::memcpy(&x, a.data() + i, sizeof x);
+            std::memcpy(&y, b.data() + i, sizeof y);
+            if (x != y) {
+                // The first differing character holds the lowest differing bits on a little-endian
+                // machine and the highest on a big-endian one.
+                const int bit = std::endian::native == std::endian::little ? std::countr_zero(x ^ y)
+                                                                           : std::countl_zero(x ^ y);
+                i += static_cast<size_t>(bit) / 16;
+                break;
+            }
             i += 4;
         }
         while (i < common && a[i] == b[i]) {

@@ -1,4 +1,6 @@
 // The player as a real process: single instance, polite quit, recovery after a crash, the log.
+#include "platform/files/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,9 +24,7 @@ namespace fs = std::filesystem;
 class ZeploProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zeplo-run-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(root.empty());
         for (const char* sub : {"bin", "rt", "cfg", "state"}) {
             fs::create_directories(root / sub);
         }
@@ -37,7 +37,6 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        fs::remove_all(root);
     }
 
     pid_t Start(const std::string& program, std::vector<std::string> args,
@@ -125,7 +124,8 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    fs::path root;
+    zeplo::test::TempFolder folder_;
+    const fs::path root = folder_.Native();
     std::vector<pid_t> started;
     std::string videoDriver = "dummy";
 };

@@ -9,6 +9,7 @@
 #include "gfx/Display.h"
 #include "library/PlayQueue.h"
 #include "platform/display/DisplayBackend.h"
+#include "platform/files/TempFolder.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/AppMessages.h"
 #include "ui/PostedMessageFilter.h"
@@ -134,10 +135,8 @@ bool RecordShutdown() {
 class WindowProcTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zeplo-ui-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        config = pattern;
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ASSERT_FALSE(config.Native().empty());
+        setenv("XDG_CONFIG_HOME", config.Native().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         window = std::make_unique<ApplicationWindow>(CreateSdlWindow());
@@ -165,7 +164,6 @@ protected:
         MainWindow = nullptr;
         window->Window.Destroy();
         window.reset();
-        std::filesystem::remove_all(config);
     }
 
     std::vector<Message> Drain() {
@@ -188,7 +186,7 @@ protected:
         return false;
     }
 
-    std::string config;
+    test::TempFolder config;
     std::unique_ptr<ApplicationWindow> window;
     RecordingParts parts;
     std::unique_ptr<PowerManager> power;

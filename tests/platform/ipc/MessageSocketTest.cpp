@@ -1,4 +1,5 @@
 #include "platform/ipc/MessageSocket.h"
+#include "platform/files/TempFolder.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/WindowMessages.h"
 
@@ -23,12 +24,9 @@ constexpr PostedMessage kShow{0x8F01, 0, 0};
 class MessageSocketTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zeplo-ipc-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        runtime = pattern;
+        ASSERT_FALSE(runtime.empty());
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
-    void TearDown() override { std::filesystem::remove_all(runtime); }
 
     // Sends raw bytes, as a program that does not speak our layout would.
     static void SendRaw(const std::string& path, const void* data, size_t size) {
@@ -44,7 +42,8 @@ protected:
 
     std::string SocketFile() const { return runtime + "/zeplo/Zeplo"; }
 
-    std::string runtime;
+    test::TempFolder folder_;
+    const std::string runtime = folder_.Native();
 };
 
 bool AcceptOnly8013(const PostedMessage& m) {

@@ -200,8 +200,9 @@ TEST_F(ImageLoader, SavedSurfacesAndBackBuffersLoadBackUnchanged) {
     screen.Height = 2;
     screen.XStep = 2;
     screen.YStep = 8;
-    screen.BackBuffer = static_cast<uint8_t*>(std::calloc(8, 2));
-    reinterpret_cast<uint16_t*>(screen.BackBuffer)[5] = kBlue;
+    std::vector<uint16_t> pixels(8, 0); // the display only borrows it
+    pixels[5] = kBlue;
+    screen.BackBuffer = reinterpret_cast<uint8_t*>(pixels.data());
     ASSERT_TRUE(SaveBackBufferPng(screen, Wide((folder / "screen.png").string())));
     ASSERT_TRUE(
         LoadImageFile(copy, &display_, Wide((folder / "screen.png").string()), ImageFit::Natural, 0, 0));

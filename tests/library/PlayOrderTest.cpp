@@ -224,6 +224,21 @@ TEST_F(PlayOrder, ANameThatIsNotUtf8IsListedAndPlayed) {
     EXPECT_EQ(AlbumTrackIndex, 0);
 }
 
+TEST_F(PlayOrder, TheTrackListScrollsOnlyWhenLongerThanTheScreen) {
+    StartFromFileList(0);
+    EXPECT_EQ(TrackListScrollLimit, 0) << "three rows fit";
+    EXPECT_EQ(TrackListImage.Height(), 3 * 28);
+    fs::create_directories(music.Native("E"));
+    for (int k = 0; k < 10; ++k) {
+        fs::copy_file(kFixtures / "mp3/cbr128.mp3", music.Native("E/e" + std::to_string(k) + ".mp3"));
+    }
+    BuildAlbumTrackList(music.Wide(u"E/e0.mp3"), true);
+    EXPECT_EQ(AlbumTrackCount, 10);
+    EXPECT_EQ(AlbumTrackIndex, 0);
+    EXPECT_EQ(TrackListScrollLimit, 320 / 2 - 28 * 10 - 5);
+    EXPECT_EQ(TrackListScrollOffset, 0);
+}
+
 TEST_F(PlayOrder, EmptyListsMoveNowhere) {
     PlayList.clear();
     PlayListCount = 0;

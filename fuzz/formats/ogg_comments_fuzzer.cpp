@@ -12,8 +12,8 @@
 namespace {
 
 // 44.1 kHz stereo, block sizes 256 and 2048, framing bit set.
-constexpr uint8_t kIdentification[30] = {1,    'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 2, 0x44, 0xAC, 0, 0,
-                                         0,    0,   0,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0xB8, 1};
+constexpr uint8_t kIdentification[30] = {1, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 2, 0x44, 0xAC, 0,
+                                         0, 0,   0,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0,    0xB8, 1};
 
 bool HeaderIn(vorbis_info& info, vorbis_comment& comment, uint8_t* bytes, size_t size, long number) {
     ogg_packet packet{};

@@ -1,0 +1,267 @@
+#include "ui/Screens.h"
+#include "app/AppState.h"
+#include "app/Metrics.h"
+#include "app/Settings.h"
+#include "app/UiStrings.h"
+#include "device/StatusValues.h"
+#include "gfx/Display.h"
+#include "library/AlbumTrackList.h"
+#include "library/FolderLists.h"
+#include "library/ListPictures.h"
+#include "library/PlayOrder.h"
+#include "platform/display/FileFramebuffer.h"
+#include "platform/files/Path.h"
+#include "ui/ScreenActions.h"
+#include "ui/ScreenDrawing.h"
+#include "ui/ScreenLayout.h"
+#include "ui/Skin.h"
+#include "ui/UiState.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace zeplo {
+namespace {
+
+constexpr uint16_t kMarker = PackRgb565(0, 255, 0); // a colour nothing of the skin uses
+
+// The real skin on a 240 x 320 frame buffer, the lists of three folders, nothing played yet.
+class ScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(display.Init(nullptr, 1, framebuffer.Environment()), 1);
+        ScreenMetrics = {};
+        LayoutMetrics = {};
+        SetScreenSize(ScreenMetrics, 240, 320, 0);
+        ScreenMetrics.FrameWidth = 240;
+        ScreenMetrics.FrameHeight = 320;
+        ComputeMetrics(ScreenMetrics, LayoutMetrics);
+        MainDisplay = &display;
+        ScreenLayout = {};
+        const std::u16string skin = WidePath(std::string(ZEPLO_SOURCE_DIR) + "/skin");
+        LoadSkin(skin);
+        LoadUiStrings(skin);
+        LayoutScreen();
+        UiState = {};
+        StatusValues.BatteryPercent = 255;
+        StatusValues.OperatorTextX = 1;
+        StatusValues.SignalBars = 0;
+        TrackLoaded = 0;
+        Settings = {};
+        CurrentView = ViewMode::AlbumList;
+        FolderEntries = {u"/music", u"/Alpha", u"/Beta"};
+        FolderCount = 3;
+        ListScrollLimit = 0;
+        RenderFolderListPicture();
+    }
+    void TearDown() override {
+        MainDisplay = nullptr;
+        ListMotion = {};
+    }
+
+    uint16_t Pixel(int32_t x, int32_t y) const {
+        return reinterpret_cast<const uint16_t*>(display.BackBuffer)[y * display.Width + x];
+    }
+    std::vector<uint16_t> Row(int32_t y, int32_t x1, int32_t x2) const {
+        std::vector<uint16_t> row;
+        for (int32_t x = x1; x < x2; ++x) {
+            row.push_back(Pixel(x, y));
+        }
+        return row;
+    }
+    std::vector<uint16_t> Region(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
+        std::vector<uint16_t> all;
+        for (int32_t y = y1; y < y2; ++y) {
+            const std::vector<uint16_t> row = Row(y, x1, x2);
+            all.insert(all.end(), row.begin(), row.end());
+        }
+        return all;
+    }
+    std::vector<uint16_t> Screen() const { return Region(0, 0, display.Width, display.Height); }
+
+    test::FileFramebuffer framebuffer{240, 320};
+    Display display;
+};
+
+TEST_F(ScreensTest, ToolbarStatusLineAndVersionLineFadeAndSlideFrameByFrame) {
+    struct Frame {
+        int32_t frame;
+        uint8_t toolbar;
+        uint8_t status;
+        double versionX;
+    };
+    const Frame frames[] = {{1, 10, 5, 29.5},   {2, 20, 10, 29.0},
+                            {3, 25, 15, 28.5},  {60, 25, 15, 0.0},
+                            {61, 25, 15, -0.5}, {400, 25, 15, -static_cast<double>(ScreenLayout.HalfWidth)}};
+    int32_t done = 0;
+    for (const Frame& f : frames) {
+        for (; done < f.frame; ++done) {
+            ComposeScreen();
+        }
+        SCOPED_TRACE(f.frame);
+        EXPECT_EQ(UiState.ToolbarOpacity, f.toolbar);
+        EXPECT_EQ(UiState.StatusLineOpacity, f.status);
+        EXPECT_DOUBLE_EQ(UiState.VersionTextX, f.versionX);
+    }
+}
+
+TEST_F(ScreensTest, TheListPictureIsDrawnAtItsScrollOffsetBelowAMarginOfOneScreen) {
+    for (const int32_t offset : {0, 20, -30}) {
+        SCOPED_TRACE(offset);
+        UiState.ScrollOffset = offset;
+        ComposeScreen();
+        Surface expected;
+        const int32_t y = 100; // between the status line and the toolbar
+        ASSERT_EQ(FolderListImage.CopyTo(expected, 240, 1, 0, y - (offset - 320)), 1);
+        EXPECT_EQ(Row(y, 0, 240), std::vector<uint16_t>(expected.Pixels, expected.Pixels + 240));
+    }
+}
+
+TEST_F(ScreensTest, TheNowPlayingButtonShowsOnlyOnceATrackWasOpenedAndHeldButtonsLoseTheirLabels) {
+    const ScreenLayoutRecord& l = ScreenLayout;
+    const auto button = [&](int32_t x) {
+        UiState.ToolbarOpacity = 25;
+        ComposeScreen();
+        return Region(x, l.ToolbarButtonTop, x + l.ButtonWidth, l.ToolbarButtonTop + l.ButtonHeight);
+    };
+    const std::vector<uint16_t> absent = button(l.CentreButtonX);
+    TrackLoaded = 1;
+    const std::vector<uint16_t> shown = button(l.CentreButtonX);
+    EXPECT_NE(absent, shown);
+    UiState.CentreButtonPressed = true;
+    EXPECT_NE(button(l.CentreButtonX), shown);
+
+    const std::vector<uint16_t> quit = button(l.RightButtonX);
+    UiState.RightButtonPressed = true;
+    EXPECT_NE(button(l.RightButtonX), quit);
+}
+
+TEST_F(ScreensTest, TheInfoOverlayFadesInFromNothingAndOutAgain) {
+    CurrentView = ViewMode::NowPlaying;
+    UiState.StatusLineOpacity = 15;
+    ComposeScreen();
+    const std::vector<uint16_t> plain = Screen();
+
+    UiState.InfoOverlayShown = true;
+    ComposeScreen();
+    EXPECT_EQ(Screen(), plain) << "the first frame only raises the opacity";
+    std::vector<int32_t> opacities{UiState.InfoOverlayOpacity};
+    for (int32_t i = 0; i < 7; ++i) {
+        ComposeScreen();
+        opacities.push_back(UiState.InfoOverlayOpacity);
+    }
+    EXPECT_NE(Screen(), plain);
+    UiState.InfoOverlayShown = false;
+    for (int32_t i = 0; i < 7; ++i) {
+        ComposeScreen();
+        opacities.push_back(UiState.InfoOverlayOpacity);
+    }
+    EXPECT_EQ(opacities, (std::vector<int32_t>{5, 10, 15, 20, 25, 30, 30, 30, 25, 20, 15, 10, 5, 0, 0}));
+    EXPECT_EQ(Screen(), plain);
+}
+
+TEST_F(ScreensTest, TheVolumeKnobIsCentredOnTheEndOfTheFill) {
+    CurrentView = ViewMode::NowPlaying;
+    const int32_t barWidth = Skin.VolumeBarOn.Width;
+    const int32_t half = Skin.VolumeKnob.Width / 2;
+    ASSERT_GT(barWidth, 0);
+    for (const auto& [volume, fill] : {std::pair{0u, 0}, std::pair{255u, barWidth}, std::pair{300u, barWidth},
+                                       std::pair{128u, 128 * barWidth / 255}}) {
+        SCOPED_TRACE(volume);
+        Settings.MusicVolume = volume;
+        ComposeScreen();
+        EXPECT_EQ(UiState.VolumeKnobX, ScreenLayout.VolumeBarX + fill - half);
+    }
+}
+
+TEST_F(ScreensTest, TheBatteryFillGrowsWithTheChargeAndAnUnknownChargeShowsTheOutlineOnly) {
+    StatusValues.BatteryBrush.Color = kMarker;
+    const int32_t x = ScreenLayout.BatteryFillX;
+    for (const auto& [percent, width] :
+         {std::pair{100, 14}, std::pair{50, 7}, std::pair{0, 0}, std::pair{101, 0}}) {
+        SCOPED_TRACE(percent);
+        StatusValues.BatteryPercent = static_cast<uint8_t>(percent);
+        ComposeScreen();
+        int32_t filled = 0;
+        for (int32_t i = 0; i < 20; ++i) {
+            filled += Pixel(x + i, 8) == kMarker ? 1 : 0;
+        }
+        EXPECT_EQ(filled, width);
+        if (width > 0) {
+            EXPECT_EQ(Pixel(x + width - 1, 5), kMarker);
+            EXPECT_NE(Pixel(x + width - 1, 11), kMarker);
+        }
+    }
+}
+
+TEST_F(ScreensTest, SignalBarsStandLeftOfAnOperatorNameAndNotWithoutOne) {
+    StatusValues.SignalBars = 5;
+    ComposeScreen();
+    const std::vector<uint16_t> none = Region(0, 0, 20, 14);
+    StatusValues.OperatorTextX = 21;
+    ComposeScreen();
+    const std::vector<uint16_t> bars = Region(0, 0, 20, 14);
+    EXPECT_NE(bars, none);
+    EXPECT_EQ(Pixel(2, 12), Pixel(0, 12)) << "each bar is 3 pixels wide, with a gap of 1";
+    EXPECT_NE(Pixel(2, 12), Pixel(3, 12));
+    EXPECT_EQ(Pixel(4, 12), Pixel(0, 12));
+    EXPECT_NE(Pixel(16, 2), Pixel(16, 1)) << "the fifth bar starts at row 2";
+}
+
+TEST_F(ScreensTest, ASlideTakesEightStepsAndEndsWithTheArrivingPictureInPlace) {
+    ComposeScreen();
+    ScreenSnapshot.Clear(false);
+    ASSERT_EQ(FolderListImage.CopyTo(ScreenSnapshot, 240, 320, 0, 320), 1);
+    const uint32_t before = display.PresentedFrames;
+    SlideScreens({&ScreenSnapshot, nullptr}, {nullptr, &FolderListImage}, 0, 0, 0, -320, 1, false, 0, 0, 0);
+    EXPECT_EQ(display.PresentedFrames - before, 8u);
+    Surface expected;
+    ASSERT_EQ(FolderListImage.CopyTo(expected, 240, 1, 0, 420), 1);
+    EXPECT_EQ(Row(100, 0, 240), std::vector<uint16_t>(expected.Pixels, expected.Pixels + 240));
+}
+
+TEST_F(ScreensTest, TheCardTurnShowsEighteenFramesAndSwitchesToTheTrackList) {
+    CurrentView = ViewMode::NowPlaying;
+    const uint32_t before = display.PresentedFrames;
+    ToggleTrackList();
+    EXPECT_TRUE(UiState.TrackListShown);
+    EXPECT_EQ(display.PresentedFrames - before, 18u);
+    ToggleTrackList();
+    EXPECT_FALSE(UiState.TrackListShown);
+}
+
+int32_t ScrolledBy = 0;
+void RecordScroll(int32_t delta) {
+    ScrolledBy += delta;
+}
+
+TEST_F(ScreensTest, TheListKeysScrollOnlyWhereTheListHasRoomAndNotWhileQuitting) {
+    ListMotion.ScrollList = RecordScroll;
+    const std::unique_ptr<Screens> screens = CreateScreens();
+    struct Case {
+        int32_t offset;
+        int32_t delta;
+        bool quitting;
+        int32_t scrolled;
+    };
+    // The limit is -100: at the limit a key still scrolls, beyond it nothing does.
+    for (const Case& c : {Case{0, -34, false, 0}, Case{-10, -34, false, -34}, Case{-100, 34, false, 34},
+                          Case{-101, 34, false, 0}, Case{-10, -34, true, 0}}) {
+        SCOPED_TRACE(c.offset);
+        ListScrollLimit = -100;
+        UiState.ScrollOffset = c.offset;
+        UiState.QuitPending = c.quitting;
+        UiState.KeyScrolling = false;
+        ScrolledBy = 0;
+        screens->ScrollFileListByKey(c.delta);
+        EXPECT_EQ(ScrolledBy, c.scrolled);
+        EXPECT_EQ(UiState.KeyScrolling, c.scrolled != 0);
+    }
+    UiState.Dragging = true;
+    screens->EndKeyScrolling();
+    EXPECT_TRUE(UiState.Dragging) << "a key-up ends only a key's scrolling";
+}
+
+} // namespace
+} // namespace zeplo

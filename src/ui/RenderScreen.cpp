@@ -10,10 +10,28 @@
 #include "ui/Skin.h"
 #include "ui/UiState.h"
 
+#include <cstring>
+#include <vector>
+
 namespace zeplo {
 namespace {
 
 constexpr uint8_t kHeldRowDarkening = 15;
+
+// The frame last put on screen by RenderScreen. A composed frame equal to it is not presented again,
+// unless anything else was presented since (a slide, a fade) or the window asked to be drawn.
+struct ShownFrame {
+    std::vector<uint8_t> Pixels;
+    uint32_t PresentCount = 0;
+    bool RedrawWanted = true;
+};
+ShownFrame Shown;
+
+bool SameAsShown(const Display& display) {
+    const auto bytes = static_cast<size_t>(display.BackBufferBytes);
+    return !Shown.RedrawWanted && display.PresentedFrames == Shown.PresentCount &&
+           Shown.Pixels.size() == bytes && std::memcmp(Shown.Pixels.data(), display.BackBuffer, bytes) == 0;
+}
 
 void DarkenHeld(bool held, const RowHighlight& h) {
     if (held) {
@@ -31,9 +49,9 @@ public:
             ListMotion.KineticStep();
         }
     }
-    // Every frame draws the whole screen, and a frame like the last one is not put on screen again,
-    // so there is nothing to mark.
-    void RequestRedraw() override {}
+    // Every frame draws the whole screen; this makes the next one reach the screen even when it
+    // looks like the last.
+    void RequestRedraw() override { Shown.RedrawWanted = true; }
     void UpdateClock() override { zeplo::UpdateClock(); }
 
     // The keys scroll only where the list has room to go, and not once quitting was confirmed.
@@ -84,8 +102,14 @@ void ComposeScreen() {
 
 void RenderScreen() {
     ComposeScreen();
-    if (MainDisplay != nullptr) {
-        MainDisplay->Present();
+    Display* display = MainDisplay;
+    if (display == nullptr || display->BackBuffer == nullptr || SameAsShown(*display)) {
+        return;
+    }
+    if (display->Present() != 0) {
+        Shown.Pixels.assign(display->BackBuffer, display->BackBuffer + display->BackBufferBytes);
+        Shown.PresentCount = display->PresentedFrames;
+        Shown.RedrawWanted = false;
     }
 }
 

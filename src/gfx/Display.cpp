@@ -126,6 +126,10 @@ int32_t Display::EndDraw() {
     return BeginDraw();
 }
 
+const char* Display::PathName() const {
+    return backend_ != nullptr ? backend_->PathName() : "";
+}
+
 int32_t Display::Present() {
     if (Suspended != 0) {
         LastError = DisplayErrorSuspended;

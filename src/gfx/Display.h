@@ -81,6 +81,8 @@ public:
     int32_t BeginDraw();
     int32_t EndDraw();
     int32_t Present();
+    // Which way frames reach the screen (for the debug log); "" before Init.
+    const char* PathName() const;
     int32_t Suspend();
     int32_t Resume();
     int32_t Destroy();

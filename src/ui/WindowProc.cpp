@@ -1,5 +1,7 @@
 #include "ui/WindowProc.h"
 
+#include <string>
+
 #include "app/AppState.h"
 #include "app/DebugLog.h"
 #include "app/Metrics.h"
@@ -87,6 +89,10 @@ void OnFocusLost() {
 }
 
 void FirstDisplay() {
+    if (DebugOn() && WindowState.FirstShow && MainDisplay != nullptr) {
+        const std::string path = MainDisplay->PathName();
+        Log(u"display: %s", std::u16string(path.begin(), path.end()).c_str());
+    }
     WindowState.FirstShow = false;
     Parts.View->ComposeScreen();
     if (MainDisplay != nullptr) {

@@ -19,11 +19,14 @@ public:
     // True for a path that presents where nobody sees it (SDL's offscreen and dummy drivers): a
     // screen only when asked for by name.
     virtual bool Headless() const { return false; }
+    // Which way frames reach the screen, for the debug log.
+    virtual const char* PathName() const = 0;
     // Milliseconds between the screen's refreshes; 0 when the path does not know.
     virtual uint32_t RefreshPeriodMs() const { return 0; }
 };
 
-// Path 2: a streaming RGB565 texture on the renderer of the SDL window's target (any SDL video driver).
+// Path 2: the SDL window's surface, or a streaming RGB565 texture of its renderer where a GPU is there
+// (any SDL video driver).
 // Any other target, or none, has no screen on this path.
 std::unique_ptr<DisplayBackend> CreateSdlDisplay(DisplayTarget* target);
 

@@ -115,6 +115,8 @@ public:
         return true;
     }
 
+    const char* PathName() const override { return "frame buffer"; }
+
     bool Present(const uint16_t* pixels, const FrameLayout& normalised) override {
         CopyToFrame(pixels, normalised);
         return true;

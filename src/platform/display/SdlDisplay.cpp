@@ -3,12 +3,28 @@
 #include <SDL.h>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace zeplo {
 namespace {
 
-// The back buffer goes to a streaming RGB565 texture of the window's renderer, which scales it to
-// the window if the two differ.
+// Whether the machine has a GPU a renderer could use: a DRM render node. Without one SDL's renderer
+// runs OpenGL in software, which costs tens of megabytes and threads for a picture we compose
+// ourselves.
+bool HasRenderNode() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The back buffer goes to the window's surface (converted when the surface is not RGB565), or,
+// where a GPU is there, to a streaming RGB565 texture of the window's renderer. Either path scales it
+// to the window if the two sizes differ, as when a window manager has resized the window.
 class SdlDisplay final : public DisplayBackend {
 public:
     explicit SdlDisplay(SDL_Window* window) : window_(window) {}
@@ -34,17 +50,9 @@ public:
         }
         windowId_ = SDL_GetWindowID(window_);
         renderer_ = SDL_GetRenderer(window_);
-        if (renderer_ == nullptr) {
-            renderer_ = SDL_CreateRenderer(window_, -1, 0);
-            ownsRenderer_ = renderer_ != nullptr;
-        }
-        if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &width_, &height_) != 0 ||
-            width_ <= 0 || height_ <= 0) {
-            return Failed(error);
-        }
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width_,
-                                     height_);
-        if (texture_ == nullptr) {
+        const bool opened =
+            renderer_ != nullptr || (HasRenderNode() && OpenRenderer()) ? OpenTexture() : OpenSurface();
+        if (!opened) {
             return Failed(error);
         }
         layout.FrameBuffer = nullptr;
@@ -55,6 +63,10 @@ public:
         layout.BitsPerPixel = 16;
         layout.FormatFlags = DisplayFormatRgb565;
         return true;
+    }
+
+    const char* PathName() const override {
+        return texture_ != nullptr ? "SDL renderer" : "SDL window surface";
     }
 
     bool Headless() const override {
@@ -72,15 +84,66 @@ public:
     }
 
     bool Present(const uint16_t* pixels, const FrameLayout&) override {
-        if (SDL_UpdateTexture(texture_, nullptr, pixels, width_ * 2) != 0 ||
-            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
-            return false;
+        if (texture_ != nullptr) {
+            if (SDL_UpdateTexture(texture_, nullptr, pixels, width_ * 2) != 0 ||
+                SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
+                return false;
+            }
+            SDL_RenderPresent(renderer_);
+            return true;
         }
-        SDL_RenderPresent(renderer_);
-        return true;
+        return PresentToSurface(pixels);
     }
 
 private:
+    bool OpenRenderer() {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        ownsRenderer_ = renderer_ != nullptr;
+        return ownsRenderer_;
+    }
+
+    bool OpenTexture() {
+        if (SDL_GetRendererOutputSize(renderer_, &width_, &height_) != 0 || width_ <= 0 || height_ <= 0) {
+            return false;
+        }
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width_,
+                                     height_);
+        return texture_ != nullptr;
+    }
+
+    bool OpenSurface() {
+        // SDL would otherwise make the window surface a texture of an OpenGL renderer where it can.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface == nullptr || surface->w <= 0 || surface->h <= 0) {
+            return false;
+        }
+        width_ = surface->w;
+        height_ = surface->h;
+        return true;
+    }
+
+    bool PresentToSurface(const uint16_t* pixels) {
+        // Fetched each time: SDL makes a new surface after the window has changed size.
+        SDL_Surface* target = SDL_GetWindowSurface(window_);
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint16_t*>(pixels), width_, height_, 16, width_ * 2, SDL_PIXELFORMAT_RGB565);
+        if (target == nullptr || source == nullptr) {
+            SDL_FreeSurface(source);
+            return false;
+        }
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        const bool sameSize = target->w == width_ && target->h == height_;
+        const int copied = sameSize ? SDL_BlitSurface(source, nullptr, target, nullptr)
+                                    : SDL_BlitScaled(source, nullptr, target, nullptr);
+        SDL_FreeSurface(source);
+        if (copied != 0) {
+            return false;
+        }
+        const SDL_Rect whole{0, 0, target->w, target->h};
+        return SDL_UpdateWindowSurfaceRects(window_, &whole, 1) == 0;
+    }
+
     bool Failed(std::string& error) {
         errno = ENODEV;
         error = std::string("SDL: ") + SDL_GetError();

@@ -4,6 +4,9 @@
 #include "platform/window/SdlDisplayTarget.h"
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -46,7 +49,31 @@ protected:
     Display display_;
 };
 
-TEST_F(SdlDisplayTest, PresentPutsTheBackBufferOnTheWindow) {
+// What the window shows, as RGB565: the renderer's output where a GPU made one, else the window's
+// surface, whatever its format.
+std::vector<uint16_t> Shown(SDL_Window* window, int32_t& width, int32_t& height) {
+    std::vector<uint16_t> shown;
+    if (SDL_Renderer* renderer = SDL_GetRenderer(window); renderer != nullptr) {
+        SDL_GetRendererOutputSize(renderer, &width, &height);
+        shown.resize(static_cast<size_t>(width) * height);
+        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB565, shown.data(), width * 2) != 0) {
+            shown.clear();
+        }
+        return shown;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) {
+        return shown;
+    }
+    width = surface->w;
+    height = surface->h;
+    shown.resize(static_cast<size_t>(width) * height);
+    SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                      SDL_PIXELFORMAT_RGB565, shown.data(), width * 2);
+    return shown;
+}
+
+TEST_F(SdlDisplayTest, PresentPutsTheBackBufferOnTheWindowScaledToItsSize) {
     ASSERT_EQ(display_.Init(&target_, 2, environment_), 1)
         << std::string(display_.ErrorText().begin(), display_.ErrorText().end());
     EXPECT_EQ(display_.Mode, DisplayMode::DirectDraw);
@@ -60,14 +87,30 @@ TEST_F(SdlDisplayTest, PresentPutsTheBackBufferOnTheWindow) {
         }
     }
     ASSERT_EQ(display_.Present(), 1);
-
-    SDL_Renderer* renderer = SDL_GetRenderer(window_);
-    ASSERT_NE(renderer, nullptr);
-    std::vector<uint16_t> shown(48 * 64);
-    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB565, shown.data(), 48 * 2), 0)
-        << SDL_GetError();
-    EXPECT_EQ(shown, std::vector<uint16_t>(pixels, pixels + 48 * 64));
+    int32_t width = 0;
+    int32_t height = 0;
+    EXPECT_EQ(Shown(window_, width, height), std::vector<uint16_t>(pixels, pixels + 48 * 64));
     EXPECT_EQ(display_.PresentedFrames, 1u);
+
+    // A window manager that resizes the window leaves the back buffer as it was.
+    SDL_SetWindowSize(window_, 96, 128);
+    ASSERT_EQ(display_.Present(), 1);
+    EXPECT_EQ(display_.Width, 48);
+    const std::vector<uint16_t> scaled = Shown(window_, width, height);
+    ASSERT_EQ(width, 96);
+    ASSERT_EQ(scaled.size(), 96u * 128u);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{47, 63}, std::pair{20, 30}}) {
+        EXPECT_EQ(scaled[(2 * y + 1) * 96 + 2 * x + 1], pixels[y * 48 + x]) << x << "," << y;
+    }
+}
+
+TEST_F(SdlDisplayTest, WithoutAGpuTheWindowSurfaceIsUsedAndNoRendererIsMade) {
+    ASSERT_EQ(display_.Init(&target_, 2, environment_), 1);
+    if (std::string(display_.PathName()) == "SDL renderer") {
+        GTEST_SKIP() << "this machine has a GPU";
+    }
+    EXPECT_STREQ(display_.PathName(), "SDL window surface");
+    EXPECT_EQ(SDL_GetRenderer(window_), nullptr);
 }
 
 TEST_F(SdlDisplayTest, ReleasingAfterTheWindowIsGoneIsSafe) {

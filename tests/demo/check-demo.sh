@@ -79,5 +79,13 @@ echo "# changed" >>"$work/tools/make-demo-library.sh"
 "$work/tools/make-demo-library.sh" --quick "$demo" >/dev/null
 [[ $(stat -c %Y "$marker") != $(date -d '2001-01-01' +%s) ]] || fail "a changed script did not rebuild the library"
 
+# A folder that is not a demo library is never replaced.
+mkdir "$work/music"
+echo keep >"$work/music/song.mp3"
+if "$root/tools/demo/make-demo-library.sh" --quick "$work/music" 2>/dev/null; then
+  fail "the script built over a folder of other files"
+fi
+[[ $(<"$work/music/song.mp3") == keep && ! -f $work/music/.stamp ]] || fail "the script touched a folder of other files"
+
 ((failures == 0)) && echo "demo library: ${#tracks[@]} files checked"
 ((failures == 0))

@@ -27,6 +27,11 @@ stamp="$(cat "$here/make-demo-library.sh" "$here/compose.awk" "$here/cover.svg.i
 if [[ -f $out/.stamp && $(<"$out/.stamp") == "$stamp" ]]; then
   exit 0
 fi
+# Only a folder this script built (it has a stamp) is ever replaced, so a mistyped OUT loses nothing.
+if [[ -e $out && ! -f $out/.stamp && -n $(ls -A "$out" 2>/dev/null) ]]; then
+  echo "$0: $out exists and is not a demo library; choose another folder" >&2
+  exit 1
+fi
 for tool in sox lame oggenc rsvg-convert pngtopnm cjpeg; do
   command -v "$tool" >/dev/null || {
     echo "$0: $tool is missing (see deps/debian-packages.txt)" >&2

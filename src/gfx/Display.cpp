@@ -11,15 +11,15 @@
 namespace zeplo {
 namespace {
 
-constexpr int32_t FramebufferPath = 1;
-constexpr int32_t WindowPath = 2;
+constexpr int32_t kFramebufferPath = 1;
+constexpr int32_t kWindowPath = 2;
 
 // Devices whose frame buffer is known to work better than their accelerated path.
-constexpr std::array<std::u16string_view, 6> FramebufferDevices{u"TITA100", u"VOGU100", u"NIKI100",
-                                                                u"Kaiser",  u"Polaris", u"P3050"};
+constexpr std::array<std::u16string_view, 6> kFramebufferDevices{u"TITA100", u"VOGU100", u"NIKI100",
+                                                                 u"Kaiser",  u"Polaris", u"P3050"};
 
 bool PrefersFramebuffer(std::u16string_view oemText) {
-    for (std::u16string_view name : FramebufferDevices) {
+    for (std::u16string_view name : kFramebufferDevices) {
         if (EqualsNoCase(oemText, name)) {
             return true;
         }
@@ -38,9 +38,9 @@ Display::~Display() {
 bool Display::OpenPath(int32_t path, const DisplayEnvironment& environment, bool forced,
                        std::string& reasons) {
     std::unique_ptr<DisplayBackend> backend;
-    if (path == WindowPath && environment.OpenWindowed) {
+    if (path == kWindowPath && environment.OpenWindowed) {
         backend = environment.OpenWindowed(Window);
-    } else if (path == FramebufferPath && environment.OpenFramebuffer) {
+    } else if (path == kFramebufferPath && environment.OpenFramebuffer) {
         backend = environment.OpenFramebuffer(environment.FramebufferDevice);
     }
     FrameLayout layout;
@@ -57,7 +57,7 @@ bool Display::OpenPath(int32_t path, const DisplayEnvironment& environment, bool
     }
     backend_ = std::move(backend);
     frame_ = layout;
-    Mode = path == WindowPath ? DisplayMode::DirectDraw : DisplayMode::RawFrameBuffer;
+    Mode = path == kWindowPath ? DisplayMode::DirectDraw : DisplayMode::RawFrameBuffer;
     return true;
 }
 
@@ -68,17 +68,17 @@ int32_t Display::Init(DisplayTarget* window, int32_t preferredPath, const Displa
     if (environment.Orientation >= 0) {
         SetDisplayOrientation(environment.Orientation);
     }
-    int32_t path = PrefersFramebuffer(environment.OemText) ? FramebufferPath : preferredPath;
-    const bool forced = environment.ForcedPath == FramebufferPath || environment.ForcedPath == WindowPath;
+    int32_t path = PrefersFramebuffer(environment.OemText) ? kFramebufferPath : preferredPath;
+    const bool forced = environment.ForcedPath == kFramebufferPath || environment.ForcedPath == kWindowPath;
     if (forced) {
         path = environment.ForcedPath;
     }
     std::string reasons;
     errno = 0;
-    const bool opened = (path == FramebufferPath || path == WindowPath) &&
+    const bool opened = (path == kFramebufferPath || path == kWindowPath) &&
                         (OpenPath(path, environment, forced, reasons) ||
-                         (!forced && OpenPath(path == WindowPath ? FramebufferPath : WindowPath, environment,
-                                              false, reasons)));
+                         (!forced && OpenPath(path == kWindowPath ? kFramebufferPath : kWindowPath,
+                                              environment, false, reasons)));
     if (!opened) {
         const int systemError = errno;
         LastError = DisplayErrorNoScreen;

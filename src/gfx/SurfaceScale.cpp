@@ -7,11 +7,11 @@ namespace zeplo {
 namespace {
 
 // Sampling steps carry 8 fractional bits.
-constexpr int32_t StepShift = 8;
-constexpr int64_t StepOne = 1 << StepShift;
+constexpr int32_t kStepShift = 8;
+constexpr int64_t kStepOne = 1 << kStepShift;
 
 int64_t Step(int64_t sourceSize, int64_t destinationSize) {
-    return sourceSize * StepOne / destinationSize;
+    return sourceSize * kStepOne / destinationSize;
 }
 
 // The reflection's fading alpha: about two thirds opacity at the top, about one eighth at the bottom.
@@ -43,17 +43,17 @@ int32_t Surface::Resize(const Surface& source, int32_t width, int32_t height) {
     const int64_t yStep = Step(source.Height, height);
     int64_t sourceY = 0;
     for (int32_t i = 0; i < height; ++i, sourceY += yStep) {
-        const size_t sourceRow = static_cast<size_t>(sourceY >> StepShift) * source.Width;
+        const size_t sourceRow = static_cast<size_t>(sourceY >> kStepShift) * source.Width;
         uint16_t* pixelRow = Pixels + static_cast<size_t>(i) * width;
         int64_t sourceX = 0;
         for (int32_t j = 0; j < width; ++j, sourceX += xStep) {
-            pixelRow[j] = source.Pixels[sourceRow + static_cast<size_t>(sourceX >> StepShift)];
+            pixelRow[j] = source.Pixels[sourceRow + static_cast<size_t>(sourceX >> kStepShift)];
         }
         if (withAlpha) {
             uint8_t* alphaRow = Alpha + static_cast<size_t>(i) * width;
             sourceX = 0;
             for (int32_t j = 0; j < width; ++j, sourceX += xStep) {
-                alphaRow[j] = source.Alpha[sourceRow + static_cast<size_t>(sourceX >> StepShift)];
+                alphaRow[j] = source.Alpha[sourceRow + static_cast<size_t>(sourceX >> kStepShift)];
             }
         }
     }
@@ -122,13 +122,13 @@ int32_t Surface::MakeTrapezoid(const Surface& source, PixelPoint p1, PixelPoint 
     }
 
     // Steps truncate toward zero; positions shift arithmetically, so a rising edge rounds down.
-    const int64_t topStep = (static_cast<int64_t>(p2.Y) - p1.Y) * StepOne / n;
-    const int64_t bottomStep = (static_cast<int64_t>(p4.Y) - p3.Y) * StepOne / n;
+    const int64_t topStep = (static_cast<int64_t>(p2.Y) - p1.Y) * kStepOne / n;
+    const int64_t bottomStep = (static_cast<int64_t>(p4.Y) - p3.Y) * kStepOne / n;
     const int64_t columnStep = Step(source.Width, n);
     for (int32_t c = 0; c < n; ++c) {
-        const int64_t top = p1.Y + ((c * topStep) >> StepShift);
-        const int64_t bottom = p3.Y + ((c * bottomStep) >> StepShift);
-        const int32_t sourceColumn = static_cast<int32_t>((c * columnStep) >> StepShift);
+        const int64_t top = p1.Y + ((c * topStep) >> kStepShift);
+        const int64_t bottom = p3.Y + ((c * bottomStep) >> kStepShift);
+        const int32_t sourceColumn = static_cast<int32_t>((c * columnStep) >> kStepShift);
         if (bottom >= top) {
             const int64_t rowStep = Step(source.Height, bottom - top + 1);
             // Rows above the picture are skipped at once, not walked.
@@ -137,7 +137,7 @@ int32_t Surface::MakeTrapezoid(const Surface& source, PixelPoint p1, PixelPoint 
             for (int64_t row = first; row <= bottom; ++row, sourceY += rowStep) {
                 const size_t at = static_cast<size_t>(row) * width + c;
                 Pixels[at] =
-                    source.Pixels[static_cast<size_t>(sourceY >> StepShift) * source.Width + sourceColumn];
+                    source.Pixels[static_cast<size_t>(sourceY >> kStepShift) * source.Width + sourceColumn];
                 if (reflection) {
                     Alpha[at] = OpaqueWeight;
                 }

@@ -10,7 +10,7 @@
 namespace zeplo {
 namespace {
 
-constexpr const char* DefaultDevice = "/dev/fb0";
+constexpr const char* kDefaultDevice = "/dev/fb0";
 
 bool IsField(const FramebufferBitField& field, uint32_t offset, uint32_t length) {
     return field.Offset == offset && field.Length == length;
@@ -68,7 +68,7 @@ public:
 class FbdevDisplay final : public DisplayBackend {
 public:
     FbdevDisplay(std::string device, std::unique_ptr<FramebufferDevice> query)
-        : device_(device.empty() ? DefaultDevice : std::move(device)), query_(std::move(query)) {}
+        : device_(device.empty() ? kDefaultDevice : std::move(device)), query_(std::move(query)) {}
 
     ~FbdevDisplay() override {
         if (memory_ != MAP_FAILED) {

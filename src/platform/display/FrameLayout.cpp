@@ -5,7 +5,7 @@
 namespace zeplo {
 namespace {
 
-constexpr int32_t PixelBytes = static_cast<int32_t>(sizeof(uint16_t));
+constexpr int32_t kPixelBytes = static_cast<int32_t>(sizeof(uint16_t));
 
 uint16_t ToRgb555(uint16_t pixel) {
     return static_cast<uint16_t>((pixel & 0x1F) | ((pixel >> 6) << 5));
@@ -28,14 +28,14 @@ void NormaliseFrameLayout(FrameLayout& layout) {
 
 void CopyToFrame(const uint16_t* pixels, const FrameLayout& layout) {
     const bool rgb555 = layout.FormatFlags == DisplayFormatRgb555;
-    const size_t rowBytes = static_cast<size_t>(layout.Width) * PixelBytes;
-    if (!rgb555 && layout.XStride == PixelBytes && layout.YStride == layout.Width * PixelBytes) {
+    const size_t rowBytes = static_cast<size_t>(layout.Width) * kPixelBytes;
+    if (!rgb555 && layout.XStride == kPixelBytes && layout.YStride == layout.Width * kPixelBytes) {
         std::memcpy(layout.FrameBuffer, pixels, rowBytes * layout.Height);
         return;
     }
     uint8_t* row = layout.FrameBuffer;
     for (int32_t y = 0; y < layout.Height; ++y, row += layout.YStride, pixels += layout.Width) {
-        if (!rgb555 && layout.XStride == PixelBytes) {
+        if (!rgb555 && layout.XStride == kPixelBytes) {
             std::memcpy(row, pixels, rowBytes);
             continue;
         }

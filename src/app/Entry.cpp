@@ -53,7 +53,9 @@ int RunZeplo(const PlatformOptions& options) {
         break;
     }
 
-    ApplicationWindow window(CreateSdlWindow());
+    // Without a window system the kernel's input devices stand in for the window.
+    ApplicationWindow window(options.DisplayPath == DisplayPathChoice::Fbdev ? CreateEvdevWindow()
+                                                                             : CreateSdlWindow());
     MainWindow = &window;
     const std::unique_ptr<PlayQueue> queue = CreatePlayQueue();
     const std::unique_ptr<Screens> screens = CreateScreens();

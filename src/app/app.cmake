@@ -9,7 +9,7 @@ zeplo_library(zeplo_app
        zeplo_library_filelistpass zeplo_library_scan zeplo_device_power zeplo_device_telephony
        zeplo_device_phonestatus zeplo_app_settings zeplo_app_debuglog zeplo_engine zeplo_gfx zeplo_platform_ipc
        zeplo_platform_options zeplo_platform_system zeplo_platform_files zeplo_library_folders
-       zeplo_platform_sdlwindow zeplo_ui_skin zeplo_app_uistrings)
+       zeplo_platform_sdlwindow zeplo_platform_evdevwindow zeplo_ui_skin zeplo_app_uistrings)
 
 add_executable(zeplo Main.cpp)
 target_link_libraries(zeplo PRIVATE zeplo_app)

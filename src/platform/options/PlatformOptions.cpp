@@ -43,6 +43,32 @@ bool ParseDisplay(std::string_view text, PlatformOptions& out) {
     return false;
 }
 
+// A comma-separated list of swap-xy, invert-x and invert-y, or none.
+bool ParseTouchCalibration(std::string_view text, uint8_t& bits) {
+    bits = 0;
+    if (text == "none") {
+        return true;
+    }
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        const std::string_view word = text.substr(0, comma);
+        if (word == "swap-xy") {
+            bits |= kTouchSwapXY;
+        } else if (word == "invert-x") {
+            bits |= kTouchInvertX;
+        } else if (word == "invert-y") {
+            bits |= kTouchInvertY;
+        } else {
+            return false;
+        }
+        if (comma == std::string_view::npos) {
+            return true;
+        }
+        text.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
 } // namespace
 
 OptionsResult ParsePlatformOptions(int argc, const char* const* argv, PlatformOptions& out,
@@ -73,7 +99,8 @@ OptionsResult ParsePlatformOptions(int argc, const char* const* argv, PlatformOp
             out.Fullscreen = true;
             continue;
         }
-        const bool takesValue = arg == "--screen" || arg == "--rotate" || arg == "--display";
+        const bool takesValue = arg == "--screen" || arg == "--rotate" || arg == "--display" ||
+                                arg == "--input" || arg == "--touch-calibration";
         if (!takesValue) {
             error = "unknown option " + std::string(arg);
             return OptionsResult::Error;
@@ -90,6 +117,11 @@ OptionsResult ParsePlatformOptions(int argc, const char* const* argv, PlatformOp
             ok = ParseInt(value, out.RotationDegrees) &&
                  (out.RotationDegrees == 0 || out.RotationDegrees == 90 || out.RotationDegrees == 180 ||
                   out.RotationDegrees == 270);
+        } else if (arg == "--input") {
+            out.InputDevice = std::string(value);
+            ok = value.starts_with("/");
+        } else if (arg == "--touch-calibration") {
+            ok = ParseTouchCalibration(value, out.TouchCalibration);
         } else {
             ok = ParseDisplay(value, out);
         }
@@ -112,6 +144,10 @@ std::string PlatformOptionsUsage(const char* program) {
            "  --rotate 0|90|180|270 the display orientation to report\n"
            "  --display sdl|fbdev[:DEVICE]\n"
            "                        force a display path (fbdev defaults to /dev/fb0)\n"
+           "  --input DEVICE        the touch panel's event device on the fbdev path (default: the\n"
+           "                        first device that reports touches)\n"
+           "  --touch-calibration swap-xy,invert-x,invert-y|none\n"
+           "                        for panels mounted with swapped or inverted axes\n"
            "  --help                show this text\n";
 }
 

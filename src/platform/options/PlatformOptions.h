@@ -14,9 +14,15 @@ struct PlatformOptions {
     bool Fullscreen = false;
     int32_t RotationDegrees = 0; // 0, 90, 180 or 270
     DisplayPathChoice DisplayPath = DisplayPathChoice::Auto;
-    std::string FbDevice;    // empty: the backend's default (/dev/fb0)
-    std::string CommandLine; // the first non-option argument as given (file-system bytes): the folder
+    std::string FbDevice;         // empty: the backend's default (/dev/fb0)
+    std::string InputDevice;      // the touch panel without a window system; empty: found by what it reports
+    uint8_t TouchCalibration = 0; // kTouch* bits for panels mounted with swapped or inverted axes
+    std::string CommandLine;      // the first non-option argument as given (file-system bytes): the folder
 };
+
+inline constexpr uint8_t kTouchSwapXY = 1;
+inline constexpr uint8_t kTouchInvertX = 2;
+inline constexpr uint8_t kTouchInvertY = 4;
 
 enum class OptionsResult : uint8_t { Run, Help, Error };
 

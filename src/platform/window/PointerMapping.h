@@ -19,4 +19,9 @@ struct PointerMapping {
 void MapPointer(const PointerMapping& mapping, int32_t windowWidth, int32_t windowHeight, float fx, float fy,
                 int32_t& x, int32_t& y);
 
+// A pointer message's lParam: x in the low 16 bits, y in the next 16.
+inline int64_t PointerLParam(int32_t x, int32_t y) {
+    return static_cast<int64_t>(x & 0xFFFF) | (static_cast<int64_t>(y & 0xFFFF) << 16);
+}
+
 } // namespace zeplo

@@ -62,10 +62,6 @@ uint64_t MediaCommandOf(int32_t keycode) {
     }
 }
 
-int64_t PackPoint(int32_t x, int32_t y) {
-    return static_cast<int64_t>(x & 0xFFFF) | (static_cast<int64_t>(y & 0xFFFF) << 16);
-}
-
 } // namespace
 
 SdlWindow::~SdlWindow() {
@@ -249,7 +245,7 @@ void SdlWindow::PostPointer(uint32_t message, float fx, float fy) {
     int32_t x = 0;
     int32_t y = 0;
     MapPointer(pointer_, width, height, fx, fy, x, y);
-    queue_->Post(message, 0, PackPoint(x, y));
+    queue_->Post(message, 0, PointerLParam(x, y));
 }
 
 void SdlWindow::PostMouse(uint32_t message, int32_t x, int32_t y) {

@@ -53,5 +53,7 @@ public:
 
 // The SDL 2 backend: any SDL video driver, mouse, touch and keys.
 std::unique_ptr<WindowBackend> CreateSdlWindow();
+// Without a window system (the frame buffer path): the kernel's event devices, touch panel and keys.
+std::unique_ptr<WindowBackend> CreateEvdevWindow();
 
 } // namespace zeplo

@@ -43,15 +43,47 @@ TEST(PlatformOptions, DefaultsAndEveryOptionWithTheFolder) {
     EXPECT_EQ(Parse({"/a", "--help"}, o, error), OptionsResult::Help);
 }
 
+TEST(PlatformOptions, TheTouchPanelAndItsCalibration) {
+    const struct {
+        const char* value;
+        uint8_t bits;
+    } cases[] = {
+        {"none", 0},
+        {"swap-xy", kTouchSwapXY},
+        {"invert-y,swap-xy", kTouchSwapXY | kTouchInvertY},
+        {"invert-x,invert-y", kTouchInvertX | kTouchInvertY},
+    };
+    for (const auto& c : cases) {
+        PlatformOptions o;
+        std::string error;
+        ASSERT_EQ(Parse({"--input", "/dev/input/event3", "--touch-calibration", c.value}, o, error),
+                  OptionsResult::Run)
+            << c.value << ": " << error;
+        EXPECT_EQ(o.InputDevice, "/dev/input/event3");
+        EXPECT_EQ(o.TouchCalibration, c.bits) << c.value;
+    }
+}
+
 TEST(PlatformOptions, UnknownOptionsAndBadValuesAreErrors) {
     const std::vector<std::vector<const char*>> bad = {
-        {"--volume", "3"},     {"--screen"},
-        {"--screen", "480"},   {"--screen", "480x"},
-        {"--screen", "ax640"}, {"--screen", "-480x640"},
-        {"--screen", "10x10"}, {"--screen", "480x640x2"},
-        {"--rotate", "45"},    {"--rotate", "90deg"},
-        {"--display", "x11"},  {"--display", "fbdev:"},
-        {"/one", "/two"},      {"-x"},
+        {"--volume", "3"},
+        {"--screen"},
+        {"--screen", "480"},
+        {"--screen", "480x"},
+        {"--screen", "ax640"},
+        {"--screen", "-480x640"},
+        {"--screen", "10x10"},
+        {"--screen", "480x640x2"},
+        {"--rotate", "45"},
+        {"--rotate", "90deg"},
+        {"--display", "x11"},
+        {"--display", "fbdev:"},
+        {"/one", "/two"},
+        {"-x"},
+        {"--input", "event3"},
+        {"--touch-calibration", "rotate"},
+        {"--touch-calibration", "swap-xy,"},
+        {"--touch-calibration", ""},
     };
     for (const auto& args : bad) {
         PlatformOptions o;
@@ -63,7 +95,8 @@ TEST(PlatformOptions, UnknownOptionsAndBadValuesAreErrors) {
 
 TEST(PlatformOptions, UsageNamesEveryOption) {
     const std::string usage = PlatformOptionsUsage("zeplo");
-    for (const char* option : {"--screen", "--fullscreen", "--rotate", "--display", "--help"}) {
+    for (const char* option :
+         {"--screen", "--fullscreen", "--rotate", "--display", "--input", "--touch-calibration", "--help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

@@ -1,0 +1,1 @@
+zeplo_test(zeplo_platform_evdev_tests THREADED SOURCES EvdevInputTest.cpp LIBS zeplo_platform_evdevwindow)

@@ -15,7 +15,4 @@ constexpr uint32_t MSG_SHOW_REQUEST = 0x8FF0;
 // Ours: a script asks for the screen and the interface state (wParam numbers the files).
 constexpr uint32_t MSG_CAPTURE_SCREEN = 0x8FF1;
 
-// WM_WININICHANGE's wParam when the display mode or orientation changed.
-constexpr uint64_t kSettingChangeDisplay = 0x3002;
-
 } // namespace zeplo

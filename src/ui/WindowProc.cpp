@@ -228,7 +228,7 @@ void OnCommand(uint64_t id) {
 }
 
 void OnDisplayChange(uint64_t what) {
-    if (what != kSettingChangeDisplay) {
+    if (what != SETTINGCHANGE_DISPLAY) {
         return;
     }
     if (!DebugOn()) {

@@ -286,11 +286,11 @@ TEST_F(WindowProcTest, DisplayChangeClosesWithoutDebugOnAndF4QuitsOnlyWithDebugO
     ASSERT_TRUE(Has(got, WM_QUIT));
     EXPECT_EQ(got.back().wParam, 0u);
 
-    WindowProc(WM_WININICHANGE, kSettingChangeDisplay, 0);
+    WindowProc(WM_WININICHANGE, SETTINGCHANGE_DISPLAY, 0);
     EXPECT_FALSE(Has(Drain(), WM_QUIT)) << "with DebugOn the screen is laid out again";
 
     Settings.DebugOn = 0;
-    WindowProc(WM_WININICHANGE, kSettingChangeDisplay, 0);
+    WindowProc(WM_WININICHANGE, SETTINGCHANGE_DISPLAY, 0);
     EXPECT_TRUE(Has(Drain(), WM_QUIT));
     WindowProc(WM_CLOSE, 0, 0);
     got = Drain();

@@ -341,6 +341,13 @@ void SdlWindow::Translate(const SDL_Event& event) {
         default:
             return;
         }
+    case SDL_DISPLAYEVENT:
+        // Only a real turn of the display: a window resized by its window manager keeps its back
+        // buffer, which the display scales into the window.
+        if (event.display.event == SDL_DISPLAYEVENT_ORIENTATION) {
+            queue_->Post(WM_WININICHANGE, SETTINGCHANGE_DISPLAY);
+        }
+        return;
     case SDL_QUIT: // the window's close button, or SIGINT/SIGTERM: an ordered shutdown either way
         queue_->Post(WM_CLOSE);
         return;

@@ -14,6 +14,8 @@ constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_QUIT = 0x0012;
 constexpr uint32_t WM_SHOWWINDOW = 0x0018;
 constexpr uint32_t WM_WININICHANGE = 0x001A;
+// WM_WININICHANGE's wParam when the display mode or orientation changed.
+constexpr uint64_t SETTINGCHANGE_DISPLAY = 0x3002;
 constexpr uint32_t WM_KEYDOWN = 0x0100;
 constexpr uint32_t WM_KEYUP = 0x0101;
 constexpr uint32_t WM_COMMAND = 0x0111;

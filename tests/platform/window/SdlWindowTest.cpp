@@ -196,6 +196,25 @@ TEST_F(SdlWindowTest, KeysMediaKeysFocusAndCloseBecomeWindowMessages) {
     EXPECT_EQ(got[std::size(cases) + 3].message, WM_CLOSE);
 }
 
+TEST_F(SdlWindowTest, OnlyATurnOfTheDisplayReportsADisplayChangeAndAResizeDoesNot) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    e.window.data1 = 300;
+    e.window.data2 = 200;
+    Push(e);
+    e = SDL_Event{};
+    e.type = SDL_DISPLAYEVENT;
+    e.display.event = SDL_DISPLAYEVENT_ORIENTATION;
+    e.display.data1 = SDL_ORIENTATION_LANDSCAPE;
+    Push(e);
+
+    const auto got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, WM_WININICHANGE);
+    EXPECT_EQ(got[0].wParam, SETTINGCHANGE_DISPLAY);
+}
+
 TEST_F(SdlWindowTest, AutoRepeatedKeyDownsArriveMarkedAsRepeats) {
     PushKey(SDL_KEYDOWN, SDLK_RIGHT);
     PushKey(SDL_KEYDOWN, SDLK_RIGHT, 1);

@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 #include "gfx/Display.h"
+#include "ui/ScreenCapture.h"
 #include "ui/ScreenDrawing.h"
 #include "ui/UiState.h"
 

@@ -7,14 +7,18 @@
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
 #include "library/Folders.h"
+#include "library/ListPictures.h"
 #include "library/PlayOrder.h"
 #include "platform/files/Path.h"
+#include "ui/ScreenLayout.h"
+#include "ui/Skin.h"
 #include "ui/UiState.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace zeplo {
 namespace {
@@ -27,6 +31,16 @@ const std::string& CaptureFolder() {
     return folder;
 }
 
+// Whether the worker has drawn the rows of the list on screen.
+bool VisibleRowsDrawn() {
+    if (CurrentView == ViewMode::NowPlaying) {
+        return true;
+    }
+    ListPicture& list = CurrentView == ViewMode::FileList ? FileListImage : FolderListImage;
+    const int32_t top = (ScreenMetrics.LayoutHeight - UiState.ScrollOffset) * ScreenMetrics.Scale;
+    return list.RowsDrawnAt(top) && list.RowsDrawnAt(top + ScreenMetrics.ScreenHeight - 1);
+}
+
 bool WriteState(const std::string& path) {
     std::ofstream out(path, std::ios::trunc);
     out << "view=" << static_cast<int>(CurrentView) << '\n'
@@ -36,6 +50,8 @@ bool WriteState(const std::string& path) {
         << "track_list_shown=" << UiState.TrackListShown << '\n'
         << "info_overlay_shown=" << UiState.InfoOverlayShown << '\n'
         << "info_overlay_opacity=" << static_cast<int>(UiState.InfoOverlayOpacity) << '\n'
+        << "toolbar_opacity=" << static_cast<int>(UiState.ToolbarOpacity) << '\n'
+        << "list_rows_drawn=" << VisibleRowsDrawn() << '\n'
         << "quit_question=" << static_cast<int>(UiState.QuitQuestion) << '\n'
         << "volume=" << Settings.MusicVolume << '\n'
         << "track_loaded=" << TrackLoaded << '\n'
@@ -46,12 +62,41 @@ bool WriteState(const std::string& path) {
         << "files=" << FileCount << '\n'
         << "current=" << NativePath(CurrentEntry()) << '\n'
         << "browse=" << NativePath(BrowseFolder) << '\n';
+    // Where things are, so that a script can aim at them whatever the screen size.
+    const ScreenLayoutRecord& l = ScreenLayout;
+    const std::pair<const char*, int32_t> layout[] = {
+        {"scale", ScreenMetrics.Scale},
+        {"layout_width", ScreenMetrics.LayoutWidth},
+        {"layout_height", ScreenMetrics.LayoutHeight},
+        {"album_row_height", LayoutMetrics.AlbumRowHeight},
+        {"track_row_height", LayoutMetrics.TrackRowHeight},
+        {"toolbar_button_top", l.ToolbarButtonTop},
+        {"button_width", l.ButtonWidth},
+        {"button_height", l.ButtonHeight},
+        {"left_button_x", l.LeftButtonX},
+        {"centre_button_x", l.CentreButtonX},
+        {"right_button_x", l.RightButtonX},
+        {"ok_button_x", l.OkButtonX},
+        {"cancel_button_x", l.CancelButtonX},
+        {"bottom_bar_top", l.BottomBarTop},
+        {"volume_bar_x", l.VolumeBarX},
+        {"volume_bar_width", Skin.VolumeBarOn.Width},
+        {"volume_knob_x", UiState.VolumeKnobX},
+        {"volume_knob_y", l.VolumeKnobY},
+        {"volume_knob_width", Skin.VolumeKnob.Width},
+        {"volume_knob_height", Skin.VolumeKnob.Height},
+        {"cover_y", l.CoverY},
+    };
+    for (const auto& [name, value] : layout) {
+        out << name << '=' << value << '\n';
+    }
     return static_cast<bool>(out);
 }
 
-} // namespace
+uint64_t PendingTransitionSerial = 0;
+bool TransitionCapturePending = false;
 
-void CaptureScreen(uint64_t serial) {
+void CaptureNow(uint64_t serial) {
     const std::string& folder = CaptureFolder();
     if (folder.empty() || MainDisplay == nullptr) {
         return;
@@ -65,6 +110,24 @@ void CaptureScreen(uint64_t serial) {
     }
     if (WriteState(state + ".part")) {
         std::rename((state + ".part").c_str(), state.c_str());
+    }
+}
+
+} // namespace
+
+void CaptureScreen(uint64_t serial, int64_t when) {
+    if (when == 1) {
+        PendingTransitionSerial = serial;
+        TransitionCapturePending = !CaptureFolder().empty();
+    } else {
+        CaptureNow(serial);
+    }
+}
+
+void CaptureTransitionMiddle() {
+    if (TransitionCapturePending) {
+        TransitionCapturePending = false;
+        CaptureNow(PendingTransitionSerial);
     }
 }
 

@@ -340,7 +340,7 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         ShowAgain();
         return 0;
     case MSG_CAPTURE_SCREEN:
-        CaptureScreen(wParam);
+        CaptureScreen(wParam, lParam);
         return 0;
     default:
         return 0; // the default window procedure does nothing with the rest

@@ -7,6 +7,9 @@
 #   ./zeplo.sh tsan [REGEX]             build and run the tests labelled "threaded" (those that start threads)
 #                                       under ThreadSanitizer (build-tsan/); REGEX narrows them by name
 #   ./zeplo.sh fuzz [SECONDS]           build the fuzz targets with clang and run each for a short budget
+#   ./zeplo.sh install [PREFIX]         build and install the player, its tools, skin, plug-ins, desktop
+#                                       entry, icon and man pages (default PREFIX /usr/local)
+#   ./zeplo.sh uninstall [PREFIX]       remove exactly what install put into PREFIX
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -110,8 +113,24 @@ case $cmd in
       rm -rf "$work"
     done
     ;;
+  install | uninstall)
+    prefix=$(realpath -m "${1:-/usr/local}")
+    # Whoever may write the prefix (or the folder that will hold it) installs; else sudo does.
+    writable=$prefix
+    while [[ ! -e $writable ]]; do writable=$(dirname "$writable"); done
+    as=()
+    [[ -w $writable || $(id -u) -eq 0 ]] || as=(sudo)
+    if [[ $cmd == install ]]; then
+      install_packages
+      configure build Release
+      cmake --build build -j "$jobs" --target zeplo zeplo-cli zeplo-post zeplo-flac zeplo_icon
+      "${as[@]}" tools/install/install.sh install build "$prefix"
+    else
+      "${as[@]}" tools/install/install.sh uninstall "$prefix"
+    fi
+    ;;
   *)
-    echo "usage: $0 run [FOLDER] | test | build | asan | tsan [REGEX] | fuzz [SECONDS]" >&2
+    echo "usage: $0 run [FOLDER] | test | build | asan | tsan [REGEX] | fuzz [SECONDS] | install [PREFIX] | uninstall [PREFIX]" >&2
     exit 2
     ;;
 esac

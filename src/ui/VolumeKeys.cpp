@@ -28,7 +28,10 @@ uint32_t SteppedVolume(uint32_t current, int32_t delta) {
 }
 
 void StepMusicVolume(int32_t delta) {
-    const uint32_t volume = SteppedVolume(CurrentVolume(), delta);
+    SetMusicVolume(SteppedVolume(CurrentVolume(), delta));
+}
+
+void SetMusicVolume(uint32_t volume) {
     Settings.MusicVolume = volume;
     PlayerEngineSetVolume(Player, volume);
     SaveSetting(u"MusicVolume", volume);

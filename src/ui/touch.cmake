@@ -5,4 +5,5 @@ zeplo_library(zeplo_ui_touch_gestures
   LIBS zeplo_ui_state zeplo_ui_skin zeplo_library_playqueue zeplo_library_scan zeplo_app_core zeplo_app_settings
        zeplo_app_debuglog)
 zeplo_library(zeplo_ui_touch
-  SOURCES NullTouchInput.cpp)
+  SOURCES TouchBinding.cpp
+  LIBS zeplo_ui_touch_gestures zeplo_ui_screens zeplo_ui zeplo_platform_thread)

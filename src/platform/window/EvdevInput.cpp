@@ -249,7 +249,9 @@ bool EvdevReader::ReadFrom(int descriptor) {
     uint8_t buffer[64 * sizeof(input_event)];
     for (;;) {
         const size_t kept = partial_.size();
-        std::memcpy(buffer, partial_.data(), kept);
+        if (kept != 0) {
+            std::memcpy(buffer, partial_.data(), kept);
+        }
         const ssize_t got = read(descriptor, buffer + kept, sizeof(buffer) - kept);
         if (got < 0) {
             if (errno == EINTR) {

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             static_cast<uint32_t>(engine->Format.SampleRate), 16) == 0) {
         return 0;
     }
-    engine->BufferBytes = engine->Output.BufferBytes();
+    engine->Cursor.Start(engine->Output.BufferBytes());
     engine->Effects.Prepare(static_cast<uint32_t>(engine->Format.Channels),
                             static_cast<uint32_t>(engine->Format.SampleRate));
     // The play loop's 16 KB input buffer, the undecoded tail kept after each read.
@@ -63,10 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memmove(buffer.data(), buffer.data() + consumed, fill - consumed);
         fill -= consumed;
     }
-    if (engine->CurrentBuffer != nullptr) {
-        engine->QueueBuffer(engine->CurrentBuffer, engine->BufferBytes - engine->BufferSpace);
-        engine->CurrentBuffer = nullptr;
-    }
+    engine->QueueCurrent();
     engine->Effects.Release();
     engine->Output.Close();
     return 0;

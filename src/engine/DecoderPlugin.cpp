@@ -7,7 +7,21 @@ namespace zeplo {
 
 namespace PluginSource {
 
-bool Open(PlayerEngine& engine, const std::u16string& path) {
+namespace {
+
+// The engine is the only decoding context there is.
+PlayerEngine& EngineOf(DecodeContext& context) {
+    return static_cast<PlayerEngine&>(context);
+}
+
+const PlayerEngine& EngineOf(const DecodeContext& context) {
+    return static_cast<const PlayerEngine&>(context);
+}
+
+} // namespace
+
+bool Open(DecodeContext& context, const std::u16string& path) {
+    PlayerEngine& engine = EngineOf(context);
     PluginHost& host = engine.Plugins;
     for (size_t i = 0; i < host.Plugins.size(); ++i) {
         const DecoderPlugin& plugin = *host.Plugins[i];
@@ -30,40 +44,45 @@ bool Open(PlayerEngine& engine, const std::u16string& path) {
     return false;
 }
 
-int32_t PlayFile(PlayerEngine& engine) {
+int32_t PlayFile(DecodeContext& context) {
+    PlayerEngine& engine = EngineOf(context);
     DecoderPlugin* plugin = engine.Plugins.FilePlugin();
     if (!plugin || !plugin->Descriptor->StartDecode()) {
         return kPlayError;
     }
     const bool ownEqualizer = plugin->Has(ZEPLO_CAP_EQUALIZER);
     while (!engine.StopRequested.load()) {
-        if (!engine.CurrentBuffer) {
-            engine.CurrentBuffer = engine.GetFreeBuffer();
-            engine.BufferSpace = engine.BufferBytes;
+        if (!engine.Cursor.HasBuffer()) {
+            engine.TakeBuffer();
+            if (!engine.Cursor.HasBuffer()) {
+                return kPlayError; // the output has closed
+            }
         }
         int32_t result;
-        WaveHeader* buffer = engine.CurrentBuffer;
+        // The plug-in fills the whole buffer through the published header (the free part is all of it).
+        const std::span<uint8_t> free = engine.Cursor.Free();
+        ZeploWaveHeader header{};
         {
             CountedLockGuard guard(engine.DecodeLock);
             if (engine.SeekRequested.load()) {
                 engine.ResetAfterSeek();
                 continue;
             }
-            buffer->BytesRecorded = 0;
-            buffer->BufferLength = engine.BufferBytes;
-            result = plugin->Descriptor->Decode(reinterpret_cast<ZeploWaveHeader*>(buffer),
-                                                &engine.BufferBytes, &buffer->BufferLength);
+            header.Data = free.data();
+            header.BufferLength = static_cast<uint32_t>(free.size());
+            uint32_t bufferBytes = header.BufferLength;
+            result = plugin->Descriptor->Decode(&header, &bufferBytes, &header.BufferLength);
         }
         if (result == ZEPLO_DECODE_ERROR) {
             return kPlayError;
         }
         // A plug-in that claims more than the buffer holds is held to the buffer.
-        uint32_t bytes = std::min(buffer->BytesRecorded, engine.BufferBytes);
+        const auto bytes = static_cast<uint32_t>(std::min<size_t>(header.BytesRecorded, free.size()));
         if (!ownEqualizer) {
-            engine.ApplyPreamp({buffer->Data, bytes});
+            engine.ApplyPreamp(free.first(bytes));
         }
-        engine.QueueBuffer(buffer, bytes);
-        engine.CurrentBuffer = nullptr;
+        engine.Cursor.Fill(bytes);
+        engine.QueueCurrent();
         if (result == ZEPLO_DECODE_LAST || engine.EndReached.load()) {
             return kPlayEnded;
         }
@@ -71,7 +90,8 @@ int32_t PlayFile(PlayerEngine& engine) {
     return kPlayStopped;
 }
 
-bool Seek(PlayerEngine& engine, int32_t ms) {
+bool Seek(DecodeContext& context, int32_t ms) {
+    PlayerEngine& engine = EngineOf(context);
     DecoderPlugin* plugin = engine.Plugins.FilePlugin();
     if (!plugin || !plugin->Has(ZEPLO_CAP_SEEK)) {
         return false;
@@ -83,17 +103,19 @@ bool Seek(PlayerEngine& engine, int32_t ms) {
     engine.SeekRequested.store(1);
     double frame = static_cast<double>(reached) * engine.Format.SampleRate / 1000.0;
     engine.PositionBase.store(frame > 0 && frame < 4294967295.0 ? static_cast<uint32_t>(frame) : 0);
-    engine.Output.Reset();
+    engine.DiscardQueuedAudio();
     return true;
 }
 
-void Rewind(PlayerEngine& engine) {
+void Rewind(DecodeContext& context) {
+    PlayerEngine& engine = EngineOf(context);
     if (DecoderPlugin* plugin = engine.Plugins.FilePlugin()) {
         plugin->Descriptor->Rewind();
     }
 }
 
-void Close(PlayerEngine& engine) {
+void Close(DecodeContext& context) {
+    PlayerEngine& engine = EngineOf(context);
     if (DecoderPlugin* plugin = engine.Plugins.FilePlugin()) {
         plugin->Descriptor->CloseFile();
     }
@@ -101,7 +123,8 @@ void Close(PlayerEngine& engine) {
     engine.Plugins.BitsPerSample = 0;
 }
 
-bool GetTrackInfo(PlayerEngine& engine, TrackInfo& info) {
+bool GetTrackInfo(DecodeContext& context, TrackInfo& info) {
+    PlayerEngine& engine = EngineOf(context);
     DecoderPlugin* plugin = engine.Plugins.FilePlugin();
     if (!plugin || !plugin->Has(ZEPLO_CAP_TAGS)) {
         return false;
@@ -112,11 +135,12 @@ bool GetTrackInfo(PlayerEngine& engine, TrackInfo& info) {
     return result != 0;
 }
 
-uint32_t BitsPerSample(const PlayerEngine& engine) {
-    return engine.Plugins.BitsPerSample;
+uint32_t BitsPerSample(const DecodeContext& context) {
+    return EngineOf(context).Plugins.BitsPerSample;
 }
 
-void SetEqualizer(PlayerEngine& engine, const int32_t* settings) {
+void SetEqualizer(DecodeContext& context, const int32_t* settings) {
+    PlayerEngine& engine = EngineOf(context);
     for (const auto& plugin : engine.Plugins.Plugins) {
         if (plugin->Has(ZEPLO_CAP_EQUALIZER)) {
             int32_t copy[12];

@@ -45,21 +45,23 @@ struct PluginHost {
     }
 };
 
+class DecodeContext;
 class PlayerEngine;
 
-// The engine's format module for plug-in files, and the plug-in parts of its other operations.
+// The engine's format module for plug-in files, and the plug-in parts of its other operations. The
+// table calls it with a decoding context, which for this module of the engine's own is the engine.
 namespace PluginSource {
 // Offers the path to each plug-in with the file capability in load order; the first that opens it
 // decodes it. The engine's Path stays empty.
-bool Open(PlayerEngine& engine, const std::u16string& path);
-int32_t PlayFile(PlayerEngine& engine);
-bool Seek(PlayerEngine& engine, int32_t ms);
-void Rewind(PlayerEngine& engine);
-void Close(PlayerEngine& engine);
-bool GetTrackInfo(PlayerEngine& engine, TrackInfo& info);
-uint32_t BitsPerSample(const PlayerEngine& engine);
+bool Open(DecodeContext& context, const std::u16string& path);
+int32_t PlayFile(DecodeContext& context);
+bool Seek(DecodeContext& context, int32_t ms);
+void Rewind(DecodeContext& context);
+void Close(DecodeContext& context);
+bool GetTrackInfo(DecodeContext& context, TrackInfo& info);
+uint32_t BitsPerSample(const DecodeContext& context);
 // Hands the twelve equalizer values to every plug-in that equalises by itself.
-void SetEqualizer(PlayerEngine& engine, const int32_t* settings);
+void SetEqualizer(DecodeContext& context, const int32_t* settings);
 // The plug-in probes have no engine-free form: the engine calls these with its own list.
 bool IsSupported(const PlayerEngine& engine, const std::u16string& path);
 bool ReadTagsForPath(const PlayerEngine& engine, const std::u16string& path, TrackInfo& info);

@@ -26,7 +26,7 @@ bool PlayerEngine::StartUp() {
     if (Output.Open(channels, rate, SourceBits()) == 0) {
         return false;
     }
-    BufferBytes = Output.BufferBytes();
+    Cursor.Start(Output.BufferBytes());
     Output.SetPaused(1);
     Effects.Prepare(channels, rate);
     Prebuffering.store(1);

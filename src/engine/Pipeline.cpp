@@ -25,7 +25,20 @@ void PlayerEngine::ResetAfterSeek() {
     Effects.ClearState();
     Output.Reset();
     SeekRequested.store(0);
-    CurrentBuffer = nullptr;
+    Cursor.Drop();
+}
+
+int32_t PlayerEngine::DecodeMpeg(std::span<const uint8_t> input, std::span<uint8_t> output,
+                                 uint32_t* consumed, uint32_t* produced) {
+    return Effects.Decode(input, output, consumed, produced);
+}
+
+void PlayerEngine::RecreateMpegDecoder() {
+    Effects.RecreateDecoder();
+}
+
+void PlayerEngine::DiscardQueuedAudio() {
+    Output.Reset();
 }
 
 WaveHeader* PlayerEngine::GetFreeBuffer() {
@@ -134,10 +147,7 @@ void PlayerEngine::QueueBuffer(WaveHeader* header, uint32_t bytes) {
 
 int32_t PlayerEngine::Finish(bool drain, bool error) {
     if (drain) {
-        if (CurrentBuffer != nullptr) {
-            QueueBuffer(CurrentBuffer, BufferBytes - BufferSpace);
-            CurrentBuffer = nullptr;
-        }
+        QueueCurrent();
         while (Output.IsDrained() == 0) {
             // A track shorter than the prebuffer still plays.
             EndPrebuffering();
@@ -156,8 +166,7 @@ int32_t PlayerEngine::Finish(bool drain, bool error) {
     if (Config.BufferThread == 0 || error) {
         Output.Close();
     }
-    CurrentBuffer = nullptr;
-    BufferSpace = 0;
+    Cursor.Drop();
     PositionBase.store(0);
     Prebuffering.store(0);
     StopRequested.store(0);

@@ -67,6 +67,7 @@ void PlayerEngine::Close() {
     for (const FormatModule& module : FormatModules()) {
         module.Close(*this);
     }
+    CloseSource();
     streamState_.store(StreamState::Closed);
     Format = {};
     Path.clear();

@@ -11,11 +11,8 @@
 #include "engine/DecoderPlugin.h"
 #include "engine/EffectChain.h"
 #include "engine/EngineTypes.h"
-#include "formats/Mp3SeekIndex.h"
-#include "formats/OggSource.h"
+#include "formats/DecodeContext.h"
 #include "formats/TrackInfo.h"
-#include "formats/WavSource.h"
-#include "input/FileReader.h"
 #include "platform/thread/CountedLock.h"
 #include "platform/thread/Thread.h"
 
@@ -34,7 +31,7 @@ struct FormatModule;
 // DecodeLock is held by Seek and by the decoder thread around each step that moves the source, so a
 // seek never moves the source under a running step. Nothing takes ControlLock while holding
 // DecodeLock. The flags shared with the decoder thread are atomics written by one side at a time.
-class PlayerEngine {
+class PlayerEngine final : public DecodeContext {
 public:
     // nullptr when memory is short. The output plays through SDL audio unless a backend is given.
     static PlayerEngine* Create();
@@ -86,11 +83,14 @@ public:
     void LoadPlugins(const std::u16string& folder);
 
     // Services for the format modules, all called on the decoder thread.
-    WaveHeader* GetFreeBuffer();
-    void ApplyPreamp(std::span<uint8_t> samples);
-    void QueueBuffer(WaveHeader* header, uint32_t bytes);
-    // 1 finished, 0 when a seek arrived while draining (the play loop then runs on).
-    int32_t Finish(bool drain, bool error);
+    WaveHeader* GetFreeBuffer() override;
+    void ApplyPreamp(std::span<uint8_t> samples) override;
+    void QueueBuffer(WaveHeader* header, uint32_t bytes) override;
+    int32_t Finish(bool drain, bool error) override;
+    int32_t DecodeMpeg(std::span<const uint8_t> input, std::span<uint8_t> output, uint32_t* consumed,
+                       uint32_t* produced) override;
+    void RecreateMpegDecoder() override;
+    void DiscardQueuedAudio() override;
     void PostStatus(PlayerStatus status, int64_t lParam);
     // Bits per sample of the PCM the open source delivers.
     uint32_t SourceBits() const;
@@ -98,48 +98,28 @@ public:
     // Applies a priority to the decoder thread at its next buffer (the window thread cannot set it).
     void RequestDecoderPriority(int32_t priority) { wantedPriority_.store(priority); }
 
-    // What a play loop does when it finds SeekRequested, holding DecodeLock: prebuffer again while
-    // playing, clear the effects' state, reset the output and drop the partial buffer.
-    void ResetAfterSeek();
+    // Prebuffer again while playing, clear the effects' state, reset the output and drop the partial
+    // buffer.
+    void ResetAfterSeek() override;
 
-    // Members the format modules and the decoder thread work with.
-    FileReader Reader;
+    // Members the decoder thread works with, beside those of the decoding context.
     WaveOutput Output;
     EffectChain Effects;
-    std::u16string Path;
-    FormatInfo Format;
-    FormatKind Kind = FormatKind::None;
-    OutputConfig Config;
-    std::atomic<uint32_t> TotalFrames{0};
-    std::atomic<uint32_t> PositionBase{0};
     std::atomic<uint32_t> FramesQueued{0};
-    std::atomic<int32_t> EndReached{0};
-    std::atomic<int32_t> SeekRequested{0};
     std::atomic<int32_t> Prebuffering{0};
     std::atomic<int32_t> AtStart{1};
-    std::atomic<int32_t> StopRequested{0};
-    // The output buffer being filled (decoder thread only).
-    WaveHeader* CurrentBuffer = nullptr;
-    uint32_t BufferBytes = 0;
-    uint32_t BufferSpace = 0;
     std::atomic<int32_t> EqEnabled{0};
     std::atomic<int32_t> Preamp{31};
     std::atomic<int32_t> PreampGain{256};
-    CountedLock DecodeLock;
     CountedLock ControlLock;
     PluginHost Plugins;
-    // The MPEG audio module's frame positions, the open file of the Ogg Vorbis module and the WAV
-    // module's state, from their Open to Close.
-    Mp3SeekIndex Mp3Index;
-    OggFileHandle Ogg;
-    std::unique_ptr<WavState> Wav;
 
     PlayerEngine(const PlayerEngine&) = delete;
     PlayerEngine& operator=(const PlayerEngine&) = delete;
 
 private:
     explicit PlayerEngine(std::unique_ptr<AudioBackend> backend);
-    ~PlayerEngine();
+    ~PlayerEngine() override;
 
     uint32_t DecoderThreadMain();
     bool StartUp();

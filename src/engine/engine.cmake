@@ -2,7 +2,7 @@
 # engine's module table.
 zeplo_library(zeplo_engine_pipeline
   SOURCES Pipeline.cpp EffectChain.cpp
-  LIBS zeplo_waveoutput zeplo_effects zeplo_equalizer zeplo_mp3decoder zeplo_filereader zeplo_platform_window zeplo_platform_thread)
+  LIBS zeplo_decodecontext zeplo_waveoutput zeplo_effects zeplo_equalizer zeplo_mp3decoder zeplo_filereader zeplo_platform_window zeplo_platform_thread)
 
 zeplo_library(zeplo_engine
   SOURCES PlayerEngine.cpp DecoderThread.cpp EngineSettings.cpp EngineApi.cpp FormatModules.cpp

@@ -1,19 +1,20 @@
-// The MPEG audio module's operations on the engine: open, measure, seek, rewind, close and tags.
+// The MPEG audio module's operations on its decoding context: open, measure, seek, rewind, close and tags.
 #include "formats/Mp3Source.h"
 
-#include "engine/PlayerEngine.h"
+#include <memory>
+
 #include "formats/Id3Tags.h"
 
 namespace zeplo {
 
 namespace {
 
-bool SeekTo(FileReader& file, uint64_t position) {
+bool SeekTo(ByteSource& file, uint64_t position) {
     return file.Seek(static_cast<int64_t>(position), SeekOrigin::Begin) != NoPosition;
 }
 
 // The frame at 1-based index target counted from the first frame; false when the walk fails.
-bool FindFrameByCount(FileReader& file, const FormatInfo& format, uint64_t audioStart, uint32_t target) {
+bool FindFrameByCount(ByteSource& file, const FormatInfo& format, uint64_t audioStart, uint32_t target) {
     if (!SeekTo(file, audioStart) || FindMatchingSync(file, format.Version, format.Layer) == NoPosition) {
         return false;
     }
@@ -43,67 +44,72 @@ bool FindFrameByCount(FileReader& file, const FormatInfo& format, uint64_t audio
 
 namespace Mp3Source {
 
-bool Measure(PlayerEngine& engine) {
+bool Measure(DecodeContext& context) {
     Mp3Measure measure;
-    const bool ok = engine.Config.ExactMp3Length != 0 ? MeasureExact(engine.Reader, measure)
-                                                      : MeasureQuick(engine.Reader, measure);
-    engine.Format = measure.Format;
-    engine.TotalFrames.store(measure.TotalFrames);
-    engine.Mp3Index = measure.Index;
+    const bool ok = context.Config.ExactMp3Length != 0 ? MeasureExact(context.Reader, measure)
+                                                       : MeasureQuick(context.Reader, measure);
+    context.Format = measure.Format;
+    context.TotalFrames.store(measure.TotalFrames);
+    auto state = std::make_unique<Mp3State>();
+    state->Index = measure.Index;
+    context.State = std::move(state);
     return ok;
 }
 
-bool Open(PlayerEngine& engine, const std::u16string& path) {
-    if (!Probe(path) || !engine.Reader.Open(path)) {
+bool Open(DecodeContext& context, const std::u16string& path) {
+    if (!Probe(path) || !context.Reader.Open(path)) {
         return false;
     }
-    if (!Measure(engine)) {
-        engine.Reader.Close();
-        engine.Format = {};
-        engine.TotalFrames.store(0);
+    if (!Measure(context)) {
+        context.CloseSource();
+        context.Format = {};
+        context.TotalFrames.store(0);
         return false;
     }
-    engine.Path = path;
-    engine.Kind = FormatKind::Mp3;
+    context.Path = path;
+    context.Kind = FormatKind::Mp3;
     return true;
 }
 
-bool Seek(PlayerEngine& engine, int32_t ms) {
-    const FormatInfo& format = engine.Format;
+bool Seek(DecodeContext& context, int32_t ms) {
+    const FormatInfo& format = context.Format;
     const auto targetSample = static_cast<uint32_t>(format.SampleRate * static_cast<double>(ms) / 1000.0);
     const uint32_t targetFrame = targetSample / static_cast<uint32_t>(format.FrameSamples);
-    // Positions count from the first frame: tags in front are not audio.
-    const Mp3SeekIndex& index = engine.Mp3Index;
-    bool found = false;
-    uint64_t fallback = index.AudioStart;
-    if (engine.Config.ExactMp3Length != 0) {
-        found = FindFrameByCount(engine.Reader, format, index.AudioStart, targetFrame);
-    } else {
-        fallback += index.OffsetOf(targetFrame, static_cast<uint32_t>(format.FrameBytes));
-        found = SeekTo(engine.Reader, fallback) &&
-                FindMatchingSync(engine.Reader, format.Version, format.Layer) != NoPosition;
-    }
-    if (!found) {
-        SeekTo(engine.Reader, fallback);
+    const Mp3State* state = context.StateAs<Mp3State>();
+    if (state == nullptr) {
         return false;
     }
-    engine.SeekRequested.store(1);
-    engine.PositionBase.store(targetSample);
-    engine.Output.Reset();
+    // Positions count from the first frame: tags in front are not audio.
+    const Mp3SeekIndex& index = state->Index;
+    bool found = false;
+    uint64_t fallback = index.AudioStart;
+    if (context.Config.ExactMp3Length != 0) {
+        found = FindFrameByCount(context.Reader, format, index.AudioStart, targetFrame);
+    } else {
+        fallback += index.OffsetOf(targetFrame, static_cast<uint32_t>(format.FrameBytes));
+        found = SeekTo(context.Reader, fallback) &&
+                FindMatchingSync(context.Reader, format.Version, format.Layer) != NoPosition;
+    }
+    if (!found) {
+        SeekTo(context.Reader, fallback);
+        return false;
+    }
+    context.SeekRequested.store(1);
+    context.PositionBase.store(targetSample);
+    context.DiscardQueuedAudio();
     return true;
 }
 
-void Rewind(PlayerEngine& engine) {
-    SeekTo(engine.Reader, 0);
+void Rewind(DecodeContext& context) {
+    SeekTo(context.Reader, 0);
 }
 
-void Close(PlayerEngine& engine) {
-    engine.Reader.Close();
-    engine.Mp3Index = {};
+void Close(DecodeContext& context) {
+    context.CloseSource();
 }
 
-bool GetTrackInfo(PlayerEngine& engine, TrackInfo& info) {
-    return ReadTags(engine.Path, info);
+bool GetTrackInfo(DecodeContext& context, TrackInfo& info) {
+    return ReadTags(context.Path, info);
 }
 
 bool ReadTagsForPath(const std::u16string& path, TrackInfo& info) {

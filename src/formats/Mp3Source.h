@@ -4,13 +4,11 @@
 #include <string>
 
 #include "engine/EngineTypes.h"
+#include "formats/DecodeContext.h"
 #include "formats/Mp3SeekIndex.h"
 #include "formats/TrackInfo.h"
 
 namespace zeplo {
-
-class FileReader;
-class PlayerEngine;
 
 // The four header bytes of an MPEG audio frame, read big-endian.
 namespace MpegHeader {
@@ -27,13 +25,18 @@ bool SameStream(const FormatInfo& a, const FormatInfo& b);
 
 // The absolute position of the next frame header at or after the file position (the file is moved
 // there), or NoPosition. Both hold the reader's lock for the whole search.
-uint64_t FindSync(FileReader& file);
-uint64_t FindMatchingSync(FileReader& file, int32_t version, int32_t layer);
+uint64_t FindSync(ByteSource& file);
+uint64_t FindMatchingSync(ByteSource& file, int32_t version, int32_t layer);
 
 // What measuring a file found.
 struct Mp3Measure {
     FormatInfo Format;
     uint32_t TotalFrames = 0;
+    Mp3SeekIndex Index;
+};
+
+// The module's state of an open file: where its frames lie.
+struct Mp3State final : ModuleState {
     Mp3SeekIndex Index;
 };
 
@@ -46,20 +49,20 @@ bool ProbeBytes(std::span<const uint8_t> head);
 
 // Length and format from the first frames and a Xing, "Info" or VBRI header, else as constant bit
 // rate over the audio bytes (tags left out).
-bool MeasureQuick(FileReader& file, Mp3Measure& result);
+bool MeasureQuick(ByteSource& file, Mp3Measure& result);
 // Length and format from a walk over every frame header.
-bool MeasureExact(FileReader& file, Mp3Measure& result);
+bool MeasureExact(ByteSource& file, Mp3Measure& result);
 
-bool Open(PlayerEngine& engine, const std::u16string& path);
-bool Measure(PlayerEngine& engine);
-bool Seek(PlayerEngine& engine, int32_t ms);
+bool Open(DecodeContext& context, const std::u16string& path);
+bool Measure(DecodeContext& context);
+bool Seek(DecodeContext& context, int32_t ms);
 // Decodes whole frames of the input into the engine's output buffers; consumed is the count of leading
 // bytes used up. 1 when more input is needed, 0 on a stop or a seek.
-int32_t DecodeBuffer(PlayerEngine& engine, std::span<const uint8_t> input, uint32_t* consumed);
-int32_t PlayFile(PlayerEngine& engine);
-void Rewind(PlayerEngine& engine);
-void Close(PlayerEngine& engine);
-bool GetTrackInfo(PlayerEngine& engine, TrackInfo& info);
+int32_t DecodeBuffer(DecodeContext& context, std::span<const uint8_t> input, uint32_t* consumed);
+int32_t PlayFile(DecodeContext& context);
+void Rewind(DecodeContext& context);
+void Close(DecodeContext& context);
+bool GetTrackInfo(DecodeContext& context, TrackInfo& info);
 // The ID3 tags of a file the probe accepts.
 bool ReadTagsForPath(const std::u16string& path, TrackInfo& info);
 } // namespace Mp3Source

@@ -46,11 +46,11 @@ int32_t LayerOfByte(uint8_t byte1) {
     return 4 - ((byte1 >> 1) & 3);
 }
 
-bool SeekTo(FileReader& file, uint64_t position) {
+bool SeekTo(ByteSource& file, uint64_t position) {
     return file.Seek(static_cast<int64_t>(position), SeekOrigin::Begin) != NoPosition;
 }
 
-bool ReadExactly(FileReader& file, uint8_t* bytes, uint32_t count) {
+bool ReadExactly(ByteSource& file, uint8_t* bytes, uint32_t count) {
     uint32_t got = 0;
     return file.Read(bytes, count, &got) && got == count;
 }
@@ -75,7 +75,7 @@ uint32_t BigEndian16(const uint8_t* bytes) {
 // first frame, and its seek table when it has one; 0 when there is no such header. constantRate says
 // it was LAME's "Info", written for constant-rate files. False when the header is there but its count
 // cannot be read.
-bool ReadVbrHeader(FileReader& file, uint64_t framePosition, const FormatInfo& format, uint32_t& count,
+bool ReadVbrHeader(ByteSource& file, uint64_t framePosition, const FormatInfo& format, uint32_t& count,
                    bool& constantRate, Mp3SeekIndex& index) {
     count = 0;
     constantRate = false;
@@ -124,7 +124,7 @@ bool ReadVbrHeader(FileReader& file, uint64_t framePosition, const FormatInfo& f
 }
 
 // Where the audio begins: behind an ID3v2 tag at byte 0 (and its footer), else byte 0.
-uint64_t Id3v2End(FileReader& file, uint64_t size) {
+uint64_t Id3v2End(ByteSource& file, uint64_t size) {
     uint8_t header[10];
     if (!SeekTo(file, 0) || !ReadExactly(file, header, 10) || std::memcmp(header, "ID3", 3) != 0) {
         return 0;
@@ -136,7 +136,7 @@ uint64_t Id3v2End(FileReader& file, uint64_t size) {
 }
 
 // The bytes from the first frame to the end of the audio: a trailing ID3v1 tag is not audio.
-uint64_t AudioBytesFrom(FileReader& file, uint64_t start, uint64_t size) {
+uint64_t AudioBytesFrom(ByteSource& file, uint64_t start, uint64_t size) {
     uint64_t end = size;
     uint8_t tag[3];
     if (size >= start + 128 && SeekTo(file, size - 128) && ReadExactly(file, tag, 3) &&
@@ -198,8 +198,8 @@ namespace {
 
 // Searches 512-byte windows from the file position; the last three bytes of a window stay for the
 // next one so that a header across the seam is found.
-uint64_t SearchSync(FileReader& file, bool matching, int32_t version, int32_t layer) {
-    CountedLockGuard guard(file.Lock);
+uint64_t SearchSync(ByteSource& file, bool matching, int32_t version, int32_t layer) {
+    CountedLockGuard guard(file.SequenceLock());
     uint64_t filePosition = file.Seek(0, SeekOrigin::Current);
     if (filePosition == NoPosition) {
         return NoPosition;
@@ -234,11 +234,11 @@ uint64_t SearchSync(FileReader& file, bool matching, int32_t version, int32_t la
 
 } // namespace
 
-uint64_t FindSync(FileReader& file) {
+uint64_t FindSync(ByteSource& file) {
     return SearchSync(file, false, 0, 0);
 }
 
-uint64_t FindMatchingSync(FileReader& file, int32_t version, int32_t layer) {
+uint64_t FindMatchingSync(ByteSource& file, int32_t version, int32_t layer) {
     return SearchSync(file, true, version, layer);
 }
 
@@ -294,7 +294,7 @@ bool Probe(const std::u16string& path) {
     return ProbeBytes({bytes, held});
 }
 
-bool MeasureQuick(FileReader& file, Mp3Measure& result) {
+bool MeasureQuick(ByteSource& file, Mp3Measure& result) {
     result = {};
     const uint64_t size = file.GetSize();
     // A tag whose size lies is searched through from byte 0 instead.
@@ -358,7 +358,7 @@ bool MeasureQuick(FileReader& file, Mp3Measure& result) {
     return SeekTo(file, 0);
 }
 
-bool MeasureExact(FileReader& file, Mp3Measure& result) {
+bool MeasureExact(ByteSource& file, Mp3Measure& result) {
     result = {};
     const uint64_t size = file.GetSize();
     uint64_t position = NoPosition;

@@ -3,7 +3,6 @@
 #include <memory>
 #include <new>
 
-#include "engine/PlayerEngine.h"
 #include "formats/Mp3Decoder.h"
 #include "formats/Mp3Source.h"
 
@@ -20,33 +19,29 @@ bool MatchesStream(const uint8_t* bytes, const FormatInfo& format) {
 }
 
 // After a seek the decoder starts afresh too: its bit reservoir belongs to the old position.
-void AnswerSeek(PlayerEngine& engine) {
-    engine.ResetAfterSeek();
-    engine.Effects.RecreateDecoder();
+void AnswerSeek(DecodeContext& context) {
+    context.ResetAfterSeek();
+    context.RecreateMpegDecoder();
 }
 
 } // namespace
 
 namespace Mp3Source {
 
-int32_t DecodeBuffer(PlayerEngine& engine, std::span<const uint8_t> input, uint32_t* consumed) {
+int32_t DecodeBuffer(DecodeContext& context, std::span<const uint8_t> input, uint32_t* consumed) {
     const uint8_t* bytes = input.data();
     const auto length = static_cast<uint32_t>(std::min<size_t>(input.size(), UINT32_MAX));
     uint32_t used = 0;
     *consumed = 0;
     bool draining = false;
     for (;;) {
-        if (engine.StopRequested.load() != 0) {
+        if (context.StopRequested.load() != 0) {
             return 0;
         }
-        if (engine.CurrentBuffer == nullptr || engine.BufferSpace == 0) {
-            if (engine.CurrentBuffer != nullptr) {
-                engine.QueueBuffer(engine.CurrentBuffer, engine.BufferBytes - engine.BufferSpace);
-                engine.CurrentBuffer = nullptr;
-            }
-            engine.CurrentBuffer = engine.GetFreeBuffer();
-            engine.BufferSpace = engine.BufferBytes;
-            if (engine.SeekRequested.load() != 0 || engine.StopRequested.load() != 0) {
+        if (!context.Cursor.HasBuffer() || context.Cursor.Space() == 0) {
+            context.NextBuffer();
+            if (context.SeekRequested.load() != 0 || context.StopRequested.load() != 0 ||
+                !context.Cursor.HasBuffer()) {
                 return 0;
             }
         }
@@ -56,20 +51,19 @@ int32_t DecodeBuffer(PlayerEngine& engine, std::span<const uint8_t> input, uint3
             }
             if (!MpegHeader::IsSync(bytes + used)) {
                 // Resynchronise on a header of this stream; the last four bytes are kept for the next read.
-                while (used < length - 4 && !MatchesStream(bytes + used, engine.Format)) {
+                while (used < length - 4 && !MatchesStream(bytes + used, context.Format)) {
                     ++used;
                     *consumed = used;
                 }
             }
         }
-        uint8_t* output = engine.CurrentBuffer->Data + (engine.BufferBytes - engine.BufferSpace);
         uint32_t frameBytes = 0;
         uint32_t produced = 0;
-        const int32_t code = engine.Effects.Decode({bytes + used, draining ? 0 : length - used},
-                                                   {output, engine.BufferSpace}, &frameBytes, &produced);
+        const int32_t code = context.DecodeMpeg({bytes + used, draining ? 0 : length - used},
+                                                context.Cursor.Free(), &frameBytes, &produced);
         switch (code) {
         case Mp3Decoder::kFatalError:
-            engine.Effects.RecreateDecoder();
+            context.RecreateMpegDecoder();
             ++used;
             break;
         case Mp3Decoder::kRecoverableError:
@@ -80,7 +74,7 @@ int32_t DecodeBuffer(PlayerEngine& engine, std::span<const uint8_t> input, uint3
             // No ApplyPreamp: the decoder's subband gains carry the preamp already.
             draining = code == Mp3Decoder::kOutputFull;
             used += frameBytes;
-            engine.BufferSpace -= produced;
+            context.Cursor.Fill(produced);
             break;
         default:
             break;
@@ -92,7 +86,7 @@ int32_t DecodeBuffer(PlayerEngine& engine, std::span<const uint8_t> input, uint3
     }
 }
 
-int32_t PlayFile(PlayerEngine& engine) {
+int32_t PlayFile(DecodeContext& context) {
     uint32_t capacity = kInputBytes;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[capacity]);
     if (!buffer) {
@@ -104,18 +98,18 @@ int32_t PlayFile(PlayerEngine& engine) {
     }
     uint32_t fill = 0;
     bool guarded = false; // the guard bytes follow the last byte of the file
-    while (engine.StopRequested.load() == 0) {
+    while (context.StopRequested.load() == 0) {
         bool end = false;
         {
-            CountedLockGuard guard(engine.DecodeLock);
-            if (engine.SeekRequested.load() != 0) {
-                AnswerSeek(engine);
+            CountedLockGuard guard(context.DecodeLock);
+            if (context.SeekRequested.load() != 0) {
+                AnswerSeek(context);
                 fill = 0;
                 guarded = false;
                 continue;
             }
             uint32_t got = 0;
-            if (!engine.Reader.Read(buffer.get() + fill, capacity - fill, &got)) {
+            if (!context.Reader.Read(buffer.get() + fill, capacity - fill, &got)) {
                 return kPlayError;
             }
             fill += got;
@@ -131,14 +125,14 @@ int32_t PlayFile(PlayerEngine& engine) {
             }
         }
         if (end) {
-            if (engine.Finish(true, false) == 0) {
+            if (context.Finish(true, false) == 0) {
                 continue;
             }
             return kPlayEnded;
         }
         uint32_t consumed = 0;
-        DecodeBuffer(engine, {buffer.get(), fill}, &consumed);
-        if (engine.EndReached.load() != 0) {
+        DecodeBuffer(context, {buffer.get(), fill}, &consumed);
+        if (context.EndReached.load() != 0) {
             return kPlayEnded;
         }
         std::memmove(buffer.get(), buffer.get() + consumed, fill - consumed);

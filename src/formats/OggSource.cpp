@@ -3,48 +3,76 @@
 #include <tremor/ivorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "engine/PlayerEngine.h"
 #include "formats/DecimalText.h"
 #include "formats/Utf8.h"
-#include "platform/files/Path.h"
 
 namespace zeplo {
 
-// One open file: Tremor owns the C file from a successful ov_open and closes it in ov_clear.
-struct OggFile {
+namespace {
+
+// Tremor reads through these callbacks from any byte source; a source that cannot move (a stream)
+// makes Tremor treat the data as unseekable.
+size_t ReadSource(void* buffer, size_t size, size_t count, void* source) {
+    const size_t wanted = size * count;
+    if (size == 0 || wanted == 0) {
+        return 0;
+    }
+    uint32_t got = 0;
+    if (!static_cast<ByteSource*>(source)->Read(
+            buffer, static_cast<uint32_t>(std::min<size_t>(wanted, 1u << 30)), &got)) {
+        return 0; // errno is set: Tremor reports a read error
+    }
+    errno = 0;
+    return got / size;
+}
+
+int SeekSource(void* source, ogg_int64_t offset, int whence) {
+    const SeekOrigin origin = whence == SEEK_SET   ? SeekOrigin::Begin
+                              : whence == SEEK_CUR ? SeekOrigin::Current
+                                                   : SeekOrigin::End;
+    return static_cast<ByteSource*>(source)->Seek(offset, origin) == NoPosition ? -1 : 0;
+}
+
+long TellSource(void* source) {
+    const uint64_t position = static_cast<ByteSource*>(source)->Seek(0, SeekOrigin::Current);
+    return position == NoPosition ? -1 : static_cast<long>(position);
+}
+
+// The source belongs to its owner, who closes it.
+constexpr ov_callbacks kSourceCallbacks = {ReadSource, SeekSource, nullptr, TellSource};
+
+} // namespace
+
+// One open Vorbis stream over a byte source, cleared with the object.
+struct OggFile final : ModuleState {
     OggVorbis_File Vorbis{};
+    bool Opened = false;
 
     OggFile() = default;
     OggFile(const OggFile&) = delete;
     OggFile& operator=(const OggFile&) = delete;
-    ~OggFile() { ov_clear(&Vorbis); }
+    ~OggFile() override {
+        if (Opened) {
+            ov_clear(&Vorbis);
+        }
+    }
 
-    // nullptr when the path cannot be opened or is not Ogg Vorbis.
-    static OggFileHandle Open(const std::u16string& path) {
-        if (path.empty()) {
-            return nullptr;
+    // nullptr when the source does not hold Ogg Vorbis.
+    static std::unique_ptr<OggFile> Open(ByteSource& source) {
+        auto ogg = std::make_unique<OggFile>();
+        if (ov_open_callbacks(&source, &ogg->Vorbis, nullptr, 0, kSourceCallbacks) < 0) {
+            return nullptr; // Tremor has released what it took
         }
-        std::FILE* file = std::fopen(NativePath(path).c_str(), "rb");
-        if (!file) {
-            return nullptr;
-        }
-        OggFileHandle ogg(new OggFile);
-        if (ov_open(file, &ogg->Vorbis, nullptr, 0) < 0) {
-            std::fclose(file);
-            return nullptr;
-        }
+        ogg->Opened = true;
         return ogg;
     }
 };
-
-void OggFileCloser::operator()(OggFile* file) const {
-    delete file;
-}
 
 namespace {
 
@@ -70,69 +98,67 @@ void CopyText(const char16_t* from, char16_t* to) {
 } // namespace
 
 bool OggSource::Probe(const std::u16string& path) {
-    if (path.empty()) {
-        return false;
-    }
-    std::FILE* file = std::fopen(NativePath(path).c_str(), "rb");
-    if (!file) {
+    FileReader reader;
+    if (path.empty() || !reader.Open(path)) {
         return false;
     }
     OggVorbis_File vorbis{};
-    if (ov_test(file, &vorbis, nullptr, 0) != 0) {
-        std::fclose(file);
+    if (ov_test_callbacks(&reader, &vorbis, nullptr, 0, kSourceCallbacks) != 0) {
         return false;
     }
-    ov_clear(&vorbis); // closes the file
+    ov_clear(&vorbis);
     return true;
 }
 
-bool OggSource::Open(PlayerEngine& engine, const std::u16string& path) {
-    OggFileHandle ogg = OggFile::Open(path);
-    if (!ogg) {
+bool OggSource::Open(DecodeContext& context, const std::u16string& path) {
+    if (path.empty() || !context.Reader.Open(path)) {
         return false;
     }
-    ogg_int64_t total = ov_pcm_total(&ogg->Vorbis, -1);
-    vorbis_info* info = ov_info(&ogg->Vorbis, -1);
+    std::unique_ptr<OggFile> ogg = OggFile::Open(context.Reader);
+    ogg_int64_t total = ogg ? ov_pcm_total(&ogg->Vorbis, -1) : 0;
+    vorbis_info* info = ogg ? ov_info(&ogg->Vorbis, -1) : nullptr;
     // The output plays one or two channels; refusing more here lets the next module try the file.
     if (total <= 0 || !info || info->channels < 1 || info->channels > 2) {
+        ogg.reset();
+        context.CloseSource();
         return false;
     }
-    engine.Path = path;
-    engine.TotalFrames.store(static_cast<uint32_t>(total));
-    engine.Format = FormatInfo{};
-    engine.Format.Channels = info->channels;
-    engine.Format.SampleRate = static_cast<int32_t>(info->rate);
-    engine.Format.Bitrate = static_cast<int32_t>(info->bitrate_nominal / 1000);
-    engine.Ogg = std::move(ogg);
-    engine.Kind = FormatKind::OggVorbis;
+    context.Path = path;
+    context.TotalFrames.store(static_cast<uint32_t>(total));
+    context.Format = FormatInfo{};
+    context.Format.Channels = info->channels;
+    context.Format.SampleRate = static_cast<int32_t>(info->rate);
+    context.Format.Bitrate = static_cast<int32_t>(info->bitrate_nominal / 1000);
+    context.State = std::move(ogg);
+    context.Kind = FormatKind::OggVorbis;
     return true;
 }
 
-bool OggSource::Seek(PlayerEngine& engine, int32_t ms) {
-    OggFile* ogg = engine.Ogg.get();
+bool OggSource::Seek(DecodeContext& context, int32_t ms) {
+    OggFile* ogg = context.StateAs<OggFile>();
     if (!ogg) {
         return false;
     }
-    int64_t target = static_cast<int64_t>(ms) * engine.Format.SampleRate / 1000;
+    int64_t target = static_cast<int64_t>(ms) * context.Format.SampleRate / 1000;
     if (ov_pcm_seek_page(&ogg->Vorbis, target) != 0) {
         return false;
     }
-    engine.SeekRequested.store(1);
-    engine.PositionBase.store(static_cast<uint32_t>(ov_pcm_tell(&ogg->Vorbis)));
-    engine.Output.Reset();
+    context.SeekRequested.store(1);
+    context.PositionBase.store(static_cast<uint32_t>(ov_pcm_tell(&ogg->Vorbis)));
+    context.DiscardQueuedAudio();
     return true;
 }
 
-void OggSource::Rewind(PlayerEngine& engine) {
+void OggSource::Rewind(DecodeContext& context) {
     // The finish step runs this on the decoder thread, beside a seek from the window thread.
-    CountedLockGuard guard(engine.DecodeLock);
-    if (engine.Ogg.get()) {
-        Seek(engine, 0);
+    CountedLockGuard guard(context.DecodeLock);
+    if (context.StateAs<OggFile>()) {
+        Seek(context, 0);
     }
 }
 
-void OggSource::Close(PlayerEngine& engine) {
-    engine.Ogg.reset();
+void OggSource::Close(DecodeContext& context) {
+    context.CloseSource();
 }
 
 int32_t OggSource::ReadPcm(OggFile* file, std::span<uint8_t> output, uint32_t* produced) {
@@ -160,36 +186,32 @@ int32_t OggSource::ReadPcm(OggFile* file, std::span<uint8_t> output, uint32_t* p
     return 0;
 }
 
-int32_t OggSource::PlayFile(PlayerEngine& engine) {
-    OggFile* ogg = engine.Ogg.get();
-    while (!engine.StopRequested.load()) {
-        if (!engine.CurrentBuffer || engine.BufferSpace < kMinReadBytes) {
-            if (engine.CurrentBuffer) {
-                engine.QueueBuffer(engine.CurrentBuffer, engine.BufferBytes - engine.BufferSpace);
-                engine.CurrentBuffer = nullptr;
-            }
-            if (engine.EndReached.load()) {
+int32_t OggSource::PlayFile(DecodeContext& context) {
+    OggFile* ogg = context.StateAs<OggFile>();
+    while (!context.StopRequested.load()) {
+        if (!context.Cursor.HasBuffer() || context.Cursor.Space() < kMinReadBytes) {
+            context.QueueCurrent();
+            if (context.EndReached.load()) {
                 return kPlayEnded;
             }
-            engine.CurrentBuffer = engine.GetFreeBuffer();
-            engine.BufferSpace = engine.BufferBytes;
-            if (engine.SeekRequested.load()) {
+            context.TakeBuffer();
+            if (context.SeekRequested.load() || !context.Cursor.HasBuffer()) {
                 continue;
             }
         }
         int32_t code;
         {
             // Tremor reads and seeks the file from both threads, so the whole step is locked.
-            CountedLockGuard guard(engine.DecodeLock);
-            if (engine.SeekRequested.load()) {
-                engine.ResetAfterSeek();
+            CountedLockGuard guard(context.DecodeLock);
+            if (context.SeekRequested.load()) {
+                context.ResetAfterSeek();
                 continue;
             }
-            uint8_t* free = engine.CurrentBuffer->Data + (engine.BufferBytes - engine.BufferSpace);
+            const std::span<uint8_t> free = context.Cursor.Free();
             uint32_t produced = 0;
-            code = ReadPcm(ogg, {free, engine.BufferSpace}, &produced);
-            engine.ApplyPreamp({free, produced});
-            engine.BufferSpace -= produced;
+            code = ReadPcm(ogg, free, &produced);
+            context.ApplyPreamp(free.first(produced));
+            context.Cursor.Fill(produced);
         }
         if (code < 0) {
             return kPlayError;
@@ -201,18 +223,19 @@ int32_t OggSource::PlayFile(PlayerEngine& engine) {
     return kPlayStopped;
 }
 
-bool OggSource::GetTrackInfo(PlayerEngine& engine, TrackInfo& info) {
+bool OggSource::GetTrackInfo(DecodeContext& context, TrackInfo& info) {
     // The decoder moves from link to link of a chained file under this lock.
-    CountedLockGuard guard(engine.DecodeLock);
-    OggFile* ogg = engine.Ogg.get();
+    CountedLockGuard guard(context.DecodeLock);
+    OggFile* ogg = context.StateAs<OggFile>();
     return ogg && ReadComments(&ogg->Vorbis, info);
 }
 
 bool OggSource::ReadFileTags(const std::u16string& path, TrackInfo& info) {
-    if (!Probe(path)) {
+    FileReader reader;
+    if (path.empty() || !reader.Open(path)) {
         return false;
     }
-    OggFileHandle ogg = OggFile::Open(path);
+    std::unique_ptr<OggFile> ogg = OggFile::Open(reader);
     return ogg && ReadComments(&ogg->Vorbis, info);
 }
 

@@ -4,18 +4,12 @@
 #include <span>
 #include <string>
 
+#include "formats/DecodeContext.h"
 #include "formats/TrackInfo.h"
 
 namespace zeplo {
 
-class PlayerEngine;
 struct OggFile;
-
-// The engine holds the open file through this handle; releasing it closes the file.
-struct OggFileCloser {
-    void operator()(OggFile* file) const;
-};
-using OggFileHandle = std::unique_ptr<OggFile, OggFileCloser>;
 
 // The Vorbis comments the player shows, each at most 63 characters and a terminating 0.
 struct OggComments {
@@ -30,7 +24,7 @@ struct OggComments {
     char16_t Comment[kCapacity];
 };
 
-// Ogg Vorbis files through Tremor's file layer.
+// Ogg Vorbis through Tremor's file layer, reading the context's byte source.
 class OggSource {
 public:
     // Space a decode step asks for at least.
@@ -38,20 +32,20 @@ public:
 
     static bool Probe(const std::u16string& path);
     // Opens and measures the file; sets FormatKind OggVorbis.
-    static bool Open(PlayerEngine& engine, const std::u16string& path);
+    static bool Open(DecodeContext& context, const std::u16string& path);
     // Called holding ControlLock and DecodeLock; the position reached is the start of a page.
-    static bool Seek(PlayerEngine& engine, int32_t ms);
-    static void Rewind(PlayerEngine& engine);
-    static void Close(PlayerEngine& engine);
+    static bool Seek(DecodeContext& context, int32_t ms);
+    static void Rewind(DecodeContext& context);
+    static void Close(DecodeContext& context);
     // The decoder-thread loop: kPlayEnded, kPlayStopped or kPlayError.
-    static int32_t PlayFile(PlayerEngine& engine);
+    static int32_t PlayFile(DecodeContext& context);
 
     // Decodes into output: 0 with *produced bytes (none after a hole in the data, which is skipped),
     // 1 when the output is smaller than kMinReadBytes (nothing read), 2 at the end of the data, -2 without a
     // file or on a stream that cannot be decoded further.
     static int32_t ReadPcm(OggFile* file, std::span<uint8_t> output, uint32_t* produced);
 
-    static bool GetTrackInfo(PlayerEngine& engine, TrackInfo& info);
+    static bool GetTrackInfo(DecodeContext& context, TrackInfo& info);
     static bool ReadFileTags(const std::u16string& path, TrackInfo& info);
 
     // Fills the slots from a set of comments "KEY=value" (keys compared without regard to the case of

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/PlayerEngine.h"
-
 namespace zeplo {
 
 namespace {
@@ -129,40 +127,43 @@ private:
 enum class ReadResult { Data, End, Error };
 
 // One read of the data under DecodeLock: a system error fails the playback, nothing read ends it.
-ReadResult ReadData(PlayerEngine& engine, WavState& state, uint8_t* buffer, uint32_t count, uint32_t* got) {
+ReadResult ReadData(DecodeContext& context, WavState& state, uint8_t* buffer, uint32_t count, uint32_t* got) {
     *got = 0;
     if (count == 0) {
         return ReadResult::End;
     }
-    if (!engine.Reader.Read(buffer, count, got)) {
+    if (!context.Reader.Read(buffer, count, got)) {
         return ReadResult::Error;
     }
     state.DataRead += *got;
     return *got == 0 ? ReadResult::End : ReadResult::Data;
 }
 
-int32_t PlayPcm(PlayerEngine& engine, WavState& state) {
+int32_t PlayPcm(DecodeContext& context, WavState& state) {
     // Whole frames only: a partial frame at the end of the data is not played.
     const uint32_t frameBytes = state.TargetFormat.BlockAlign;
-    while (!engine.StopRequested.load()) {
-        if (!engine.CurrentBuffer) {
-            engine.CurrentBuffer = engine.GetFreeBuffer();
-            engine.BufferSpace = engine.BufferBytes;
+    while (!context.StopRequested.load()) {
+        if (!context.Cursor.HasBuffer()) {
+            context.TakeBuffer();
+            if (!context.Cursor.HasBuffer()) {
+                return kPlayError; // the output has closed
+            }
         }
         uint32_t got = 0;
         ReadResult result;
         bool dataLeft; // a seek moves DataRead under the lock
         {
-            CountedLockGuard guard(engine.DecodeLock);
-            if (engine.SeekRequested.load()) {
-                engine.ResetAfterSeek();
+            CountedLockGuard guard(context.DecodeLock);
+            if (context.SeekRequested.load()) {
+                context.ResetAfterSeek();
                 continue;
             }
-            uint32_t count = std::min(engine.BufferBytes, state.DataSize - state.DataRead);
+            const std::span<uint8_t> free = context.Cursor.Free();
+            uint32_t count = std::min(static_cast<uint32_t>(free.size()), state.DataSize - state.DataRead);
             count -= count % frameBytes;
-            result = ReadData(engine, state, engine.CurrentBuffer->Data, count, &got);
+            result = ReadData(context, state, free.data(), count, &got);
             got -= got % frameBytes;
-            engine.ApplyPreamp({engine.CurrentBuffer->Data, got});
+            context.ApplyPreamp(free.first(got));
             dataLeft = state.DataRead < state.DataSize;
         }
         if (result == ReadResult::Error) {
@@ -171,43 +172,42 @@ int32_t PlayPcm(PlayerEngine& engine, WavState& state) {
         if (result == ReadResult::End || got == 0) {
             return kPlayEnded;
         }
-        engine.QueueBuffer(engine.CurrentBuffer, got);
-        engine.CurrentBuffer = nullptr;
-        if (!dataLeft || engine.EndReached.load()) {
+        context.Cursor.Fill(got);
+        context.QueueCurrent();
+        if (!dataLeft || context.EndReached.load()) {
             return kPlayEnded;
         }
     }
     return kPlayStopped;
 }
 
-int32_t PlayConverted(PlayerEngine& engine, WavState& state) {
+int32_t PlayConverted(DecodeContext& context, WavState& state) {
     while (true) {
-        if (engine.StopRequested.load()) {
+        if (context.StopRequested.load()) {
             return kPlayStopped;
         }
-        if (engine.CurrentBuffer) {
-            engine.QueueBuffer(engine.CurrentBuffer, engine.BufferBytes - engine.BufferSpace);
-            engine.CurrentBuffer = nullptr;
-        }
-        if (engine.EndReached.load()) {
+        context.QueueCurrent();
+        if (context.EndReached.load()) {
             return kPlayEnded;
         }
-        engine.CurrentBuffer = engine.GetFreeBuffer();
-        engine.BufferSpace = engine.BufferBytes;
+        context.TakeBuffer();
+        if (!context.Cursor.HasBuffer()) {
+            return kPlayError; // the output has closed
+        }
         uint32_t got = 0;
         ReadResult result;
         bool dataLeft; // a seek moves DataRead under the lock
         {
-            CountedLockGuard guard(engine.DecodeLock);
-            if (engine.SeekRequested.load()) {
-                engine.ResetAfterSeek();
+            CountedLockGuard guard(context.DecodeLock);
+            if (context.SeekRequested.load()) {
+                context.ResetAfterSeek();
                 state.Stream.Reset();
                 continue;
             }
             uint32_t count =
-                std::min({state.Stream.SourceSizeFor(engine.BufferSpace), state.DataSize - state.DataRead,
+                std::min({state.Stream.SourceSizeFor(context.Cursor.Space()), state.DataSize - state.DataRead,
                           static_cast<uint32_t>(state.SourceBuffer.size())});
-            result = ReadData(engine, state, state.SourceBuffer.data(), count, &got);
+            result = ReadData(context, state, state.SourceBuffer.data(), count, &got);
             dataLeft = state.DataRead < state.DataSize;
         }
         if (result == ReadResult::Error) {
@@ -217,13 +217,13 @@ int32_t PlayConverted(PlayerEngine& engine, WavState& state) {
         if (result == ReadResult::End && !state.Stream.HasPendingOutput()) {
             return kPlayEnded;
         }
-        uint8_t* free = engine.CurrentBuffer->Data + (engine.BufferBytes - engine.BufferSpace);
-        AcmStreamHeader header{state.SourceBuffer.data(), got, 0, free, engine.BufferSpace, 0};
+        const std::span<uint8_t> free = context.Cursor.Free();
+        AcmStreamHeader header{state.SourceBuffer.data(), got, 0, free.data(), context.Cursor.Space(), 0};
         if (!state.Stream.Convert(&header)) {
             return kPlayError;
         }
-        engine.ApplyPreamp({free, header.DestinationUsed});
-        engine.BufferSpace -= header.DestinationUsed;
+        context.ApplyPreamp(free.first(header.DestinationUsed));
+        context.Cursor.Fill(header.DestinationUsed);
         if (!dataLeft && !state.Stream.HasPendingOutput()) {
             return kPlayEnded;
         }
@@ -232,21 +232,21 @@ int32_t PlayConverted(PlayerEngine& engine, WavState& state) {
 
 } // namespace
 
-bool WavSource::Open(PlayerEngine& engine, const std::u16string& path) {
-    if (!engine.Reader.Open(path)) {
+bool WavSource::Open(DecodeContext& context, const std::u16string& path) {
+    if (!context.Reader.Open(path)) {
         return false;
     }
-    engine.Path = path;
+    context.Path = path;
     auto state = std::make_unique<WavState>();
     bool converted = false;
-    if (ReadLayout(engine.Reader, state.get())) {
+    if (ReadLayout(context.Reader, state.get())) {
         converted = !PlaysDirectly(*state);
         if (!converted || state->Stream.Open(state->SourceFormat, state->TargetFormat)) {
-            engine.TotalFrames.store(TotalFrames(*state));
-            engine.Format = FormatInfo{};
-            engine.Format.Channels = state->TargetFormat.Channels;
-            engine.Format.SampleRate = static_cast<int32_t>(state->TargetFormat.SamplesPerSec);
-            engine.Format.Bitrate =
+            context.TotalFrames.store(TotalFrames(*state));
+            context.Format = FormatInfo{};
+            context.Format.Channels = state->TargetFormat.Channels;
+            context.Format.SampleRate = static_cast<int32_t>(state->TargetFormat.SamplesPerSec);
+            context.Format.Bitrate =
                 static_cast<int32_t>(static_cast<uint64_t>(state->Source.AvgBytesPerSec) * 8 / 1000);
             if (converted) {
                 // Whole units only: the conversion drops a partial one, which would shift every
@@ -254,58 +254,58 @@ bool WavSource::Open(PlayerEngine& engine, const std::u16string& path) {
                 const uint32_t unit = std::max<uint32_t>(state->Stream.SourceUnitBytes(), 1);
                 state->SourceBuffer.resize(std::max(unit, kSourcePieceBytes - kSourcePieceBytes % unit));
             }
-            engine.Wav = std::move(state);
-            engine.Kind = FormatKind::Wav;
+            context.State = std::move(state);
+            context.Kind = FormatKind::Wav;
             return true;
         }
     }
-    engine.Reader.Close();
-    engine.Path.clear();
+    context.CloseSource();
+    context.Path.clear();
     return false;
 }
 
-bool WavSource::Seek(PlayerEngine& engine, int32_t ms) {
-    WavState* state = engine.Wav.get();
+bool WavSource::Seek(DecodeContext& context, int32_t ms) {
+    WavState* state = context.StateAs<WavState>();
     if (!state) {
         return false;
     }
     uint32_t targetFrame = 0;
     uint64_t offset = std::min<uint64_t>(DataOffsetFor(*state, ms, &targetFrame), state->DataSize);
-    if (engine.Reader.Seek(static_cast<int64_t>(state->DataStart + offset), SeekOrigin::Begin) ==
+    if (context.Reader.Seek(static_cast<int64_t>(state->DataStart + offset), SeekOrigin::Begin) ==
         NoPosition) {
         return false;
     }
-    engine.SeekRequested.store(1);
-    engine.PositionBase.store(targetFrame);
-    engine.Output.Reset();
+    context.SeekRequested.store(1);
+    context.PositionBase.store(targetFrame);
+    context.DiscardQueuedAudio();
     state->DataRead = static_cast<uint32_t>(offset);
     return true;
 }
 
-void WavSource::Rewind(PlayerEngine& engine) {
+void WavSource::Rewind(DecodeContext& context) {
     // The finish step runs this on the decoder thread, beside a seek from the window thread.
-    CountedLockGuard guard(engine.DecodeLock);
-    Seek(engine, 0);
+    CountedLockGuard guard(context.DecodeLock);
+    Seek(context, 0);
 }
 
-void WavSource::Close(PlayerEngine& engine) {
-    engine.Wav.reset();
+void WavSource::Close(DecodeContext& context) {
+    context.CloseSource();
 }
 
-int32_t WavSource::PlayFile(PlayerEngine& engine) {
-    WavState* state = engine.Wav.get();
+int32_t WavSource::PlayFile(DecodeContext& context) {
+    WavState* state = context.StateAs<WavState>();
     if (!state) {
         return kPlayError;
     }
-    return PlaysDirectly(*state) ? PlayPcm(engine, *state) : PlayConverted(engine, *state);
+    return PlaysDirectly(*state) ? PlayPcm(context, *state) : PlayConverted(context, *state);
 }
 
-bool WavSource::GetTrackInfo(PlayerEngine&, TrackInfo&) {
+bool WavSource::GetTrackInfo(DecodeContext&, TrackInfo&) {
     return false;
 }
 
-uint32_t WavSource::BitsPerSample(const PlayerEngine& engine) {
-    WavState* state = engine.Wav.get();
+uint32_t WavSource::BitsPerSample(const DecodeContext& context) {
+    WavState* state = context.StateAs<WavState>();
     return state ? state->TargetFormat.BitsPerSample : 16;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/DecodeContext.h"
 #include "formats/TrackInfo.h"
 #include "input/FileReader.h"
 #include "platform/acm/AcmStream.h"
@@ -10,10 +11,8 @@
 
 namespace zeplo {
 
-class PlayerEngine;
-
-// The WAV module's state for one open file, held by the engine.
-struct WavState {
+// The WAV module's state for one open file.
+struct WavState final : ModuleState {
     std::vector<uint8_t> SourceFormat; // the format chunk as read
     WaveFormatEx Source{};             // its leading fields
     uint16_t SourceTag = 0;            // the format tag, or an extensible chunk's sub-format
@@ -35,19 +34,19 @@ public:
 
     // True when the file is RIFF/WAVE and its format chunk can be played or converted.
     static bool Probe(const std::u16string& path);
-    // Opens the file in the engine's reader and parses it; sets FormatKind Wav.
-    static bool Open(PlayerEngine& engine, const std::u16string& path);
+    // Opens the file in the context's reader and parses it; sets FormatKind Wav.
+    static bool Open(DecodeContext& context, const std::u16string& path);
     // Called holding ControlLock and DecodeLock.
-    static bool Seek(PlayerEngine& engine, int32_t ms);
-    static void Rewind(PlayerEngine& engine);
-    // Frees the formats and the conversion; the engine closes its reader itself.
-    static void Close(PlayerEngine& engine);
+    static bool Seek(DecodeContext& context, int32_t ms);
+    static void Rewind(DecodeContext& context);
+    // Frees the formats, the conversion and the file.
+    static void Close(DecodeContext& context);
     // The decoder-thread loop: kPlayEnded, kPlayStopped or kPlayError.
-    static int32_t PlayFile(PlayerEngine& engine);
+    static int32_t PlayFile(DecodeContext& context);
     // RIFF/WAVE files carry no tags the player reads: false, so the engine tries the ID3 reader.
-    static bool GetTrackInfo(PlayerEngine& engine, TrackInfo& info);
+    static bool GetTrackInfo(DecodeContext& context, TrackInfo& info);
     // Bits per sample of the PCM the open file delivers.
-    static uint32_t BitsPerSample(const PlayerEngine& engine);
+    static uint32_t BitsPerSample(const DecodeContext& context);
 
     // Reads the layout of the file open in reader, from its start: format, fact count, data chunk
     // (clamped to the end of the file). The reader is left at the first data byte. False for anything

@@ -6,7 +6,7 @@
 namespace zeplo::test {
 
 // A plain libmad decode of a whole file as a reference: the ID3v2 tag skipped, the bytes handed to
-// libmad in one piece with nothing appended, samples rounded at half an output step and clipped.
+// libmad in one piece followed by its guard bytes, samples rounded at half an output step and clipped.
 // Interleaved 16-bit PCM; channels receives the channel count of the first frame.
 std::vector<int16_t> DecodeWithLibmad(const std::vector<uint8_t>& file, uint32_t* channels = nullptr);
 

@@ -439,7 +439,7 @@ EnginePtr EngineWithOpenOutput() {
     EnginePtr engine = MakeEngine();
     EXPECT_TRUE(MpegHeader::Parse(kCbr128.data(), engine->Format));
     EXPECT_EQ(engine->Output.Open(2, 44100, 16), 1);
-    engine->BufferBytes = engine->Output.BufferBytes();
+    engine->Cursor.Start(engine->Output.BufferBytes());
     engine->Effects.Prepare(2, 44100);
     return engine;
 }
@@ -462,7 +462,7 @@ TEST(Mp3SourceDecodeBuffer, KeepsTheLastFourBytesWhenNoHeaderMatches) {
     std::memcpy(other.data() + 10, mpeg2.data(), 4);
     EXPECT_EQ(Mp3Source::DecodeBuffer(*engine, {other.data(), 3000}, &consumed), 1);
     EXPECT_EQ(consumed, 2996u);
-    engine->CurrentBuffer = nullptr;
+    engine->Cursor.Drop();
 }
 
 TEST(Mp3SourceDecodeBuffer, DecodesWholeFramesAndStopsBeforeAnIncompleteOne) {
@@ -475,7 +475,7 @@ TEST(Mp3SourceDecodeBuffer, DecodesWholeFramesAndStopsBeforeAnIncompleteOne) {
     EXPECT_EQ(Mp3Source::DecodeBuffer(*engine, {file.data() + start, length}, &consumed), 1);
     EXPECT_GT(consumed, 8u * 417);
     EXPECT_LE(consumed, length - 100);
-    engine->CurrentBuffer = nullptr;
+    engine->Cursor.Drop();
 }
 
 } // namespace

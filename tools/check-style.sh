@@ -49,7 +49,7 @@ echo "check-style: clang-tidy on ${#tidy[@]} files"
 # Each file's "N warnings generated" counts warnings of system headers that tidy does not report.
 set +e
 printf '%s\0' "${tidy[@]}" | xargs -0 -P "$jobs" -n 1 clang-tidy -p "$build" --quiet --warnings-as-errors='*' 2>&1 |
-  grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$'
+  grep -vE 'warnings? (and [0-9]+ errors? )?generated\.$'
 status=${PIPESTATUS[1]}
 set -e
 if ((status != 0)); then

@@ -69,7 +69,8 @@ public:
             }
             tail_ = header;
             ++queued_;
-            wake = waiting_ && queued_ >= Batch();
+            // After a restart (or a position query) the rest is wanted now, however little it is.
+            wake = waiting_ && (flush_ || queued_ >= Batch());
         }
         if (wake) {
             wake_.notify_all();

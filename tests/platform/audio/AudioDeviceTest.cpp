@@ -292,6 +292,25 @@ TEST_F(AudioDeviceTest, FileDeviceWritesUnpacedHonoursPauseAndReset) {
     EXPECT_EQ(buffers.data[4], Buffers(5, 1000).data[4]) << "the caller's buffer is left as written";
 }
 
+// A restart asks for what is queued now; a buffer written after it, while the thread sleeps on an
+// empty queue, must not wait for a whole batch that never comes.
+TEST_F(AudioDeviceTest, FileDeviceHandsOverABufferWrittenAfterARestart) {
+    auto sink = std::make_shared<CaptureSink>();
+    auto backend = CreateFileAudioBackend(sink);
+    Buffers buffers(6, 1000); // a batch is three
+    AudioResult result;
+    auto device = backend->Open(MakeFormat(2, 48000, 16), &RecordDone, result);
+    ASSERT_NE(device, nullptr);
+    for (auto& header : buffers.headers) {
+        device->Prepare(&header);
+    }
+    device->Pause();
+    device->Restart();
+    SleepMs(50); // the thread has seen the empty queue and sleeps again
+    device->Write(&buffers.headers[0]);
+    EXPECT_TRUE(WaitForDone(1));
+}
+
 uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t at) {
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }

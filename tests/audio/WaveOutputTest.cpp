@@ -13,31 +13,12 @@
 
 #include "audio/WaveOutput.h"
 #include "platform/audio/AudioBackends.h"
+#include "platform/audio/MemorySink.h"
+#include "platform/files/TempFolder.h"
 #include "platform/thread/Tick.h"
 
 namespace zeplo {
 namespace {
-
-// Collects what the file device hands over and counts the opens.
-struct CaptureSink : AudioSink {
-    std::mutex mutex;
-    std::vector<uint8_t> bytes;
-    std::atomic<int> begins{0};
-    bool Begin(const PcmFormat&) override {
-        ++begins;
-        return true;
-    }
-    bool Write(std::span<const uint8_t> data) override {
-        std::lock_guard lock(mutex);
-        bytes.insert(bytes.end(), data.begin(), data.end());
-        return true;
-    }
-    void End() override {}
-    std::vector<uint8_t> Bytes() {
-        std::lock_guard lock(mutex);
-        return bytes;
-    }
-};
 
 // Refuses the first opens as busy (or with another error), then opens the real device behind it.
 struct RefusingBackend : AudioBackend {
@@ -87,7 +68,7 @@ std::vector<int16_t> Samples16(const std::vector<uint8_t>& bytes) {
 
 class WaveOutputTest : public ::testing::Test {
 protected:
-    std::shared_ptr<CaptureSink> sink_ = std::make_shared<CaptureSink>();
+    std::shared_ptr<test::MemorySink> sink_ = std::make_shared<test::MemorySink>();
     WaveOutput output_{CreateFileAudioBackend(sink_)};
 };
 
@@ -129,9 +110,9 @@ TEST_F(WaveOutputTest, ConfigureVolumeAndReopenRules) {
     EXPECT_EQ(output_.GetVolume(), 200u);
     EXPECT_EQ(output_.Configure(1000, 0, 0), 0) << "refused while open";
     EXPECT_EQ(output_.Open(2, 44100, 16), 1);
-    EXPECT_EQ(sink_->begins, 1) << "the same format keeps the device";
+    EXPECT_EQ(sink_->Begins(), 1) << "the same format keeps the device";
     EXPECT_EQ(output_.Open(1, 44100, 16), 1);
-    EXPECT_EQ(sink_->begins, 2);
+    EXPECT_EQ(sink_->Begins(), 2);
     EXPECT_EQ(output_.Open(3, 44100, 16), 0);
     EXPECT_EQ(output_.Open(2, 0xFFFFFFFF, 16), 0);
     EXPECT_FALSE(output_.IsOpen());
@@ -157,12 +138,12 @@ TEST_F(WaveOutputTest, PausedOutputQueuesThenPlaysExactBytesAndCountsPosition) {
     EXPECT_EQ(output_.GetQueuedFrames(), 3u * 4096);
     EXPECT_EQ(output_.GetPosition(), 0u);
     EXPECT_EQ(output_.IsDrained(), 0);
-    EXPECT_TRUE(sink_->Bytes().empty());
+    EXPECT_TRUE(sink_->Pcm().empty());
 
     output_.SetPaused(0);
     ASSERT_TRUE(WaitUntil([&] { return output_.IsDrained() != 0; }));
     EXPECT_EQ(output_.GetPosition(), 3u * 4096);
-    EXPECT_EQ(Samples16(sink_->Bytes()), played);
+    EXPECT_EQ(Samples16(sink_->Pcm()), played);
     ASSERT_TRUE(WaitUntil([&] { return output_.Queued() == 0; }));
 }
 
@@ -215,7 +196,7 @@ TEST_F(WaveOutputTest, ResetEmptiesTheRingAndWakesAWaitingDecoder) {
     EXPECT_EQ(output_.Queued(), 1u);
     output_.SetPaused(0); // a reset leaves the device paused
     ASSERT_TRUE(WaitUntil([&] { return output_.IsDrained() != 0; }));
-    EXPECT_EQ(sink_->Bytes(), std::vector<uint8_t>(1024, 77)) << "only what was written after the reset";
+    EXPECT_EQ(sink_->Pcm(), std::vector<uint8_t>(1024, 77)) << "only what was written after the reset";
 }
 
 TEST_F(WaveOutputTest, FadeInRampsAfterOpenAndResetAndCanBeCancelled) {
@@ -347,7 +328,7 @@ TEST(WaveOutputOpenTest, RetriesABusyDeviceTenTimes) {
     };
     for (const Case& c : cases) {
         auto backend = std::make_unique<RefusingBackend>(
-            CreateFileAudioBackend(std::make_shared<CaptureSink>()), c.refusals, c.answer);
+            CreateFileAudioBackend(std::make_shared<test::MemorySink>()), c.refusals, c.answer);
         auto attempts = backend->attempts;
         WaveOutput output(std::move(backend));
         EXPECT_EQ(output.Open(2, 44100, 16), c.opened) << c.refusals;
@@ -377,19 +358,17 @@ size_t PlayedAfterSilence(const std::vector<uint8_t>& disk, const std::vector<ui
 class WaveOutputFeedTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("zeplo-feed-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
         ::setenv("SDL_DISKAUDIOFILE", (dir_ / "out.raw").c_str(), 1);
         ::setenv("SDL_DISKAUDIODELAY", "2", 1);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::vector<uint8_t> DiskBytes() const {
         std::ifstream in(dir_ / "out.raw", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    std::filesystem::path dir_;
+    test::TempFolder temp_;
+    const std::filesystem::path dir_ = temp_.Native();
 };
 
 TEST_F(WaveOutputFeedTest, FeedsTheRingThroughSilenceAndStaysOpenAfterFinish) {

@@ -7,43 +7,14 @@
 
 #include "engine/PlayerEngine.h"
 #include "platform/audio/AudioBackends.h"
+#include "platform/audio/MemorySink.h"
 #include "platform/thread/Tick.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/WindowMessages.h"
 
 namespace zeplo::test {
 
-// Collects every byte the unpaced file device plays.
-class MemorySink : public AudioSink {
-public:
-    bool Begin(const PcmFormat& format) override {
-        std::lock_guard lock(mutex_);
-        format_ = format;
-        return true;
-    }
-    bool Write(std::span<const uint8_t> data) override {
-        std::lock_guard lock(mutex_);
-        bytes_.insert(bytes_.end(), data.begin(), data.end());
-        return true;
-    }
-    void End() override {}
-
-    std::vector<int16_t> Samples() const {
-        std::lock_guard lock(mutex_);
-        std::vector<int16_t> samples(bytes_.size() / 2);
-        std::memcpy(samples.data(), bytes_.data(), samples.size() * 2);
-        return samples;
-    }
-    size_t Size() const {
-        std::lock_guard lock(mutex_);
-        return bytes_.size();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    PcmFormat format_{};
-    std::vector<uint8_t> bytes_;
-};
+using test::MemorySink;
 
 // A system without audio output.
 class NoDeviceBackend : public AudioBackend {

@@ -20,15 +20,15 @@ struct PluginPlayback : EnginePlayback {
             std::string built = name == "zeplo-flac"
                                     ? std::string(ZEPLO_BINARY_DIR) + "/zeplo-flac.so"
                                     : std::string(ZEPLO_BINARY_DIR) + "/tests/plugins/" + name + ".so";
-            std::filesystem::copy_file(built, Folder.File(name + ".so"));
+            std::filesystem::copy_file(built, Folder.Native(name + ".so"));
         }
-        Engine->LoadPlugins(WidePath(Folder.Path.string()));
+        Engine->LoadPlugins(WidePath(Folder.Native()));
     }
 };
 
 // The tone plug-in claims every ".mp3" and ".tone" path: 1 s of mono 16-bit samples of 1000 at 8 kHz.
 std::string ToneFile(const TempFolder& folder, const std::string& name) {
-    std::string path = folder.File(name);
+    std::string path = folder.Native(name);
     WriteBytes(path, std::vector<uint8_t>(64, 0));
     return path;
 }
@@ -50,7 +50,7 @@ TEST(PluginEngine, TakesMp3FilesAndPlaysThroughThePipeline) {
         EXPECT_EQ(builtIn.Engine->Kind, FormatKind::Mp3);
     }
     PluginPlayback playback({"tone_files"});
-    std::string path = playback.Folder.File("song.mp3");
+    std::string path = playback.Folder.Native("song.mp3");
     std::filesystem::copy_file(mp3, path);
     ASSERT_TRUE(playback.Open(path));
     EXPECT_EQ(playback.Engine->Kind, FormatKind::Plugin);
@@ -102,7 +102,7 @@ TEST(PluginEngine, EqualizingPluginSkipsThePreamp) {
 TEST(PluginEngine, EachEngineHasItsOwnInstance) {
     PluginPlayback first({"tone_files"});
     EnginePlayback second;
-    second.Engine->LoadPlugins(WidePath(first.Folder.Path.string()));
+    second.Engine->LoadPlugins(WidePath(first.Folder.Native()));
     ASSERT_EQ(second.Engine->GetPluginCount(), 1);
     EXPECT_NE(first.Engine->GetPlugin(0), second.Engine->GetPlugin(0));
 

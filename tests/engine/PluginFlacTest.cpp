@@ -16,8 +16,8 @@ protected:
     void SetUp() override {
         folder_.emplace();
         std::filesystem::copy_file(std::string(ZEPLO_BINARY_DIR) + "/zeplo-flac.so",
-                                   folder_->File("zeplo-flac.so"));
-        LoadDecoderPlugins(WidePath(folder_->Path.string()), plugins_);
+                                   folder_->Native("zeplo-flac.so"));
+        LoadDecoderPlugins(WidePath(folder_->Native()), plugins_);
         ASSERT_EQ(plugins_.size(), 1u);
         flac_ = plugins_[0]->Descriptor;
     }

@@ -7,6 +7,7 @@
 
 #include "engine/PluginLoader.h"
 #include "platform/files/Path.h"
+#include "platform/files/TempFolder.h"
 
 namespace zeplo {
 namespace {
@@ -17,12 +18,6 @@ const fs::path PluginBuild = fs::path(ZEPLO_BINARY_DIR) / "tests" / "plugins";
 
 class PluginFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("zeplo-plugins-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     void Add(const std::string& variant) {
         fs::copy_file(PluginBuild / (variant + ".so"), folder_ / (variant + ".so"),
                       fs::copy_options::overwrite_existing);
@@ -45,7 +40,8 @@ protected:
         return calls;
     }
 
-    fs::path folder_;
+    test::TempFolder temp_;
+    const fs::path folder_ = temp_.Native();
 };
 
 // The rejected variants abort in every entry, so a call to any of them fails the test run.

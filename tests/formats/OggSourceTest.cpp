@@ -124,13 +124,13 @@ void SoxOgg(const std::string& path, const std::string& options) {
 // A damaged page costs only the audio it held: playback goes on behind it and ends normally.
 TEST(OggSource, DamagedPageIsSkipped) {
     TempFolder folder;
-    const std::string clean = folder.File("clean.ogg");
+    const std::string clean = folder.Native("clean.ogg");
     SoxOgg(clean, "-r 44100 -c 2");
     std::vector<uint8_t> bytes = ReadBytes(clean);
     for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 400; ++i) {
         bytes[i] ^= 0x5A;
     }
-    const std::string path = folder.File("damaged.ogg");
+    const std::string path = folder.Native("damaged.ogg");
     WriteBytes(path, bytes);
     EnginePlayback playback;
     ASSERT_TRUE(playback.Open(path));
@@ -153,7 +153,7 @@ TEST(OggSource, RefusesWhatIsNotVorbis) {
         {"not Ogg", std::vector<uint8_t>(5000, 0x41)},
     };
     for (const Case& c : cases) {
-        std::string path = folder.File("bad.ogg");
+        std::string path = folder.Native("bad.ogg");
         WriteBytes(path, c.File);
         EXPECT_FALSE(OggSource::Probe(WidePath(path))) << c.What;
         EnginePlayback playback;
@@ -162,7 +162,7 @@ TEST(OggSource, RefusesWhatIsNotVorbis) {
         EXPECT_FALSE(OggSource::ReadFileTags(WidePath(path), info)) << c.What;
     }
     // The headers alone are Vorbis but hold no samples: the open refuses a length of 0.
-    std::string headers = folder.File("headers.ogg");
+    std::string headers = folder.Native("headers.ogg");
     size_t audio = std::string(bytes.begin(), bytes.end()).find("OggS", 60); // the first audio page
     WriteBytes(headers, {bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(audio)});
     EXPECT_TRUE(OggSource::Probe(WidePath(headers)));
@@ -171,14 +171,14 @@ TEST(OggSource, RefusesWhatIsNotVorbis) {
     EXPECT_EQ(playback.Engine->Kind, FormatKind::None);
 
     // More channels than the output plays: refused at open, not at play.
-    std::string surround = folder.File("surround.ogg");
+    std::string surround = folder.Native("surround.ogg");
     SoxOgg(surround, "-r 8000 -c 3");
     EXPECT_TRUE(OggSource::Probe(WidePath(surround)));
     EXPECT_FALSE(playback.Open(surround));
     EXPECT_EQ(playback.Engine->Kind, FormatKind::None);
 
     EXPECT_FALSE(OggSource::Probe(u""));
-    EXPECT_FALSE(OggSource::Probe(WidePath(folder.File("absent.ogg"))));
+    EXPECT_FALSE(OggSource::Probe(WidePath(folder.Native("absent.ogg"))));
 }
 
 } // namespace

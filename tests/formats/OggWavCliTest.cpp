@@ -60,11 +60,11 @@ TEST(OggWavCli, DecodeWritesThePcmOfPlayback) {
         const char* Reference; // a decode by sox, or nullptr for the Ogg file's Tremor decode
     } cases[] = {{"ima.wav", "ima.raw"}, {"msadpcm.wav", "msadpcm.raw"}, {"tone.flac", "tone-flac.raw"}};
     for (const Case& c : cases) {
-        std::string out = folder.File("out.wav");
+        std::string out = folder.Native("out.wav");
         EXPECT_EQ(RunCli("decode " + Fixture(c.File) + " " + out).second, 0) << c.File;
         EXPECT_TRUE(WaveData(out) == ReadBytes(Fixture(c.Reference))) << c.File;
     }
-    std::string out = folder.File("ogg.wav");
+    std::string out = folder.Native("ogg.wav");
     EXPECT_EQ(RunCli("decode " + Fixture("tone.ogg") + " " + out).second, 0);
     EXPECT_EQ(WaveData(out).size(), 6u * 22050 * 4);
 }
@@ -72,13 +72,13 @@ TEST(OggWavCli, DecodeWritesThePcmOfPlayback) {
 TEST(OggWavCli, UnplayableFilesExitWithOne) {
     TempFolder folder;
     std::vector<uint8_t> ogg = ReadBytes(Fixture("tone.ogg"));
-    std::string cut = folder.File("cut.ogg");
+    std::string cut = folder.Native("cut.ogg");
     WriteBytes(cut, {ogg.begin(), ogg.begin() + 100});
-    std::string riff = folder.File("riff.wav");
+    std::string riff = folder.Native("riff.wav");
     WriteBytes(riff, {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 2, 0, 0, 0});
     for (const std::string& path : {cut, riff}) {
         EXPECT_EQ(RunCli("info " + path).second, 1) << path;
-        EXPECT_EQ(RunCli("decode " + path + " " + folder.File("x.wav")).second, 1) << path;
+        EXPECT_EQ(RunCli("decode " + path + " " + folder.Native("x.wav")).second, 1) << path;
     }
 }
 

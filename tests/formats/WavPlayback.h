@@ -15,7 +15,9 @@
 #include "engine/EngineTypes.h"
 #include "engine/PlayerEngine.h"
 #include "platform/audio/AudioBackends.h"
+#include "platform/audio/MemorySink.h"
 #include "platform/files/Path.h"
+#include "platform/files/TempFolder.h"
 #include "platform/window/MessageQueue.h"
 
 namespace zeplo::testing {
@@ -34,34 +36,7 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class MemorySink : public AudioSink {
-public:
-    bool Begin(const PcmFormat& format) override {
-        std::lock_guard<std::mutex> guard(lock_);
-        format_ = format;
-        return true;
-    }
-    bool Write(std::span<const uint8_t> data) override {
-        std::lock_guard<std::mutex> guard(lock_);
-        pcm_.insert(pcm_.end(), data.begin(), data.end());
-        return true;
-    }
-    void End() override {}
-
-    std::vector<uint8_t> Pcm() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return pcm_;
-    }
-    PcmFormat Format() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return format_;
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<uint8_t> pcm_;
-    PcmFormat format_{};
-};
+using test::MemorySink;
 
 // One engine with a memory sink and a message queue for its status messages.
 struct EnginePlayback {
@@ -103,17 +78,6 @@ inline std::vector<int16_t> AsSamples(const std::vector<uint8_t>& bytes) {
     return samples;
 }
 
-// A temporary folder removed with the object.
-struct TempFolder {
-    std::filesystem::path Path;
-    TempFolder() {
-        static int counter = 0;
-        Path = std::filesystem::temp_directory_path() /
-               ("zeplo-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(Path);
-    }
-    ~TempFolder() { std::filesystem::remove_all(Path); }
-    std::string File(const std::string& name) const { return (Path / name).string(); }
-};
+using test::TempFolder;
 
 } // namespace zeplo::testing

@@ -61,7 +61,7 @@ struct Layout {
 };
 
 Layout ReadLayoutOf(const TempFolder& folder, const std::vector<uint8_t>& file) {
-    std::string path = folder.File("layout.wav");
+    std::string path = folder.Native("layout.wav");
     WriteBytes(path, file);
     FileReader reader;
     EXPECT_TRUE(reader.Open(WidePath(path)));
@@ -100,7 +100,7 @@ TEST(WavLayout, ChunkWalkFactAndLength) {
         ASSERT_TRUE(l.Ok);
         EXPECT_EQ(l.State.DataStart, 12u + 20 + 8 + 16 + 8);
         EXPECT_EQ(l.State.DataSize, 4000u);
-        std::string path = folder.File("junk.wav");
+        std::string path = folder.Native("junk.wav");
         WriteBytes(path, Riff(chunks));
         EnginePlayback playback;
         EXPECT_TRUE(playback.Open(path));
@@ -195,7 +195,7 @@ TEST(WavLayout, RefusesWhatCannotBePlayed) {
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(ReadLayoutOf(folder, c.File).Ok) << c.What;
-        std::string path = folder.File("case.wav");
+        std::string path = folder.Native("case.wav");
         WriteBytes(path, c.File);
         EnginePlayback playback;
         EXPECT_FALSE(playback.Open(path)) << c.What;
@@ -271,8 +271,8 @@ TEST(WavSource, WideFormatsMatchSoxAtEveryRate) {
     TempFolder folder;
     for (const Case& c : cases) {
         const std::string what = std::string(c.Rate) + " Hz x" + c.Channels + " " + c.Encoding;
-        const std::string wav = folder.File("wide.wav");
-        const std::string raw = folder.File("wide.raw");
+        const std::string wav = folder.Native("wide.wav");
+        const std::string raw = folder.Native("wide.raw");
         Sox(std::string("-n -r ") + c.Rate + " -c " + c.Channels + " " + c.Encoding + " -t wavpcm " + wav +
             " synth 1 sine 300-2500 vol 0.8");
         Sox(wav + " -t raw -e signed -b 16 " + raw);
@@ -297,7 +297,7 @@ TEST(WavSource, TruncatedDataPlaysToTheRealEnd) {
     std::vector<uint8_t> chunks;
     PutChunk(chunks, "fmt ", Pcm16Mono);
     PutChunk(chunks, "data", data, 1000000);
-    std::string path = folder.File("cut.wav");
+    std::string path = folder.Native("cut.wav");
     WriteBytes(path, Riff(chunks));
     EnginePlayback playback;
     ASSERT_TRUE(playback.Open(path));
@@ -313,7 +313,7 @@ TEST(WavSource, SeekPositionsTheData) {
         std::vector<uint8_t> chunks;
         PutChunk(chunks, "fmt ", FormatBody(1, 2, 44100, 176400, 4, 16));
         PutChunk(chunks, "data", std::vector<uint8_t>(176400 * 10));
-        std::string path = folder.File("long.wav");
+        std::string path = folder.Native("long.wav");
         WriteBytes(path, Riff(chunks));
         EnginePlayback playback;
         ASSERT_TRUE(playback.Open(path));
@@ -327,7 +327,7 @@ TEST(WavSource, SeekPositionsTheData) {
         std::vector<uint8_t> chunks;
         PutChunk(chunks, "fmt ", FormatBody(0x11, 1, 44100, 22201, 1024, 4));
         PutChunk(chunks, "data", Noise(1024 * 100));
-        std::string path = folder.File("ima.wav");
+        std::string path = folder.Native("ima.wav");
         WriteBytes(path, Riff(chunks));
         EnginePlayback playback;
         ASSERT_TRUE(playback.Open(path));

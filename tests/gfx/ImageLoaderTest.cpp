@@ -11,6 +11,7 @@
 #include "gfx/Display.h"
 #include "gfx/ImageLoader.h"
 #include "gfx/Surface.h"
+#include "platform/files/TempFolder.h"
 
 namespace zeplo {
 namespace {
@@ -184,8 +185,8 @@ TEST_F(ImageLoader, MemoryAndFileGiveTheSamePicture) {
 }
 
 TEST_F(ImageLoader, SavedSurfacesAndBackBuffersLoadBackUnchanged) {
-    const auto folder = std::filesystem::temp_directory_path() / ("zeplo-save-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const test::TempFolder temp;
+    const std::filesystem::path folder = temp.Native();
     Surface original, copy;
     ASSERT_TRUE(Load(original, "rgba.png"));
     ASSERT_TRUE(SaveSurfacePng(original, Wide((folder / "surface.png").string())));
@@ -209,7 +210,6 @@ TEST_F(ImageLoader, SavedSurfacesAndBackBuffersLoadBackUnchanged) {
     EXPECT_EQ(copy.Width, 4);
     EXPECT_EQ(PixelAt(copy, 1, 1), kBlue);
     EXPECT_EQ(PixelAt(copy, 0, 0), 0);
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

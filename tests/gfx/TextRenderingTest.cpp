@@ -13,6 +13,7 @@
 #include "gfx/Display.h"
 #include "gfx/Surface.h"
 #include "gfx/TextRendering.h"
+#include "platform/files/TempFolder.h"
 #include "platform/text/TextEngine.h"
 
 namespace zeplo {
@@ -217,8 +218,8 @@ TEST_F(TextRendering, FailureLeavesTheSurfaceEmpty) {
 // process of its own: the system's fonts are looked up once per process.
 TEST(TextRenderingWithoutFonts, ReturnsZeroAndTheProgramGoesOn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto folder = std::filesystem::temp_directory_path() / ("zeplo-nofont-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const test::TempFolder temp;
+    const std::filesystem::path folder = temp.Native();
     const std::string config = (folder / "fonts.conf").string();
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << (folder / "none").string()
                           << "</dir><cachedir>" << (folder / "cache").string()
@@ -233,10 +234,11 @@ TEST(TextRenderingWithoutFonts, ReturnsZeroAndTheProgramGoesOn) {
             const bool failed =
                 s.RenderText(&display, 15, 400, kWhite, u"Title", 0, 0, 0, kBlack) == 0 &&
                 s.RenderText(&display, 15, 700, kWhite, u"Title", DT_WORDBREAK, 1, 0, kBlack) == 0;
+            // The child ran the test afresh with a folder of its own, and exit skips its destructor.
+            std::filesystem::remove_all(folder);
             std::exit(failed && s.Width == 0 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "library/PlayQueue.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/files/TempFolder.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/AppMessages.h"
 #include "ui/PostedMessageFilter.h"
@@ -164,6 +165,8 @@ protected:
         MainWindow = nullptr;
         window->Window.Destroy();
         window.reset();
+        // Settings saved but not yet written must not land in the folder after it is gone.
+        RegistryReload();
     }
 
     std::vector<Message> Drain() {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/audio/AudioBackends.h"
+#include "platform/audio/MemorySink.h"
+#include "platform/files/TempFolder.h"
 #include "platform/thread/Event.h"
 #include "platform/thread/Tick.h"
 
@@ -74,18 +76,11 @@ class AudioDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_done = &done_;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("zeplo-audio-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
         diskFile_ = dir_ / "out.raw";
         ::setenv("SDL_DISKAUDIOFILE", diskFile_.c_str(), 1);
         ::setenv("SDL_DISKAUDIODELAY", "2", 1); // ten times real time keeps the tests short
     }
-    void TearDown() override {
-        g_done = nullptr;
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { g_done = nullptr; }
 
     // Waits until count notices have come.
     bool WaitForDone(size_t count) {
@@ -112,7 +107,8 @@ protected:
     }
 
     DoneLog done_;
-    std::filesystem::path dir_;
+    test::TempFolder temp_;
+    const std::filesystem::path dir_ = temp_.Native();
     std::filesystem::path diskFile_;
 };
 
@@ -223,36 +219,14 @@ TEST_F(AudioDeviceTest, SdlUnknownDriverHasNoDevice) {
     EXPECT_EQ(result, AudioResult::NoDevice);
 }
 
-// Collects what the file device hands over.
-struct CaptureSink : AudioSink {
-    std::mutex mutex;
-    std::vector<uint8_t> bytes;
-    int begins = 0;
-    int ends = 0;
-    bool Begin(const PcmFormat&) override {
-        ++begins;
-        return true;
-    }
-    bool Write(std::span<const uint8_t> data) override {
-        std::lock_guard lock(mutex);
-        bytes.insert(bytes.end(), data.begin(), data.end());
-        return true;
-    }
-    void End() override { ++ends; }
-    size_t Size() {
-        std::lock_guard lock(mutex);
-        return bytes.size();
-    }
-};
-
 TEST_F(AudioDeviceTest, FileDeviceWritesUnpacedHonoursPauseAndReset) {
-    auto sink = std::make_shared<CaptureSink>();
+    auto sink = std::make_shared<test::MemorySink>();
     auto backend = CreateFileAudioBackend(sink);
     Buffers buffers(5, 1000);
     AudioResult result;
     auto device = backend->Open(MakeFormat(2, 48000, 16), &RecordDone, result);
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(sink->begins, 1);
+    EXPECT_EQ(sink->Begins(), 1);
     for (auto& header : buffers.headers) {
         device->Prepare(&header);
     }
@@ -277,7 +251,7 @@ TEST_F(AudioDeviceTest, FileDeviceWritesUnpacedHonoursPauseAndReset) {
     device->GetPosition(frames);
     EXPECT_EQ(frames, 250u);
     device.reset();
-    EXPECT_EQ(sink->ends, 1);
+    EXPECT_EQ(sink->Ends(), 1);
 
     std::vector<uint8_t> expected = buffers.data[0];
     expected.insert(expected.end(), buffers.data[1].begin(), buffers.data[1].end());
@@ -288,7 +262,7 @@ TEST_F(AudioDeviceTest, FileDeviceWritesUnpacedHonoursPauseAndReset) {
     }
     const auto* lastBytes = reinterpret_cast<const uint8_t*>(last.data());
     expected.insert(expected.end(), lastBytes, lastBytes + 1000);
-    EXPECT_EQ(sink->bytes, expected);
+    EXPECT_EQ(sink->Pcm(), expected);
     EXPECT_EQ(buffers.data[4], Buffers(5, 1000).data[4]) << "the caller's buffer is left as written";
 }
 

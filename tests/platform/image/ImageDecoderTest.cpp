@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include "platform/files/TempFolder.h"
 #include "platform/image/ImageTestSupport.h"
 
 namespace zeplo {
@@ -146,9 +147,8 @@ void WriteFlatJpeg(const std::string& path, int32_t width, int32_t height) {
 }
 
 TEST(ImageDecoder, HugeJpegIsDecodedAtAnEighthRowByRow) {
-    const auto folder = std::filesystem::temp_directory_path() / ("zeplo-image-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "huge.jpg").string();
+    const test::TempFolder folder;
+    const std::string path = folder.Native("huge.jpg");
     WriteFlatJpeg(path, 20000, 20000);
 
     // Rows are counted, not kept: the point is that none is ever 20000 pixels wide.
@@ -170,7 +170,6 @@ TEST(ImageDecoder, HugeJpegIsDecodedAtAnEighthRowByRow) {
     EXPECT_TRUE(decoder->Decode(200, 200, counter));
     decoder.reset();
     std::fclose(file);
-    std::filesystem::remove_all(folder);
     EXPECT_EQ(counter.Width, 2500);
     EXPECT_EQ(counter.Height, 2500);
     EXPECT_EQ(counter.Rows, 2500);

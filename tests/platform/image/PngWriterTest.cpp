@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/TempFolder.h"
 #include "platform/image/ImageFile.h"
 #include "platform/image/ImageTestSupport.h"
 
@@ -11,16 +12,14 @@ namespace {
 
 class PngWriter : public testing::Test {
 protected:
-    void SetUp() override { std::filesystem::create_directories(folder_); }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
     std::u16string WidePath(const std::string& name) const {
         const std::string path = (folder_ / name).string();
         return {path.begin(), path.end()};
     }
     std::string NarrowPath(const std::string& name) const { return (folder_ / name).string(); }
 
-    const std::filesystem::path folder_ =
-        std::filesystem::temp_directory_path() / ("zeplo-png-" + std::to_string(getpid()));
+    test::TempFolder temp_;
+    const std::filesystem::path folder_ = temp_.Native();
 };
 
 TEST_F(PngWriter, WritesRgb565WithFullRangeChannelsAndAlpha) {

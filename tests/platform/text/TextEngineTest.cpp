@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/TempFolder.h"
 #include "platform/text/FontFace.h"
 #include "platform/text/TextEngine.h"
 
@@ -147,9 +148,8 @@ TEST_F(TextEngineTest, DrawsCoverageInsideTheLinesOnly) {
 }
 
 TEST(TextEngineWithoutFonts, FailsCleanly) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("zeplo-nofonts-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const test::TempFolder temp;
+    const std::filesystem::path folder = temp.Native();
     const auto config = folder / "fonts.conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << (folder / "none").string()
                           << "</dir><cachedir>" << (folder / "cache").string()
@@ -159,7 +159,6 @@ TEST(TextEngineWithoutFonts, FailsCleanly) {
     TextLayout layout;
     EXPECT_FALSE(engine->Layout(u"Hello", Style(15), 100, layout));
     EXPECT_EQ(engine->MeasureLine(u"Hello", Style(15)), -1);
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

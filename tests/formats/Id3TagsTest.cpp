@@ -11,6 +11,7 @@
 #include "formats/Utf8.h"
 #include "input/FileReader.h"
 #include "platform/files/Path.h"
+#include "platform/files/TempFolder.h"
 
 namespace zeplo {
 namespace {
@@ -293,13 +294,6 @@ TEST(GenreNames, FollowThePublishedList) {
 
 class Id3Files : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zeplo-id3-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     std::u16string Write(const Bytes& bytes) {
         const std::string path = folder_ + "/" + std::to_string(count_++) + ".mp3";
         std::ofstream(path, std::ios::binary)
@@ -323,7 +317,8 @@ protected:
                      {genre}});
     }
 
-    std::string folder_;
+    test::TempFolder temp_;
+    const std::string folder_ = temp_.Native();
     int count_ = 0;
 };
 

@@ -9,6 +9,7 @@
 
 #include "input/FileReader.h"
 #include "platform/files/Path.h"
+#include "platform/files/TempFolder.h"
 
 namespace zeplo {
 namespace {
@@ -16,16 +17,13 @@ namespace {
 class FileReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zeplo-filereader-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         // A name that is not ASCII goes through the wide-path conversion for real.
         path_ = WidePath(folder_ + "/t\xC3\xA9st.bin");
         std::ofstream(NativePath(path_), std::ios::binary) << "0123456789abcdef";
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
-    std::string folder_;
+    test::TempFolder temp_;
+    const std::string folder_ = temp_.Native();
     std::u16string path_;
 };
 

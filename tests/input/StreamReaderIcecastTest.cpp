@@ -15,6 +15,7 @@
 
 #include "engine/EngineTypes.h"
 #include "input/StreamReader.h"
+#include "platform/files/TempFolder.h"
 #include "platform/window/MessageQueue.h"
 #include "support/DbusTestBus.h"
 #include "support/LoopbackServer.h"
@@ -61,11 +62,6 @@ std::string ReadFile(const std::string& path) {
 class StreamReaderIcecast : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/zeplo-icecast-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         // Started as root, icecast2 changes to nobody, who must still write its logs here.
         ::chmod(folder_.c_str(), 0777);
         port_ = test::FreeLoopbackPort();
@@ -74,7 +70,6 @@ protected:
     void TearDown() override {
         source_.Stop();
         server_.Stop();
-        std::filesystem::remove_all(folder_);
     }
 
     // Starts icecast2 and waits until it answers; false (with the reason) when it cannot start.
@@ -145,7 +140,8 @@ protected:
         return source_.Start(Guarded(command.str()), {});
     }
 
-    std::string folder_;
+    test::TempFolder temp_;
+    const std::string folder_ = temp_.Native();
     uint16_t port_ = 0;
     std::string feed_;
     ChildProcess server_;

@@ -21,12 +21,6 @@ namespace {
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kStopTimeoutMs = 5000;
 
-std::string MakeTemporaryFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/zeplo-bus-XXXXXX";
-    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-}
-
 // Reads one line from fd within the time-out.
 std::string ReadLine(int fd, int timeoutMs) {
     std::string line;
@@ -109,7 +103,7 @@ void ChildProcess::Stop() {
     pid_ = -1;
 }
 
-PrivateBus::PrivateBus() : folder_(MakeTemporaryFolder()) {
+PrivateBus::PrivateBus() {
     if (folder_.empty()) {
         return;
     }
@@ -152,10 +146,6 @@ PrivateBus::~PrivateBus() {
     services_.clear();
     control_.reset();
     daemon_.Stop();
-    if (!folder_.empty()) {
-        std::error_code error;
-        std::filesystem::remove_all(folder_, error);
-    }
 }
 
 bool PrivateBus::HasOwner(const std::string& service) {

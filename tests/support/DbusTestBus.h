@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/TempFolder.h"
+
 namespace zeplo::test {
 
 // A child process that is always stopped: SIGTERM, a bounded wait, then SIGKILL.
@@ -86,7 +88,8 @@ public:
     }
 
 private:
-    std::string folder_;
+    TempFolder temp_;
+    const std::string folder_ = temp_.Native();
     std::string address_;
     ChildProcess daemon_;
     std::map<std::string, std::unique_ptr<ChildProcess>> services_;

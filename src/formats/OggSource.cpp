@@ -16,31 +16,80 @@ namespace zeplo {
 
 namespace {
 
-// Tremor reads through these callbacks from any byte source; a source that cannot move (a stream)
+// Tremor asks for a kilobyte at a time; it is served from a chunk read ahead from the source, so a
+// file sees one system read per chunk. A seek drops the chunk. A source that cannot move (a stream)
 // makes Tremor treat the data as unseekable.
+class ReadAhead {
+public:
+    explicit ReadAhead(ByteSource& source) : source_(source) {}
+
+    // Bytes copied, 0 at the end; false on an error of the source.
+    bool Read(uint8_t* buffer, size_t wanted, size_t* copied) {
+        *copied = 0;
+        if (at_ == filled_) {
+            uint32_t got = 0;
+            if (!source_.Read(chunk_.get(), kChunkBytes, &got)) {
+                return false;
+            }
+            at_ = 0;
+            filled_ = got;
+        }
+        *copied = std::min<size_t>(wanted, filled_ - at_);
+        std::memcpy(buffer, chunk_.get() + at_, *copied);
+        at_ += static_cast<uint32_t>(*copied);
+        return true;
+    }
+
+    // The position of the next byte Read hands out, or NoPosition.
+    uint64_t Tell() {
+        const uint64_t position = source_.Seek(0, SeekOrigin::Current);
+        return position == NoPosition ? NoPosition : position - (filled_ - at_);
+    }
+
+    bool Seek(int64_t offset, SeekOrigin origin) {
+        if (origin == SeekOrigin::Current) {
+            const uint64_t position = Tell();
+            if (position == NoPosition) {
+                return false;
+            }
+            offset += static_cast<int64_t>(position);
+            origin = SeekOrigin::Begin;
+        }
+        at_ = filled_ = 0;
+        return source_.Seek(offset, origin) != NoPosition;
+    }
+
+private:
+    static constexpr uint32_t kChunkBytes = 16384;
+
+    ByteSource& source_;
+    std::unique_ptr<uint8_t[]> chunk_ = std::make_unique<uint8_t[]>(kChunkBytes);
+    uint32_t at_ = 0;
+    uint32_t filled_ = 0;
+};
+
 size_t ReadSource(void* buffer, size_t size, size_t count, void* source) {
     const size_t wanted = size * count;
     if (size == 0 || wanted == 0) {
         return 0;
     }
-    uint32_t got = 0;
-    if (!static_cast<ByteSource*>(source)->Read(
-            buffer, static_cast<uint32_t>(std::min<size_t>(wanted, 1u << 30)), &got)) {
+    size_t copied = 0;
+    if (!static_cast<ReadAhead*>(source)->Read(static_cast<uint8_t*>(buffer), wanted, &copied)) {
         return 0; // errno is set: Tremor reports a read error
     }
     errno = 0;
-    return got / size;
+    return copied / size;
 }
 
 int SeekSource(void* source, ogg_int64_t offset, int whence) {
     const SeekOrigin origin = whence == SEEK_SET   ? SeekOrigin::Begin
                               : whence == SEEK_CUR ? SeekOrigin::Current
                                                    : SeekOrigin::End;
-    return static_cast<ByteSource*>(source)->Seek(offset, origin) == NoPosition ? -1 : 0;
+    return static_cast<ReadAhead*>(source)->Seek(offset, origin) ? 0 : -1;
 }
 
 long TellSource(void* source) {
-    const uint64_t position = static_cast<ByteSource*>(source)->Seek(0, SeekOrigin::Current);
+    const uint64_t position = static_cast<ReadAhead*>(source)->Tell();
     return position == NoPosition ? -1 : static_cast<long>(position);
 }
 
@@ -51,10 +100,12 @@ constexpr ov_callbacks kSourceCallbacks = {ReadSource, SeekSource, nullptr, Tell
 
 // One open Vorbis stream over a byte source, cleared with the object.
 struct OggFile final : ModuleState {
+    explicit OggFile(ByteSource& source) : Source(source) {}
+
+    ReadAhead Source;
     OggVorbis_File Vorbis{};
     bool Opened = false;
 
-    OggFile() = default;
     OggFile(const OggFile&) = delete;
     OggFile& operator=(const OggFile&) = delete;
     ~OggFile() override {
@@ -65,8 +116,8 @@ struct OggFile final : ModuleState {
 
     // nullptr when the source does not hold Ogg Vorbis.
     static std::unique_ptr<OggFile> Open(ByteSource& source) {
-        auto ogg = std::make_unique<OggFile>();
-        if (ov_open_callbacks(&source, &ogg->Vorbis, nullptr, 0, kSourceCallbacks) < 0) {
+        auto ogg = std::make_unique<OggFile>(source);
+        if (ov_open_callbacks(&ogg->Source, &ogg->Vorbis, nullptr, 0, kSourceCallbacks) < 0) {
             return nullptr; // Tremor has released what it took
         }
         ogg->Opened = true;
@@ -102,8 +153,9 @@ bool OggSource::Probe(const std::u16string& path) {
     if (path.empty() || !reader.Open(path)) {
         return false;
     }
+    ReadAhead source(reader);
     OggVorbis_File vorbis{};
-    if (ov_test_callbacks(&reader, &vorbis, nullptr, 0, kSourceCallbacks) != 0) {
+    if (ov_test_callbacks(&source, &vorbis, nullptr, 0, kSourceCallbacks) != 0) {
         return false;
     }
     ov_clear(&vorbis);

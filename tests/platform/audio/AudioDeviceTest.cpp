@@ -269,7 +269,7 @@ TEST_F(AudioDeviceTest, FileDeviceWritesUnpacedHonoursPauseAndReset) {
 // A restart asks for what is queued now; a buffer written after it, while the thread sleeps on an
 // empty queue, must not wait for a whole batch that never comes.
 TEST_F(AudioDeviceTest, FileDeviceHandsOverABufferWrittenAfterARestart) {
-    auto sink = std::make_shared<CaptureSink>();
+    auto sink = std::make_shared<test::MemorySink>();
     auto backend = CreateFileAudioBackend(sink);
     Buffers buffers(6, 1000); // a batch is three
     AudioResult result;

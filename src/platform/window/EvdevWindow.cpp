@@ -3,15 +3,18 @@
 #include "platform/thread/Event.h"
 #include "platform/window/EvdevInput.h"
 #include "platform/window/WindowBackend.h"
+#include "platform/window/WindowMessages.h"
 
 #include <fcntl.h>
 #include <linux/input.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +26,30 @@ namespace zeplo {
 namespace {
 
 constexpr char kInputFolder[] = "/dev/input";
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// SIGINT, SIGTERM and SIGHUP become WM_CLOSE, so every way out is the ordered shutdown, as the SDL
+// window's quit event makes it there. The handler only sets the flag and wakes the waiting window.
+std::atomic<int> signalWake{-1};
+std::atomic<bool> quitSignalled{false};
+
+void OnQuitSignal(int) {
+    quitSignalled.store(true);
+    const int wake = signalWake.load();
+    if (wake >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(wake, &one, sizeof(one));
+    }
+}
+
+void CatchQuitSignals(bool on) {
+    struct sigaction action {};
+    action.sa_handler = on ? OnQuitSignal : SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int number : kQuitSignals) {
+        sigaction(number, &action, nullptr);
+    }
+}
 constexpr char kDefaultFramebuffer[] = "/dev/fb0";
 
 bool BitSet(const std::vector<unsigned long>& bits, unsigned bit) {
@@ -222,11 +249,17 @@ bool EvdevWindow::Create(const char*, int32_t width, int32_t height, bool, std::
         std::fprintf(stderr, "zeplo: no touch panel found under %s; only keys reach the player\n",
                      kInputFolder);
     }
+    signalWake.store(wake_);
+    CatchQuitSignals(true);
     created_ = true;
     return true;
 }
 
 void EvdevWindow::Destroy() {
+    if (created_) {
+        CatchQuitSignals(false);
+        signalWake.store(-1);
+    }
     for (Device& device : devices_) {
         close(device.Descriptor);
     }
@@ -258,6 +291,9 @@ void EvdevWindow::Wait(int timeoutMs) {
     if ((watched[0].revents & POLLIN) != 0) {
         uint64_t count = 0;
         [[maybe_unused]] const ssize_t got = read(wake_, &count, sizeof(count));
+        if (quitSignalled.exchange(false) && queue_ != nullptr) {
+            queue_->Post(WM_CLOSE);
+        }
     }
     // A device that went away (unplugged, or an error) is no longer watched.
     std::vector<size_t> gone;

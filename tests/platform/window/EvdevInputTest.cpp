@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <linux/input.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -241,6 +242,22 @@ TEST(EvdevWindow, APostFromAnotherThreadWakesTheWaitingWindow) {
     ASSERT_TRUE(queue.Get(m)); // waits in the window until the post wakes it
     EXPECT_EQ(m.message, WM_COMMAND);
     poster.join();
+}
+
+TEST(EvdevWindow, AQuitSignalBecomesAnOrderedClose) {
+    const std::unique_ptr<WindowBackend> window = CreateEvdevWindow();
+    MessageQueue queue(window.get());
+    window->SetQueue(&queue);
+    std::string error;
+    ASSERT_TRUE(window->Create("Zeplo", 240, 320, false, error)) << error; // keys only, where no panel is
+    ASSERT_EQ(raise(SIGTERM), 0);
+    Message m;
+    ASSERT_TRUE(queue.Get(m));
+    EXPECT_EQ(m.message, WM_CLOSE);
+    window->Destroy();
+    struct sigaction now {};
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << "the window gives the signals back";
 }
 
 } // namespace

@@ -234,6 +234,29 @@ TEST_F(TouchGesturesTest, AListPulledOutBouncesBackToItsEnd) {
     EXPECT_EQ(UiState.ScrollOffset, 0);
 }
 
+TEST_F(TouchGesturesTest, AKeyScrollPastTheEndStaysThereUntilTheNextTouch) {
+    UiState.ScrollOffset = ListScrollLimit;
+    UiState.KeyScrolling = true;
+    ScrollList(34); // the down key at the lowest offset
+    for (int frame = 0; frame < 10; ++frame) {
+        KineticStep();
+    }
+    EXPECT_EQ(UiState.ScrollOffset, ListScrollLimit - 34);
+    EXPECT_TRUE(UiState.ListBouncing);
+    UiState.KeyScrolling = false;
+    Press(100, 150);
+    Release(100, 150, 200);
+    Steps(UiState.ScrollOffset);
+    EXPECT_EQ(UiState.ScrollOffset, ListScrollLimit);
+
+    ListScrollLimit = 0; // a list that fits on the screen never moves
+    UiState.ScrollOffset = 0;
+    ScrollList(34);
+    Press(100, 150);
+    Move(100, 100);
+    EXPECT_EQ(UiState.ScrollOffset, 0);
+}
+
 TEST_F(TouchGesturesTest, OnlyAFastFingerStillMovingAtTheReleaseLeavesMomentum) {
     const struct {
         const char* name;

@@ -1,14 +1,20 @@
 #pragma once
+#include "device/DeviceHooks.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace zeplo {
 
+class DbusConnection;
+class DisplayPower;
 class MessageQueue;
 
 // Power, display-off, keep-awake and battery: the start-up set-up and its undoing, the periodic
-// timers, and what the window procedure hands on. Called on the interface thread; an
-// implementation's own notification thread reaches the window only by posting.
+// timers, and what the window procedure hands on. Called on the interface thread; the notification
+// thread reaches the window only by posting the battery message.
 class PowerManager {
 public:
     virtual ~PowerManager() = default;
@@ -24,10 +30,27 @@ public:
     virtual void RestartDisplayOffTimers() = 0; // any key or touch keeps the display on
     virtual bool DisplayIsOn() = 0;
     virtual void SwitchDisplayOff() = 0;
-    virtual void UpdateBattery(uint8_t state, uint8_t level) = 0;
+    virtual void UpdateBattery(uint8_t percent, uint8_t acLine) = 0;
+    // The keep-awake period of timer 1035, in milliseconds.
+    virtual uint32_t KeepAlivePeriodMs() const = 0;
 };
 
-// The power manager of the window whose queue carries its timers.
+// Where the power manager finds the system: the power-supply folder, the kernel's uevents, the
+// panel's power switch and the system bus (for logind).
+struct PowerEnvironment {
+    std::string SupplyRoot;
+    int UeventSocket = -1; // a datagram socket to read uevents from; -1 opens the kernel's
+    std::function<std::unique_ptr<DisplayPower>()> OpenDisplayPower;
+    std::function<std::shared_ptr<DbusConnection>()> SystemBus;
+};
+
+// The running program's: the supply folder of $ZEPLO_POWER_SUPPLY or the system's, the display
+// that was opened, the shared system bus.
+PowerEnvironment SystemPowerEnvironment();
+
+std::unique_ptr<PowerManager> CreatePowerManager(MessageQueue& window, DeviceHooks hooks,
+                                                 PowerEnvironment environment);
+// The power manager of the running program's window.
 std::unique_ptr<PowerManager> CreatePowerManager(MessageQueue& window);
 
 } // namespace zeplo

@@ -9,6 +9,7 @@ class NoDisplayPower final : public DisplayPower {
 public:
     bool Supported() const override { return false; }
     bool SwitchOff() override { return false; }
+    bool SwitchOn() override { return false; }
     const char* Name() const override { return "none"; }
 };
 

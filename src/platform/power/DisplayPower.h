@@ -4,14 +4,15 @@
 
 namespace zeplo {
 
-// Switching the display panel off while the music plays on. The system turns it on again by itself on
-// the next input, so there is no "on".
+// Switching the display panel off while the music plays on. A window system turns it on again by
+// itself on the next input; a bare frame buffer does not, so the program switches it on.
 class DisplayPower {
 public:
     virtual ~DisplayPower() = default;
     // Whether this display can be switched off at all; asked once, when the backend is made.
     virtual bool Supported() const = 0;
     virtual bool SwitchOff() = 0;
+    virtual bool SwitchOn() = 0;
     virtual const char* Name() const = 0;
 };
 

@@ -25,6 +25,7 @@ public:
 
     bool Supported() const override { return supported_; }
     bool SwitchOff() override { return supported_ && ioctl(fd_, FBIOBLANK, FB_BLANK_POWERDOWN) == 0; }
+    bool SwitchOn() override { return supported_ && ioctl(fd_, FBIOBLANK, FB_BLANK_UNBLANK) == 0; }
     const char* Name() const override { return "fbdev"; }
 
 private:

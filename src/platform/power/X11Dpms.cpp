@@ -31,7 +31,13 @@ public:
 
     bool Supported() const override { return supported_; }
 
-    bool SwitchOff() override {
+    bool SwitchOff() override { return ForceLevel(DPMSModeOff); }
+    bool SwitchOn() override { return ForceLevel(DPMSModeOn); }
+
+    const char* Name() const override { return "x11-dpms"; }
+
+private:
+    bool ForceLevel(CARD16 wanted) {
         if (!supported_) {
             return false;
         }
@@ -42,15 +48,12 @@ public:
         if (DPMSInfo(display_, &level, &enabled) && !enabled) {
             DPMSEnable(display_);
         }
-        const bool sent = DPMSForceLevel(display_, DPMSModeOff) != 0;
+        const bool sent = DPMSForceLevel(display_, wanted) != 0;
         XSync(display_, False);
         XSetErrorHandler(previous);
-        return sent && DPMSInfo(display_, &level, &enabled) && level == DPMSModeOff;
+        return sent && DPMSInfo(display_, &level, &enabled) && level == wanted;
     }
 
-    const char* Name() const override { return "x11-dpms"; }
-
-private:
     Display* display_;
     bool supported_ = false;
 };

@@ -142,6 +142,8 @@ public:
     void Raise() override {}
     void Minimise() override {}
     void SetCursor(CursorShape) override {}
+    int32_t DisplayOrientation() const override { return -1; } // the kernel reports none
+    std::string DriverName() const override { return {}; }
     DisplayTarget* Target() override { return nullptr; } // the frame buffer path needs none
     void ShowMessageBox(const char* caption, const std::string& text) override {
         std::fprintf(stderr, "%s: %s\n", caption, text.c_str());

@@ -356,6 +356,30 @@ void SdlWindow::Translate(const SDL_Event& event) {
     }
 }
 
+int32_t SdlWindow::DisplayOrientation() const {
+    if (!videoStarted_) {
+        return -1;
+    }
+    // SDL names them relative to portrait, the natural way up of a phone's panel.
+    switch (SDL_GetDisplayOrientation(0)) {
+    case SDL_ORIENTATION_PORTRAIT:
+        return 0;
+    case SDL_ORIENTATION_LANDSCAPE:
+        return 1;
+    case SDL_ORIENTATION_PORTRAIT_FLIPPED:
+        return 2;
+    case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+std::string SdlWindow::DriverName() const {
+    const char* driver = videoStarted_ ? SDL_GetCurrentVideoDriver() : nullptr;
+    return driver != nullptr ? driver : "";
+}
+
 void SdlWindow::ShowMessageBox(const char* caption, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", caption, text.c_str());
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text.c_str(), nullptr);

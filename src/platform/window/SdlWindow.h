@@ -36,6 +36,8 @@ public:
     void Raise() override;
     void Minimise() override;
     void SetCursor(CursorShape shape) override;
+    int32_t DisplayOrientation() const override;
+    std::string DriverName() const override;
     DisplayTarget* Target() override { return window_ != nullptr ? &target_ : nullptr; }
     void ShowMessageBox(const char* caption, const std::string& text) override;
 

@@ -43,6 +43,12 @@ public:
     virtual void Minimise() = 0;
     virtual void SetCursor(CursorShape shape) = 0;
 
+    // The display's orientation code (0, 1 at 90 degrees, 2 at 180, 4 at 270) as the window system
+    // reports it; -1 when it reports none.
+    virtual int32_t DisplayOrientation() const = 0;
+    // The window system's driver ("x11", "wayland", ...); empty without one.
+    virtual std::string DriverName() const = 0;
+
     // What the windowed display path presents into; nullptr while there is no window.
     virtual DisplayTarget* Target() = 0;
 

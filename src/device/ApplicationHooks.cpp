@@ -1,0 +1,31 @@
+#include "app/AppState.h"
+#include "device/DeviceHooks.h"
+#include "engine/EngineApi.h"
+#include "engine/EngineTypes.h"
+#include "library/PlayQueue.h"
+#include "platform/window/WindowMessages.h"
+#include "ui/WindowProc.h"
+
+namespace zeplo {
+
+DeviceHooks ApplicationDeviceHooks() {
+    DeviceHooks hooks;
+    hooks.PlayerIsPlaying = [] {
+        return Player != nullptr && PlayerEngineGetStatus(Player) == PlayerStatus::Playing;
+    };
+    hooks.WindowInForeground = [] { return !WindowState.Hidden; };
+    hooks.TogglePause = [] {
+        if (Parts.Queue != nullptr) {
+            Parts.Queue->TogglePause();
+        }
+    };
+    hooks.SendToBackground = [] {
+        if (MainWindow != nullptr) {
+            MainWindow->Window.Minimise();
+            MainWindow->Queue.Post(WM_KILLFOCUS);
+        }
+    };
+    return hooks;
+}
+
+} // namespace zeplo

@@ -24,7 +24,8 @@ double Fraction(int32_t value, const EvdevAxis& axis) {
     if (span <= 0.0) {
         return 0.0;
     }
-    return (static_cast<double>(value) - axis.Minimum) / span;
+    // A reading outside the reported range (drivers do send them) is held to the panel's edge.
+    return std::clamp((static_cast<double>(value) - axis.Minimum) / span, 0.0, 1.0);
 }
 
 } // namespace

@@ -53,15 +53,22 @@ void Scroll(const ListAxis& list, int32_t delta) {
     if (list.Limit == 0) {
         return; // the list fits on the screen
     }
+    const int32_t before = list.Offset;
     list.Offset -= delta;
     if (list.Bouncing && !ui.Dragging) {
-        // Coming back: the step that crosses the end puts the list at it.
-        if (ui.FlingDistance > 0.0 && list.Offset < 0) {
+        // Coming back: the step that crosses the end puts the list at it. Only the end it comes back
+        // to counts: a list pushed out past one end (by a key while a fling ran) must not be put at the
+        // other one; it turns back instead.
+        const bool up = ui.FlingDistance > 0.0; // towards lower offsets
+        const bool down = ui.FlingDistance < 0.0;
+        if (up && before >= 0 && list.Offset < 0) {
             list.Offset = 0;
             StopFling(list);
-        } else if (ui.FlingDistance < 0.0 && list.Offset > list.Limit) {
+        } else if (down && before <= list.Limit && list.Offset > list.Limit) {
             list.Offset = list.Limit;
             StopFling(list);
+        } else if ((down && list.Offset > 0) || (up && list.Offset < list.Limit)) {
+            ui.FlingDistance = -ui.FlingDistance;
         }
         return;
     }

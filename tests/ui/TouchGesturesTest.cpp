@@ -194,6 +194,18 @@ TEST_F(TouchGesturesTest, AFlingPastAnEndTurnsBackAndRestsExactlyAtTheEnd) {
         EXPECT_EQ(UiState.ScrollOffset, c.rest) << c.name;
         EXPECT_FALSE(UiState.ListBouncing) << c.name;
     }
+
+    // A fling running down while a key pushes the list past its top: it comes back to the top, not
+    // to the far end.
+    UiState = UiStateRecord{};
+    UiState.ScrollOffset = -20;
+    UiState.FlingTime = 90;
+    UiState.FlingDistance = 40.0;
+    ScrollList(-34);
+    ScrollList(-34);
+    ASSERT_GT(UiState.ScrollOffset, 0);
+    Steps(UiState.ScrollOffset);
+    EXPECT_EQ(UiState.ScrollOffset, 0);
 }
 
 TEST_F(TouchGesturesTest, AListPulledOutBouncesBackToItsEnd) {

@@ -1,0 +1,1 @@
+zeplo_fuzzer(touch_gestures_fuzzer SOURCES touch_gestures_fuzzer.cpp LIBS zeplo_ui_touch_gestures)

@@ -96,7 +96,10 @@ case $cmd in
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
       "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-    if ! cmake --build build-fuzz --target help | grep -q zeplo_fuzzers; then
+    # The target list is read whole first: grep -q would close the pipe early and fail the build
+    # tool's write, so the check could report no targets when there are some.
+    targets=$(cmake --build build-fuzz --target help)
+    if ! grep -q zeplo_fuzzers <<<"$targets"; then
       echo "fuzz: no fuzz targets"
       exit 0
     fi

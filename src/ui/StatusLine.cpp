@@ -34,7 +34,7 @@ void DrawSignalBars(int32_t s) {
 void DrawBatteryFill(int32_t s) {
     const int32_t percent = StatusValues.BatteryPercent;
     if (percent > 100) {
-        return; // unknown: the outline alone
+        return;
     }
     const int32_t x = ScreenLayout.BatteryFillX;
     FillWith(StatusValues.BatteryBrush, x * s, 5 * s, (x + (percent * 7 + 14) / 50) * s, 11 * s,
@@ -46,7 +46,11 @@ void DrawBatteryFill(int32_t s) {
 void DrawStatusLine() {
     const int32_t s = ScreenMetrics.Scale;
     FillWith(BlackBrush, 0, 0, ScreenMetrics.LayoutWidth * s, 16 * s, UiState.StatusLineOpacity);
-    DrawIcon(0, ScreenLayout.BatteryIconX);
+    // Without a reading (no battery, or none reported yet) an empty outline would read as a flat
+    // battery, so none is drawn.
+    if (StatusValues.BatteryPercent <= 100) {
+        DrawIcon(0, ScreenLayout.BatteryIconX);
+    }
     DrawPicture(StatusValues.OperatorImage, StatusValues.OperatorTextX * s, s, BlitMode::BlendColorKey,
                 OpaqueWeight);
     if (StatusValues.OperatorTextX != 1) {

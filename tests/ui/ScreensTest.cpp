@@ -175,7 +175,7 @@ TEST_F(ScreensTest, TheVolumeKnobIsCentredOnTheEndOfTheFill) {
     }
 }
 
-TEST_F(ScreensTest, TheBatteryFillGrowsWithTheChargeAndAnUnknownChargeShowsTheOutlineOnly) {
+TEST_F(ScreensTest, TheBatteryFillGrowsWithTheChargeAndAnUnknownChargeShowsNoBattery) {
     StatusValues.BatteryBrush.Color = kMarker;
     const int32_t x = ScreenLayout.BatteryFillX;
     for (const auto& [percent, width] :
@@ -193,6 +193,14 @@ TEST_F(ScreensTest, TheBatteryFillGrowsWithTheChargeAndAnUnknownChargeShowsTheOu
             EXPECT_NE(Pixel(x + width - 1, 11), kMarker);
         }
     }
+    // The outline is there only while there is a reading.
+    const int32_t outline = ScreenLayout.BatteryIconX;
+    StatusValues.BatteryPercent = 0;
+    ComposeScreen();
+    const std::vector<uint16_t> withReading = Region(outline, 0, outline + 22, 16);
+    StatusValues.BatteryPercent = 255;
+    ComposeScreen();
+    EXPECT_NE(Region(outline, 0, outline + 22, 16), withReading);
 }
 
 TEST_F(ScreensTest, SignalBarsStandLeftOfAnOperatorNameAndNotWithoutOne) {

@@ -39,7 +39,8 @@ void ComputeMetrics(ScreenMetricsRecord& screen, LayoutMetricsRecord& layout) {
 }
 
 PointerMapping PointerMappingFor(const ScreenMetricsRecord& screen) {
-    return PointerMapping{screen.FrameWidth, screen.FrameHeight, screen.Rotation, screen.Scale};
+    return PointerMapping{screen.FrameWidth, screen.FrameHeight, screen.Rotation, screen.Scale,
+                          screen.IsSquare != 0};
 }
 
 } // namespace zeplo

@@ -36,6 +36,11 @@ void MapPointer(const PointerMapping& mapping, int32_t windowWidth, int32_t wind
     const int32_t scale = std::max(mapping.Scale, 1);
     x = userX / scale;
     y = userY / scale;
+    if (mapping.SquareScreen) {
+        // Rounded up, so that the window procedure's 4/3 (rounding down) gives the point back.
+        x = (x * 3 + 3) / 4;
+        y = (y * 3 + 3) / 4;
+    }
 }
 
 } // namespace zeplo

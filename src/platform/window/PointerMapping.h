@@ -12,6 +12,9 @@ struct PointerMapping {
     int32_t BufferHeight = 0;
     int32_t Orientation = 0;
     int32_t Scale = 1;
+    // A square screen's window procedure scales every point by 4/3, as its touch panel reported a
+    // quarter less; the window's points are true layout units, so they are reported three quarters.
+    bool SquareScreen = false;
 };
 
 // fx and fy are the position as fractions of the window's width and height. A drag that leaves the

@@ -28,6 +28,10 @@ TEST(PointerMapping, WindowPositionsReachTheUserFacingScreenInLayoutUnits) {
         {"270: native top right is the origin", {0, 0, 4, 1}, 0.999f, 0.0f, 0, 0},
         {"270: native bottom right is the user's right", {0, 0, 4, 1}, 0.999f, 0.999f, 319, 0},
         {"270 doubled", {480, 640, 4, 2}, 0.0f, 0.999f, 319, 239},
+        // A square screen: three quarters, which the window procedure's 4/3 turns back into the
+        // point, or the next one (180 -> 135 -> 180, 90 -> 68 -> 90, 319 -> 240 -> 320).
+        {"square", {320, 320, 0, 1, true}, 180.5f / 320, 90.5f / 320, 135, 68},
+        {"square, the last pixel", {320, 320, 0, 1, true}, 1.0f, 1.0f, 240, 240},
     };
     for (const auto& c : cases) {
         int32_t x = -1;

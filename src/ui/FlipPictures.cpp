@@ -85,6 +85,9 @@ void FlipPictures(ScreenPicture front, ScreenPicture back, int32_t frontY, int32
     for (int32_t i = 1; i <= kTurnFrames; ++i) {
         ShowTurned(FlipFront, width - i * (width / 8), height, i * (height / 32), direction, y,
                    frontReflection);
+        if (i == kTurnFrames / 2) {
+            CaptureTransitionMiddle();
+        }
     }
 
     UiState.TrackListShown = !UiState.TrackListShown;

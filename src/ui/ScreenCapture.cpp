@@ -10,6 +10,7 @@
 #include "library/ListPictures.h"
 #include "library/PlayOrder.h"
 #include "platform/files/Path.h"
+#include "ui/ScreenDrawing.h"
 #include "ui/ScreenLayout.h"
 #include "ui/Skin.h"
 #include "ui/UiState.h"
@@ -52,6 +53,8 @@ bool WriteState(const std::string& path) {
         << "info_overlay_opacity=" << static_cast<int>(UiState.InfoOverlayOpacity) << '\n'
         << "toolbar_opacity=" << static_cast<int>(UiState.ToolbarOpacity) << '\n'
         << "list_rows_drawn=" << VisibleRowsDrawn() << '\n'
+        << "dragging=" << UiState.Dragging << '\n'
+        << "swipe=" << static_cast<int32_t>(UiState.SwipeDistance) << '\n'
         << "quit_question=" << static_cast<int>(UiState.QuitQuestion) << '\n'
         << "volume=" << Settings.MusicVolume << '\n'
         << "track_loaded=" << TrackLoaded << '\n'
@@ -86,6 +89,8 @@ bool WriteState(const std::string& path) {
         {"volume_knob_width", Skin.VolumeKnob.Width},
         {"volume_knob_height", Skin.VolumeKnob.Height},
         {"cover_y", l.CoverY},
+        {"half_width", l.HalfWidth},
+        {"version_x", static_cast<int32_t>(UiState.VersionTextX)},
     };
     for (const auto& [name, value] : layout) {
         out << name << '=' << value << '\n';
@@ -119,7 +124,9 @@ void CaptureScreen(uint64_t serial, int64_t when) {
     if (when == 1) {
         PendingTransitionSerial = serial;
         TransitionCapturePending = !CaptureFolder().empty();
-    } else {
+    } else if (!CaptureFolder().empty()) {
+        // The screen as the state now is: the back buffer may still hold a transition's last frame.
+        ComposeScreen();
         CaptureNow(serial);
     }
 }

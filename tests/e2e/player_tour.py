@@ -59,6 +59,10 @@ class Tour:
         # Start: the file list of the folder given, faded in.
         state, file_list = p.wait_for(lambda s: s["view"] == FILE_LIST and s["files"] > 0 and self.settled(s),
                                       "the file list")
+        if self.shots is not None:
+            # The pictures show the screens at rest, after the start's version line has slid away.
+            state, file_list = p.wait_for(lambda s: s["version_x"] <= -s["half_width"], "the version line",
+                                          timeout=40)
         self.shoot("file-list", file_list)
 
         # Back: the album list of the folder.
@@ -74,10 +78,12 @@ class Tour:
             p.drag([self.px(x, y) for y in range(200, 120, -10)], step_pause=0.03, hold_end=0.3)
             state, _ = self.wait_still("the album list")
             self.check(state["scroll"] < 0, "the drag did not scroll the album list")
-            # Back to the top, so that the rows are where they were.
-            p.drag([self.px(x, y) for y in range(120, 250, 10)], step_pause=0.03, hold_end=0.3)
+            # Back to the top by as much, so that the rows are where they were.
+            back = list(range(120, 120 - state["scroll"], 10)) + [120 - state["scroll"]]
+            p.drag([self.px(x, y) for y in back], step_pause=0.03, hold_end=0.3)
             state, _ = self.wait_still("the album list")
-            self.check(state["scroll"] == 0, "the list did not come back to its top")
+            # At its top, or a few units past it: a pull too small to give a bounce step stays.
+            self.check(0 <= state["scroll"] < 10, "the list did not come back to its top: %d" % state["scroll"])
 
         # Open the first album (left of its row button): its file list.
         row_y = state["scroll"] + 25 + (1.5 * l["album_row_height"]) / self.s
@@ -116,9 +122,10 @@ class Tour:
         p.tap(*self.px(width - 20, 25))
         p.wait_for(lambda s: s["track_list_shown"] == 0, "the cover")
 
-        # A swipe to the left: the next album.
-        y = l["cover_y"] / self.s + 40
-        p.drag([self.px(x, y) for x in range(width - 20, 20, -20)], step_pause=0.02)
+        # A swipe of 120 units to the left, clear of the overlay's toggles: the next album (each 90
+        # units skip one, so a longer one would pass it).
+        y = height * 3 // 5
+        p.drag([self.px(x, y) for x in range(width - 60, width - 200, -20)], step_pause=0.02)
         state, _ = p.wait_for(lambda s: os.path.dirname(s["current"]) != first_album, "the next album")
 
         # The volume knob, dragged past both ends of its bar.

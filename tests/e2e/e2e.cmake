@@ -1,0 +1,11 @@
+# The player driven through a private X server, as a person would drive it.
+find_program(ZEPLO_XVFB_RUN xvfb-run)
+find_program(ZEPLO_XDOTOOL xdotool)
+find_package(Python3 COMPONENTS Interpreter)
+if(ZEPLO_XVFB_RUN AND ZEPLO_XDOTOOL AND Python3_Interpreter_FOUND)
+  add_test(NAME zeplo_end_to_end
+           COMMAND ${ZEPLO_XVFB_RUN} -a -s "-screen 0 640x720x24"
+                   ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end.py
+                   --source ${CMAKE_SOURCE_DIR} --build ${CMAKE_BINARY_DIR})
+  set_tests_properties(zeplo_end_to_end PROPERTIES TIMEOUT 300)
+endif()

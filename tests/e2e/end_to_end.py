@@ -11,9 +11,8 @@ from player_driver import Player, make_demo_library, remove_folder, temporary_fo
 from player_tour import Tour  # noqa: E402
 
 
-def test_library(source, build):
+def test_library(source, build, library):
     """The demo library with a few more albums, so that the album list is longer than a small screen."""
-    library = os.path.join(build, "e2e-library")
     if not os.path.isdir(library):
         demo = make_demo_library(source, os.path.join(build, "demo"))
         staging = library + ".part"
@@ -32,12 +31,13 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--screen", default="240x320")
     parser.add_argument("--shots", help="save the named screenshots here")
+    parser.add_argument("--library", help="where the test library is built (default BUILD/e2e-library)")
     args = parser.parse_args()
     work = temporary_folder()
     player = None
     try:
         # Opened on one album, whose Back leads to the library's album list.
-        library = test_library(args.source, args.build)
+        library = test_library(args.source, args.build, args.library or os.path.join(args.build, "e2e-library"))
         first = sorted(d for d in os.listdir(library) if d.startswith("Harbour"))[0]
         player = Player(args.build, os.path.join(library, first), args.screen, work)
         Tour(player, args.shots).run()

@@ -5,9 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
+# A short path, since the file list's title shows it.
+library=${TMPDIR:-/tmp}/Music
 for size in 240x320 320x320 480x640; do
   out=docs/screens/$size
   mkdir -p "$out"
   xvfb-run -a -s "-screen 0 720x800x24" \
-    python3 tests/e2e/end_to_end.py --source . --build "$build" --screen "$size" --shots "$out"
+    python3 tests/e2e/end_to_end.py --source . --build "$build" --screen "$size" --shots "$out" \
+    --library "$library"
 done

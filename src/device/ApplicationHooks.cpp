@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 #include "device/DeviceHooks.h"
+#include "device/PowerManager.h"
 #include "engine/EngineApi.h"
 #include "engine/EngineTypes.h"
 #include "library/PlayQueue.h"
@@ -23,6 +24,11 @@ DeviceHooks ApplicationDeviceHooks() {
         if (MainWindow != nullptr) {
             MainWindow->Window.Minimise();
             MainWindow->Queue.Post(WM_KILLFOCUS);
+        }
+    };
+    hooks.WakeDisplay = [] {
+        if (Parts.Power != nullptr) {
+            Parts.Power->RestartDisplayOffTimers();
         }
     };
     return hooks;

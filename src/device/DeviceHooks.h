@@ -12,6 +12,8 @@ struct DeviceHooks {
     std::function<void()> TogglePause;
     // An incoming call takes the screen: minimise the window and let it lose the focus.
     std::function<void()> SendToBackground;
+    // A call wakes the device: a display this program switched off comes on again.
+    std::function<void()> WakeDisplay;
 };
 
 DeviceHooks ApplicationDeviceHooks();

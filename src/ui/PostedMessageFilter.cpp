@@ -1,5 +1,6 @@
 #include "ui/PostedMessageFilter.h"
 
+#include "platform/telephony/TelephonyLine.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/AppMessages.h"
 
@@ -15,6 +16,7 @@ bool AcceptsPostedMessage(const PostedMessage& message) {
     case MSG_STATUS_ICON_2:
     case MSG_SHOW_REQUEST:
     case MSG_CAPTURE_SCREEN:
+    case MSG_SIMULATED_CALL: // scripts drive the line of a device without a modem
     case WM_CLOSE:
         return true;
     case WM_COMMAND:

@@ -13,6 +13,7 @@
 #include "gfx/Display.h"
 #include "gfx/DisplayOrientation.h"
 #include "library/PlayQueue.h"
+#include "platform/telephony/TelephonyLine.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/AppMessages.h"
 #include "ui/ScreenCapture.h"
@@ -338,6 +339,10 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         MainWindow->Window.Show();
         MainWindow->Window.Raise();
         ShowAgain();
+        return 0;
+    case MSG_CALL_EVENT:
+    case MSG_SIMULATED_CALL:
+        Parts.Phone->HandleMessage(message, wParam, lParam);
         return 0;
     case MSG_CAPTURE_SCREEN:
         CaptureScreen(wParam, lParam);

@@ -71,6 +71,8 @@ TEST(PostedMessageFilter, TakesOnlyTheMessagesOtherProgramsMaySend) {
         {0x2B11, 0, false},
         {0x8028, 0, false},
         {WM_WININICHANGE, 0x3002, false},
+        {0x8F11, 1, true},  // drives the simulated phone line
+        {0x8F10, 1, false}, // a line's own call event
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AcceptsPostedMessage({c.message, c.wParam, 0}), c.accepted) << std::hex << c.message;
@@ -107,7 +109,7 @@ public:
     void OnPress(int32_t x, int32_t y) override { Point("Press", x, y); }
     void OnMove(int32_t x, int32_t y) override { Point("Move", x, y); }
     void OnRelease(int32_t x, int32_t y) override { Point("Release", x, y); }
-    bool Initialize() override { return true; }
+    uint32_t Initialize() override { return 0; }
     void Shutdown() override { Calls.emplace_back("TelephonyShutdown"); }
     void Restart() override { Calls.emplace_back("TelephonyRestart"); }
     void UpdateOperator() override { Calls.emplace_back("UpdateOperator"); }

@@ -2,6 +2,7 @@
 #include "library/AlbumTrackList.h"
 #include "library/CoverPicture.h"
 #include "library/FolderLists.h"
+#include "library/Folders.h"
 #include "library/LibraryNavigation.h"
 #include "library/ListPictures.h"
 #include "library/PlayOrder.h"
@@ -95,6 +96,8 @@ void OpenAlbumRow(int32_t row, int32_t tapX) {
     }
     SnapshotList(FolderListImage);
     if (row == 0) {
+        // Back from these files returns to this album list, as from any other row.
+        SavedBrowseFolder = BrowseFolder;
         ShowFileList();
     } else {
         TapAlbumRow(row);

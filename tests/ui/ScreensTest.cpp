@@ -7,10 +7,12 @@
 #include "gfx/Display.h"
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
+#include "library/Folders.h"
 #include "library/ListPictures.h"
 #include "library/PlayOrder.h"
 #include "platform/display/FileFramebuffer.h"
 #include "platform/files/Path.h"
+#include "platform/files/TempFolder.h"
 #include "ui/ScreenActions.h"
 #include "ui/ScreenDrawing.h"
 #include "ui/ScreenLayout.h"
@@ -19,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace zeplo {
@@ -237,6 +241,63 @@ TEST_F(ScreensTest, TheCardTurnShowsEighteenFramesAndSwitchesToTheTrackList) {
     EXPECT_EQ(display.PresentedFrames - before, 18u);
     ToggleTrackList();
     EXPECT_FALSE(UiState.TrackListShown);
+}
+
+// Music/ holds Rock/ (with Live/ and a track) and Jazz/ (a track): the moves between the lists.
+TEST_F(ScreensTest, AlbumRowsOpenTheirFilesOrTheirFoldersAndBackReturnsUpTheTree) {
+    test::TempFolder temp;
+    for (const char* folder : {"Music/Rock/Live", "Music/Jazz"}) {
+        std::filesystem::create_directories(temp.Native(folder));
+    }
+    for (const char* file : {"Music/Rock/a.mp3", "Music/Rock/Live/b.mp3", "Music/Jazz/c.mp3"}) {
+        std::ofstream(temp.Native(file)) << "x";
+    }
+    const std::u16string music = temp.Wide(u"Music");
+    const std::u16string rock = temp.Wide(u"Music/Rock");
+    const std::u16string jazz = temp.Wide(u"Music/Jazz");
+    const int32_t rowButton = ScreenMetrics.LayoutWidth - 20;
+    const auto openAlbumList = [&] {
+        BrowseFolder = music;
+        SavedBrowseFolder = music;
+        CurrentView = ViewMode::AlbumList;
+        ScanFolderList();
+        ASSERT_EQ(FolderCount, 3); // the folder itself, Jazz, Rock
+    };
+
+    openAlbumList();
+    OpenAlbumRow(2, rowButton); // Rock's row button: it has a folder of its own
+    EXPECT_EQ(CurrentView, ViewMode::AlbumList);
+    EXPECT_EQ(BrowseFolder, rock);
+    ToolbarBack();
+    EXPECT_EQ(BrowseFolder, music);
+
+    OpenAlbumRow(2, 40); // left of the button: Rock's files
+    EXPECT_EQ(CurrentView, ViewMode::FileList);
+    EXPECT_EQ(ListFolder, rock);
+    EXPECT_EQ(FileCount, 2);
+    ToolbarBack();
+    EXPECT_EQ(CurrentView, ViewMode::AlbumList);
+    EXPECT_EQ(BrowseFolder, music);
+
+    OpenAlbumRow(1, rowButton); // Jazz has no folders: its files, button or not
+    EXPECT_EQ(CurrentView, ViewMode::FileList);
+    EXPECT_EQ(ListFolder, jazz);
+
+    openAlbumList();
+    BrowseFolder = rock;
+    ScanFolderList();
+    OpenAlbumRow(0, 40); // the folder itself
+    EXPECT_EQ(ListFolder, rock);
+    ToolbarBack();
+    EXPECT_EQ(BrowseFolder, rock) << "back to the album list the files were opened from";
+
+    const std::u16string root(1, u'/');
+    BrowseFolder = root;
+    CurrentView = ViewMode::AlbumList;
+    ToolbarBack();
+    EXPECT_EQ(BrowseFolder, root) << "the root stays the root";
+    EXPECT_EQ(UiState.ScrollOffset, 0);
+    EXPECT_TRUE(ScreenSnapshot.Width == 0 || ScreenSnapshot.Height == 0) << "the snapshot is emptied";
 }
 
 int32_t ScrolledBy = 0;

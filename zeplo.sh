@@ -88,7 +88,7 @@ case $cmd in
   tsan)
     install_packages
     build build-tsan Tsan -DZEPLO_BENCH=OFF
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests build-tsan -L threaded ${1:+-R "$1"}
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" run_tests build-tsan -L threaded ${1:+-R "$1"}
     ;;
   fuzz)
     install_packages

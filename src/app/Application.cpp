@@ -17,6 +17,7 @@
 #include "platform/files/Path.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/window/WindowMessages.h"
+#include "ui/MprisRemote.h"
 #include "ui/Screens.h"
 #include "ui/Skin.h"
 #include "ui/TimerIds.h"
@@ -145,6 +146,7 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
 
     Parts.Power->SetUp();
     Parts.Phone->Initialize(); // a phone that cannot start only costs the call handling
+    StartMprisRemote(MainWindow->Queue);
 
     MainWindow->Queue.SetTimer(kTimerFirstShow, 0);
     return true;
@@ -155,6 +157,7 @@ bool ShutdownApplication() {
         return true;
     }
     shutDown = true;
+    StopMprisRemote();
     Parts.Power->KillAllTimers();
     Parts.Power->Shutdown();
     Parts.Phone->Shutdown();

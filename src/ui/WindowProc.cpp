@@ -16,6 +16,7 @@
 #include "platform/telephony/TelephonyLine.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/AppMessages.h"
+#include "ui/MprisRemote.h"
 #include "ui/ScreenCapture.h"
 #include "ui/Screens.h"
 #include "ui/TimerIds.h"
@@ -261,6 +262,7 @@ void OnPointer(uint32_t message, int64_t lParam) {
 } // namespace
 
 int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
+    const MprisStateRefresh remoteRefresh; // the desktop's media controls see what this message changed
     switch (message) {
     case WM_CREATE:
         Parts.Power->StartNotifications();
@@ -343,6 +345,9 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     case MSG_CALL_EVENT:
     case MSG_SIMULATED_CALL:
         Parts.Phone->HandleMessage(message, wParam, lParam);
+        return 0;
+    case MSG_MPRIS_COMMAND:
+        RunMprisCommands();
         return 0;
     case MSG_CAPTURE_SCREEN:
         CaptureScreen(wParam, lParam);

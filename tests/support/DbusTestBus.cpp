@@ -124,22 +124,36 @@ PrivateBus::PrivateBus() {
            "    <allow eavesdrop=\"true\"/>\n"
            "  </policy>\n"
            "</busconfig>\n";
+    if (!StartDaemon()) {
+        address_.clear();
+    }
+}
+
+bool PrivateBus::StartDaemon() {
+    const std::string config = folder_ + "/bus.conf";
     int out = -1;
     // The daemon warns on every start that it may not raise its descriptor limit, which is harmless here.
     if (!daemon_.Start({"/usr/bin/dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"},
                        {}, &out, true)) {
-        return;
+        return false;
     }
     address_ = ReadLine(out, kStartTimeoutMs);
     close(out);
     if (address_.empty()) {
-        return;
+        return false;
     }
     try {
         control_ = sdbus::createSessionBusConnectionWithAddress(address_);
     } catch (const std::exception&) {
-        address_.clear();
+        return false;
     }
+    return true;
+}
+
+bool PrivateBus::Restart() {
+    control_.reset();
+    daemon_.Stop();
+    return StartDaemon();
 }
 
 PrivateBus::~PrivateBus() {

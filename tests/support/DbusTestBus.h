@@ -52,6 +52,8 @@ public:
     // Ends the service's process (as a crash would) and waits until the name is gone.
     bool StopService(const std::string& service);
     bool HasOwner(const std::string& service);
+    // Ends the daemon (every connection to it is lost) and starts a new one on the same address.
+    bool Restart();
 
     // A method call on the test's own connection; false when it fails.
     template <typename... Args>
@@ -88,6 +90,8 @@ public:
     }
 
 private:
+    bool StartDaemon();
+
     TempFolder temp_;
     const std::string folder_ = temp_.Native();
     std::string address_;

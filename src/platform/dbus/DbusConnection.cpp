@@ -176,6 +176,7 @@ void DbusConnection::Serve() {
                 timeoutMs = PollTimeoutMs(poll);
             }
         }
+        alive_ = busAlive;
         if (::poll(fds, 2, timeoutMs) > 0 && (fds[0].revents & POLLIN)) {
             uint64_t count = 0;
             (void)!read(wakeFd_, &count, sizeof count);

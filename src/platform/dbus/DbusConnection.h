@@ -39,6 +39,8 @@ public:
     // threw or the connection is closing.
     bool RunAndWait(const Task& task);
     bool OnBusThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+    // False once the bus has gone (the daemon ended or dropped us); a new connection is then needed.
+    bool Alive() const { return alive_.load(); }
 
     // Time-out of each method call; a service that hangs must not hold the thread for sd-bus's 25 s.
     static constexpr uint64_t kMethodTimeoutUs = 2'000'000;
@@ -54,6 +56,7 @@ private:
     std::mutex mutex_;
     std::deque<Task> tasks_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> alive_{true};
     std::thread thread_;
 };
 

@@ -1,0 +1,375 @@
+// The real player on a private session bus under Xvfb, driven by playerctl and by plain D-Bus calls:
+// every command checked against the player's own state (its settings file, its captured interface
+// state, what playerctl reads back), every change seen by a following playerctl, bad input answered
+// with the standard errors, and the bus lost and back.
+#include "platform/files/TempFolder.h"
+#include "support/DbusTestBus.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zeplo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChildProcess;
+using test::WaitUntil;
+
+constexpr char kName[] = "org.mpris.MediaPlayer2.zeplo";
+constexpr char kPath[] = "/org/mpris/MediaPlayer2";
+constexpr char kPlayer[] = "org.mpris.MediaPlayer2.Player";
+constexpr int kCommandMs = 10000;
+
+// Reads what a child writes until it closes its output or the time is up.
+class OutputReader {
+public:
+    explicit OutputReader(int fd) : fd_(fd) {}
+    ~OutputReader() { close(fd_); }
+    OutputReader(const OutputReader&) = delete;
+    OutputReader& operator=(const OutputReader&) = delete;
+
+    // Reads for at most timeoutMs, or until the output ends; true at the end.
+    bool ReadFor(int timeoutMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd wait{fd_, POLLIN, 0};
+            if (poll(&wait, 1, 20) <= 0) {
+                continue;
+            }
+            char buffer[512];
+            const ssize_t got = read(fd_, buffer, sizeof buffer);
+            if (got <= 0) {
+                return true;
+            }
+            text_.append(buffer, static_cast<size_t>(got));
+        }
+        return false;
+    }
+    // Waits until a whole line of the output begins with start.
+    bool WaitForLine(const std::string& start, int timeoutMs = kCommandMs) {
+        return WaitUntil(
+            [&] {
+                ReadFor(20);
+                const std::string all = "\n" + text_;
+                const size_t at = all.find("\n" + start);
+                return at != std::string::npos && all.find('\n', at + 1) != std::string::npos;
+            },
+            timeoutMs);
+    }
+    const std::string& Text() const { return text_; }
+
+private:
+    int fd_;
+    std::string text_;
+};
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+void Shell(const std::string& command) {
+    ASSERT_EQ(std::system(("timeout 60 sh -c '" + command + "'").c_str()), 0) << command;
+}
+
+class MprisPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus_.Ok());
+        ASSERT_FALSE(root_.Native().empty());
+        for (const char* sub : {"bin", "rt", "cfg", "state", "capture", "music/Alpha", "music/Beta"}) {
+            fs::create_directories(Root(sub));
+        }
+        fs::permissions(Root("rt"), fs::perms::owner_all, fs::perm_options::replace);
+        fs::copy_file(fs::path(ZEPLO_BINARY_DIR) / "zeplo", Root("bin/zeplo"));
+        // Three tagged 30-second tracks and a cover in one album, a fourth track in another.
+        for (int i = 1; i <= 3; ++i) {
+            MakeTrack("music/Alpha/0" + std::to_string(i) + ".ogg", "Song " + std::to_string(i), i);
+        }
+        MakeTrack("music/Beta/01.ogg", "Other", 1);
+        fs::copy_file(fs::path(ZEPLO_SOURCE_DIR) / "tests/fixtures/images/baseline.jpg",
+                      Root("music/Alpha/cover.jpg"));
+        std::ofstream(Root("music/Beta/notes.ogg")) << "not music, though named so\n";
+
+        int displayFd = -1;
+        ASSERT_TRUE(xvfb_.Start(
+            {"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x800x24"}, {},
+            &displayFd, true));
+        OutputReader display(displayFd);
+        ASSERT_TRUE(WaitUntil([&] {
+            display.ReadFor(20);
+            return display.Text().find('\n') != std::string::npos;
+        }));
+        environment_ = {"DISPLAY=:" + Trimmed(display.Text()),
+                        // Without the daemon's guid, so a new daemon on the same socket is the same bus.
+                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus_.Folder() + "/bus",
+                        "XDG_RUNTIME_DIR=" + Root("rt"), "XDG_CONFIG_HOME=" + Root("cfg"),
+                        "XDG_STATE_HOME=" + Root("state"), "ZEPLO_CAPTURE_DIR=" + Root("capture"),
+                        "SDL_AUDIODRIVER=dummy"};
+        ASSERT_TRUE(player_.Start({Root("bin/zeplo"), Root("music")}, environment_));
+        ASSERT_TRUE(WaitUntil([&] { return bus_.HasOwner(kName); }, kCommandMs)) << "the player took no name";
+    }
+
+    std::string Root(const std::string& name) const { return root_.Native(name); }
+
+    void MakeTrack(const std::string& name, const std::string& title, int number) {
+        const std::string wav = Root("tone.wav");
+        Shell("sox -n -r 22050 -c 1 -b 16 " + wav + " synth 30 sine " + std::to_string(300 + 100 * number) +
+              " && oggenc -Q -q 0 -t \"" + title + "\" -a \"The Artist\" -l \"Alpha Album\" -N " +
+              std::to_string(number) + " -o " + Root(name) + " " + wav);
+    }
+
+    // playerctl's answer, without its last line break.
+    std::string Playerctl(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"/usr/bin/playerctl", "-p", "zeplo"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildProcess process;
+        int out = -1;
+        if (!process.Start(argv, environment_, &out, true)) {
+            return "(not started)";
+        }
+        OutputReader reader(out);
+        reader.ReadFor(kCommandMs);
+        return Trimmed(reader.Text());
+    }
+    bool WaitForPlayerctl(const std::vector<std::string>& args, const std::string& expected) {
+        return WaitUntil([&] { return Playerctl(args) == expected; }, kCommandMs);
+    }
+    double Position() { return std::atof(Playerctl({"position"}).c_str()); }
+
+    // A value of the settings file, which the player writes soon after every change.
+    std::string Setting(const std::string& name) {
+        std::ifstream in(Root("cfg/zeplo/user.reg"));
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("\"" + name + "\"=", 0) == 0) {
+                return line.substr(line.rfind(':') + 1);
+            }
+        }
+        return {};
+    }
+    bool WaitForSetting(const std::string& name, const std::string& value) {
+        return WaitUntil([&] { return Setting(name) == value; }, kCommandMs);
+    }
+
+    // One entry of the interface state the player writes on request.
+    std::string Captured(const std::string& key) {
+        const std::string n = std::to_string(++captures_);
+        ChildProcess post;
+        EXPECT_TRUE(post.Start({ZEPLO_BINARY_DIR "/zeplo-post", "Zeplo", "0x8FF1", n}, environment_));
+        const std::string file = Root("capture/state-" + n + ".txt");
+        if (!WaitUntil([&] { return fs::exists(file); }, kCommandMs)) {
+            return "(no capture)";
+        }
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(key + "=", 0) == 0) {
+                return line.substr(key.size() + 1);
+            }
+        }
+        return {};
+    }
+
+    // A call from the test's own connection; the D-Bus error's name, or empty when it succeeded.
+    template <typename... Args>
+    std::string CallError(const char* interface, const char* method, const Args&... args) {
+        try {
+            auto connection = sdbus::createSessionBusConnectionWithAddress(bus_.Address());
+            auto proxy = sdbus::createProxy(*connection, kName, kPath);
+            auto call = proxy->createMethodCall(interface, method);
+            ((call << args), ...);
+            proxy->callMethod(call);
+            return {};
+        } catch (const sdbus::Error& error) {
+            return error.getName();
+        }
+    }
+    std::string SetError(const char* property, const sdbus::Variant& value) {
+        return CallError("org.freedesktop.DBus.Properties", "Set", std::string(kPlayer),
+                         std::string(property), value);
+    }
+
+    void OpenAndWaitForSong2() {
+        ASSERT_EQ(Playerctl({"open", "file://" + Root("music/Alpha/02.ogg")}), "");
+        ASSERT_TRUE(WaitForPlayerctl({"status"}, "Playing"));
+        ASSERT_TRUE(WaitForPlayerctl({"metadata", "title"}, "Song 2"));
+    }
+
+    test::PrivateBus bus_;
+    test::TempFolder root_;
+    ChildProcess xvfb_;
+    ChildProcess player_;
+    std::vector<std::string> environment_;
+    int captures_ = 0;
+};
+
+TEST_F(MprisPlayerTest, PlayerctlDrivesThePlayerAndFollowsEveryChange) {
+    ChildProcess follow;
+    int followFd = -1;
+    ASSERT_TRUE(follow.Start({"/usr/bin/playerctl", "-p", "zeplo", "--follow", "metadata", "--format",
+                              "{{status}}|{{title}}|{{loop}}|{{shuffle}}|{{volume}}"},
+                             environment_, &followFd, true));
+    OutputReader changes(followFd);
+    EXPECT_EQ(Playerctl({"status"}), "Stopped");
+
+    // A file opened by URI plays with its folder as the play list, as a tap on its row would.
+    OpenAndWaitForSong2();
+    EXPECT_EQ(Playerctl({"metadata", "--format", "{{title}} {{artist}} {{album}}"}),
+              "Song 2 The Artist Alpha Album");
+    EXPECT_EQ(Playerctl({"metadata", "mpris:artUrl"}), "file://" + Root("music/Alpha/cover.jpg"));
+    EXPECT_EQ(Playerctl({"metadata", "xesam:trackNumber"}), "2");
+    EXPECT_EQ(Captured("current"), Root("music/Alpha/02.ogg"));
+    EXPECT_EQ(Captured("album_tracks"), "3");
+    EXPECT_TRUE(changes.WaitForLine("Playing|Song 2|None|false|0.8")) << changes.Text();
+
+    Playerctl({"play-pause"});
+    EXPECT_TRUE(WaitForPlayerctl({"status"}, "Paused"));
+    EXPECT_EQ(Captured("paused"), "1");
+    EXPECT_TRUE(changes.WaitForLine("Paused|Song 2|None|false|0.8")) << changes.Text();
+    Playerctl({"play-pause"});
+    EXPECT_TRUE(WaitForPlayerctl({"status"}, "Playing"));
+    EXPECT_EQ(Captured("paused"), "0");
+
+    // Previous goes back only within a track's first seconds, so the checks wait until it is back.
+    Playerctl({"next"});
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "title"}, "Song 3"));
+    Playerctl({"previous"});
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "title"}, "Song 2"));
+    EXPECT_TRUE(changes.WaitForLine("Playing|Song 3|None|false|0.8")) << changes.Text();
+    EXPECT_TRUE(changes.WaitForLine("Playing|Song 2|None|false|0.8")) << changes.Text();
+    EXPECT_EQ(Captured("current"), Root("music/Alpha/02.ogg"));
+
+    Playerctl({"position", "10"});
+    EXPECT_TRUE(WaitUntil([&] { return Position() >= 9.5; }, kCommandMs)) << Position();
+    EXPECT_LT(Position(), 14.0);
+
+    // The volume as the volume keys store it: 0.5 of 255.
+    Playerctl({"volume", "0.5"});
+    EXPECT_TRUE(WaitForSetting("MusicVolume", "00000080"));
+    EXPECT_EQ(Captured("volume"), "128");
+    EXPECT_TRUE(changes.WaitForLine("Playing|Song 2|None|false|0.5019")) << changes.Text();
+
+    Playerctl({"loop", "Playlist"});
+    EXPECT_TRUE(WaitForSetting("RepeatAlbum", "00000001"));
+    EXPECT_EQ(Playerctl({"loop"}), "Playlist");
+    EXPECT_TRUE(changes.WaitForLine("Playing|Song 2|Playlist|false|0.5019")) << changes.Text();
+    Playerctl({"shuffle", "On"});
+    EXPECT_TRUE(WaitForSetting("PlayShuffle", "00000001"));
+    EXPECT_EQ(Playerctl({"shuffle"}), "On");
+    EXPECT_TRUE(changes.WaitForLine("Playing|Song 2|Playlist|true|0.5019")) << changes.Text();
+
+    Playerctl({"stop"});
+    EXPECT_TRUE(WaitForPlayerctl({"status"}, "Stopped"));
+    EXPECT_LT(Position(), 1.0);
+    EXPECT_TRUE(changes.WaitForLine("Stopped|Song 2|Playlist|true|0.5019")) << changes.Text();
+    Playerctl({"play"});
+    EXPECT_TRUE(WaitForPlayerctl({"status"}, "Playing"));
+}
+
+TEST_F(MprisPlayerTest, TheRootInterfaceNamesThePlayerAndItsFormatsAsTheDesktopEntryDoes) {
+    auto connection = sdbus::createSessionBusConnectionWithAddress(bus_.Address());
+    auto proxy = sdbus::createProxy(*connection, kName, kPath);
+    const auto get = [&](const char* property) {
+        return proxy->getProperty(property).onInterface("org.mpris.MediaPlayer2");
+    };
+    EXPECT_EQ(get("Identity").get<std::string>(), "Zeplo");
+    EXPECT_EQ(get("DesktopEntry").get<std::string>(), "zeplo");
+    EXPECT_TRUE(get("CanQuit").get<bool>());
+    EXPECT_TRUE(get("CanRaise").get<bool>());
+    EXPECT_FALSE(get("HasTrackList").get<bool>());
+    EXPECT_EQ(get("SupportedUriSchemes").get<std::vector<std::string>>(), std::vector<std::string>{"file"});
+    std::ifstream desktop(ZEPLO_SOURCE_DIR "/share/zeplo.desktop");
+    std::string entryTypes;
+    for (std::string line; std::getline(desktop, line);) {
+        if (line.rfind("MimeType=", 0) == 0) {
+            entryTypes = line.substr(9);
+        }
+    }
+    std::string busTypes;
+    for (const std::string& type : get("SupportedMimeTypes").get<std::vector<std::string>>()) {
+        busTypes += type + ";";
+    }
+    EXPECT_EQ(busTypes, entryTypes);
+
+    // Raise shows the window as a second start does; Quit is the ordered shutdown.
+    EXPECT_EQ(CallError("org.mpris.MediaPlayer2", "Raise"), "");
+    EXPECT_EQ(CallError("org.mpris.MediaPlayer2", "Quit"), "");
+    EXPECT_TRUE(WaitUntil([&] { return !bus_.HasOwner(kName); }, kCommandMs));
+}
+
+TEST_F(MprisPlayerTest, BadInputGetsTheStandardErrorsOrChangesNothing) {
+    OpenAndWaitForSong2();
+    const std::string invalid = "org.freedesktop.DBus.Error.InvalidArgs";
+    EXPECT_EQ(CallError(kPlayer, "Seek", std::string("ten")), invalid);
+    EXPECT_EQ(CallError(kPlayer, "SetPosition", int64_t{5}), invalid);
+    EXPECT_EQ(SetError("Volume", sdbus::Variant(std::string("loud"))), invalid);
+    EXPECT_EQ(SetError("Shuffle", sdbus::Variant(int32_t{1})), invalid);
+
+    struct UriCase {
+        std::string uri;
+        std::string error;
+    };
+    const UriCase uris[] = {
+        {"music/Alpha/01.ogg", invalid},
+        {"gopher://host/01.ogg", "org.freedesktop.DBus.Error.NotSupported"},
+        {"http://127.0.0.1:9/stream", "org.freedesktop.DBus.Error.NotSupported"},
+        {"file://" + Root("music/Alpha/missing.ogg"), "org.freedesktop.DBus.Error.FileNotFound"},
+        {"file://" + Root("music/Alpha"), invalid},
+        {"file://" + Root("music/Beta/notes.ogg"), ""}, // accepted; not music, so nothing changes
+    };
+    for (const UriCase& c : uris) {
+        EXPECT_EQ(CallError(kPlayer, "OpenUri", c.uri), c.error) << c.uri;
+    }
+
+    // A stale track id and positions outside the track are ignored.
+    const std::string staleId = "/org/mpris/MediaPlayer2/Track/999";
+    EXPECT_EQ(CallError(kPlayer, "SetPosition", sdbus::ObjectPath(staleId), int64_t{20'000'000}), "");
+    EXPECT_EQ(Playerctl({"metadata", "title"}), "Song 2");
+    EXPECT_LT(Position(), 8.0);
+    std::string id = Playerctl({"metadata", "mpris:trackid"}); // quoted, as playerctl prints paths
+    std::erase(id, '\'');
+    const sdbus::ObjectPath currentId(id);
+    EXPECT_EQ(CallError(kPlayer, "SetPosition", currentId, int64_t{-1}), "");
+    EXPECT_EQ(CallError(kPlayer, "SetPosition", currentId, int64_t{31'000'000}), "");
+    EXPECT_LT(Position(), 8.0);
+    EXPECT_EQ(CallError(kPlayer, "SetPosition", currentId, int64_t{20'000'000}), "");
+    EXPECT_TRUE(WaitUntil([&] { return Position() >= 19.5; }, kCommandMs)) << Position();
+
+    // Before the start is the start; past the end is the next track.
+    EXPECT_EQ(CallError(kPlayer, "Seek", INT64_MIN), "");
+    EXPECT_TRUE(WaitUntil([&] { return Position() < 2.0; }, kCommandMs)) << Position();
+    EXPECT_EQ(CallError(kPlayer, "Seek", INT64_MAX), "");
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "title"}, "Song 3"));
+
+    // Volumes outside 0..1 are held to it; an unknown loop status changes nothing.
+    EXPECT_EQ(SetError("Volume", sdbus::Variant(-3.0)), "");
+    EXPECT_TRUE(WaitForSetting("MusicVolume", "00000000"));
+    EXPECT_EQ(SetError("LoopStatus", sdbus::Variant(std::string("Sometimes"))), "");
+    EXPECT_EQ(Playerctl({"loop"}), "None");
+    EXPECT_EQ(Playerctl({"status"}), "Playing");
+}
+
+TEST_F(MprisPlayerTest, ThePlayerPlaysOnThroughALostBusAndTakesItsNameAgain) {
+    OpenAndWaitForSong2();
+    ASSERT_TRUE(bus_.Restart());
+    EXPECT_TRUE(WaitUntil([&] { return bus_.HasOwner(kName); }, kCommandMs));
+    EXPECT_EQ(Playerctl({"status"}), "Playing");
+    EXPECT_EQ(Playerctl({"metadata", "title"}), "Song 2");
+    EXPECT_EQ(Captured("current"), Root("music/Alpha/02.ogg"));
+    Playerctl({"next"});
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "title"}, "Song 3"));
+}
+
+} // namespace
+} // namespace zeplo

@@ -128,6 +128,15 @@ class Tour:
         p.drag([self.px(x, y) for x in range(width - 60, width - 200, -20)], step_pause=0.02)
         state, _ = p.wait_for(lambda s: os.path.dirname(s["current"]) != first_album, "the next album")
 
+        # The keys of the now-playing screen: Return pauses and plays, Right goes to the next track.
+        p.key("Return")
+        state, _ = p.wait_for(lambda s: s["paused"] == 1, "the pause key")
+        p.key("Return")
+        state, _ = p.wait_for(lambda s: s["paused"] == 0, "the play key")
+        track = state["album_track"]
+        p.key("Right")
+        p.wait_for(lambda s: s["album_track"] == track + 1, "the next-track key")
+
         # The volume knob, dragged past both ends of its bar.
         state, _ = p.capture()
         knob = (state["volume_knob_x"] + state["volume_knob_width"] // 2,

@@ -14,6 +14,7 @@
 #include "platform/files/Path.h"
 #include "ui/ScreenDrawing.h"
 #include "ui/ScreenLayout.h"
+#include "ui/Screens.h"
 #include "ui/Skin.h"
 #include "ui/UiState.h"
 
@@ -120,7 +121,9 @@ void FillLists() {
     BuildAlbumTrackList(WidePath((album.Folder / "Track 0.mp3").string()), true);
 }
 
-void BM_RenderScreen(benchmark::State& state) {
+// present: every frame is put on screen, as after any change; otherwise a frame equal to the one on
+// screen is compared with it and not presented, as when nothing moves.
+void RenderScreens(benchmark::State& state, bool present) {
     const auto width = static_cast<int32_t>(state.range(0));
     const auto height = static_cast<int32_t>(state.range(1));
     const auto screen = static_cast<Screen>(state.range(2));
@@ -140,18 +143,30 @@ void BM_RenderScreen(benchmark::State& state) {
     TrackLoaded = 1;
     PositionSeconds = 30;
     DurationSeconds = 200;
+    const std::unique_ptr<Screens> screens = CreateScreens();
     for (auto _ : state) {
-        // As in use, a frame equal to the one on screen is compared with it and not presented.
+        if (present) {
+            screens->RequestRedraw();
+        }
         RenderScreen();
     }
     state.counters["tracks"] = AlbumTrackCount;
     MainDisplay = nullptr;
 }
-BENCHMARK(BM_RenderScreen)
-    ->ArgsProduct({{240}, {320}, {AlbumList, FileList, CoverWithOverlay, TrackList}})
-    ->ArgsProduct({{480}, {640}, {AlbumList, FileList, CoverWithOverlay, TrackList}})
-    ->ArgNames({"w", "h", "screen"})
-    ->Unit(benchmark::kMicrosecond);
+void BM_RenderScreen(benchmark::State& state) {
+    RenderScreens(state, true);
+}
+void BM_RenderScreenUnchanged(benchmark::State& state) {
+    RenderScreens(state, false);
+}
+void ScreenSizes(benchmark::internal::Benchmark* b) {
+    b->ArgsProduct({{240}, {320}, {AlbumList, FileList, CoverWithOverlay, TrackList}})
+        ->ArgsProduct({{480}, {640}, {AlbumList, FileList, CoverWithOverlay, TrackList}})
+        ->ArgNames({"w", "h", "screen"})
+        ->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_RenderScreen)->Apply(ScreenSizes);
+BENCHMARK(BM_RenderScreenUnchanged)->Apply(ScreenSizes);
 
 void BM_CopyBackBuffer(benchmark::State& state) {
     const auto bytes = static_cast<size_t>(state.range(0) * state.range(1) * 2);

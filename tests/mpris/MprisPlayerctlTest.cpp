@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -250,9 +251,34 @@ TEST_F(MprisPlayerTest, PlayerctlDrivesThePlayerAndFollowsEveryChange) {
     EXPECT_TRUE(changes.WaitForLine("Playing|Song 2|None|false|0.8")) << changes.Text();
     EXPECT_EQ(Captured("current"), Root("music/Alpha/02.ogg"));
 
-    Playerctl({"position", "10"});
-    EXPECT_TRUE(WaitUntil([&] { return Position() >= 9.5; }, kCommandMs)) << Position();
-    EXPECT_LT(Position(), 14.0);
+    {
+        // Seeked, caught on a connection of the test's own.
+        std::mutex mutex;
+        std::vector<int64_t> seeked;
+        auto watcher = sdbus::createSessionBusConnectionWithAddress(bus_.Address());
+        auto slot =
+            watcher->addMatch("type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'",
+                              [&](sdbus::Message& signal) {
+                                  int64_t position = 0;
+                                  signal >> position;
+                                  std::lock_guard lock(mutex);
+                                  seeked.push_back(position);
+                              });
+        watcher->enterEventLoopAsync();
+        Playerctl({"position", "10"});
+        EXPECT_TRUE(WaitUntil([&] { return Position() >= 9.5; }, kCommandMs)) << Position();
+        EXPECT_LT(Position(), 14.0);
+        EXPECT_TRUE(WaitUntil([&] {
+            std::lock_guard lock(mutex);
+            return !seeked.empty();
+        }));
+        watcher->leaveEventLoop();
+        std::lock_guard lock(mutex);
+        ASSERT_FALSE(seeked.empty());
+        // Where the seek landed: the Ogg module seeks to a page, up to a couple of seconds early at
+        // this low bit rate.
+        EXPECT_NEAR(static_cast<double>(seeked.front()), 9e6, 1.5e6);
+    }
 
     // The volume as the volume keys store it: 0.5 of 255.
     Playerctl({"volume", "0.5"});

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -384,6 +385,32 @@ TEST_F(MprisPlayerTest, BadInputGetsTheStandardErrorsOrChangesNothing) {
     EXPECT_EQ(SetError("LoopStatus", sdbus::Variant(std::string("Sometimes"))), "");
     EXPECT_EQ(Playerctl({"loop"}), "None");
     EXPECT_EQ(Playerctl({"status"}), "Playing");
+}
+
+TEST_F(MprisPlayerTest, ASecondPlayerOnTheBusTakesAnInstanceName) {
+    // Its own runtime folder, so the single-instance check lets it start.
+    fs::create_directories(Root("rt2"));
+    fs::permissions(Root("rt2"), fs::perms::owner_all, fs::perm_options::replace);
+    std::vector<std::string> second = environment_;
+    for (std::string& entry : second) {
+        if (entry.rfind("XDG_RUNTIME_DIR=", 0) == 0) {
+            entry = "XDG_RUNTIME_DIR=" + Root("rt2");
+        }
+    }
+    ChildProcess other;
+    ASSERT_TRUE(other.Start({Root("bin/zeplo"), Root("music")}, second));
+    const auto instances = [&] {
+        std::vector<std::string> names;
+        bus_.CallFor(&names, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                     "ListNames");
+        return std::count_if(names.begin(), names.end(), [](const std::string& name) {
+            return name.rfind(std::string(kName) + ".instance", 0) == 0;
+        });
+    };
+    EXPECT_TRUE(WaitUntil([&] { return instances() == 1; }, kCommandMs));
+    EXPECT_TRUE(bus_.HasOwner(kName));
+    other.Stop();
+    EXPECT_TRUE(WaitUntil([&] { return instances() == 0; }, kCommandMs));
 }
 
 TEST_F(MprisPlayerTest, ThePlayerPlaysOnThroughALostBusAndTakesItsNameAgain) {

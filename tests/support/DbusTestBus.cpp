@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -50,9 +51,18 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
     if (stdoutFd != nullptr && pipe2(out, O_CLOEXEC) != 0) {
         return false;
     }
+    // The given entries replace inherited ones of the same name: getenv finds the first, so an
+    // appended DISPLAY or bus address would otherwise lose to the test's own.
+    const auto overridden = [&](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        return std::any_of(environment.begin(), environment.end(),
+                           [&](const std::string& given) { return given.rfind(name, 0) == 0; });
+    };
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        env.emplace_back(*entry);
+        if (!overridden(*entry)) {
+            env.emplace_back(*entry);
+        }
     }
     env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> args;

@@ -6,6 +6,7 @@
 #include "platform/mpris/MprisValues.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -232,7 +233,11 @@ private:
             RegisterRoot(*raw->Object);
             RegisterPlayer(*raw->Object);
             raw->Object->finishRegistration();
-            bus.requestName(kBusName);
+            // A second player on the same bus (another user's runtime folder, say) is told apart by
+            // its process, as MPRIS names instances.
+            bus.requestName(DbusNameHasOwner(bus, kBusName)
+                                ? kBusName + (".instance" + std::to_string(getpid()))
+                                : std::string(kBusName));
         });
         if (!registered) {
             Drop(std::move(session));

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/FileSystem.h"
 #include "platform/files/Path.h"
 
 namespace zeplo {
@@ -30,8 +31,14 @@ void AddParts(std::u16string_view path, std::vector<std::u16string_view>& parts)
 } // namespace
 
 void ApplyCommandLine(const std::u16string& commandLine, std::u16string& browseFolder) {
+    const std::u16string before = browseFolder;
     ApplyCommandLine(commandLine, commandLine.starts_with(u'/') ? std::u16string() : CurrentFolder(),
                      browseFolder);
+    // A file manager's "Open with" hands over a file, not a folder: its folder is the one to list.
+    if (browseFolder != before && PathExists(browseFolder) && !FolderExists(browseFolder)) {
+        const size_t slash = browseFolder.rfind(u'/');
+        browseFolder.resize(slash == 0 ? 1 : slash);
+    }
 }
 
 void ApplyCommandLine(const std::u16string& commandLine, const std::u16string& workingFolder,

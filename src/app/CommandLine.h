@@ -6,7 +6,8 @@ namespace zeplo {
 // The folder given on the command line, when there is one, replaces browseFolder. It arrives exactly as
 // typed, so it is made absolute against the working folder and normalised the way a shell's "cd"
 // reads it: repeated "/", "." parts and a trailing "/" go, ".." takes away the part before it.
-// Nothing else is trimmed, so "Jay-Z" and "Album " open as themselves.
+// Nothing else is trimmed, so "Jay-Z" and "Album " open as themselves. A file that exists (a file
+// manager's "Open with") gives its folder.
 void ApplyCommandLine(const std::u16string& commandLine, std::u16string& browseFolder);
 // The same against a given working folder.
 void ApplyCommandLine(const std::u16string& commandLine, const std::u16string& workingFolder,

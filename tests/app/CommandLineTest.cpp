@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "platform/files/FileSystem.h"
 #include "platform/files/Path.h"
+#include "platform/files/TempFolder.h"
 
 namespace zeplo {
 namespace {
@@ -47,6 +51,24 @@ TEST(CommandLine, RelativeFolderResolvesAgainstTheWorkingFolder) {
     ApplyCommandLine(u"Jay-Z", browse);
     EXPECT_EQ(browse, JoinPath(CurrentFolder(), u"Jay-Z"));
     EXPECT_TRUE(browse.starts_with(u"/"));
+}
+
+TEST(CommandLine, AFileOpensItsFolderAndAFolderStaysItself) {
+    test::TempFolder folder;
+    const std::u16string album = folder.Wide(u"Album.mp3");
+    ASSERT_TRUE(CreateFolderTree(JoinPath(album, u"inner")));
+    const std::u16string song = JoinPath(album, u"01 - Song.mp3");
+    std::FILE* file = std::fopen(folder.Native("Album.mp3/01 - Song.mp3").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+
+    std::u16string browse;
+    ApplyCommandLine(song, browse);
+    EXPECT_EQ(browse, album) << "a file gives its folder";
+    ApplyCommandLine(album, browse);
+    EXPECT_EQ(browse, album) << "a folder named like a music file is still a folder";
+    ApplyCommandLine(JoinPath(album, u"missing.mp3"), browse);
+    EXPECT_EQ(browse, JoinPath(album, u"missing.mp3")) << "a name that does not exist is tried as typed";
 }
 
 TEST(CommandLine, ListFolderIsTheFolderAndBrowseFolderItsParent) {

@@ -127,6 +127,7 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
 
     const std::u16string programFolder = ProgramFolder();
     LoadSkin(programFolder);
+    Parts.Status->ReadSignalStrength();
     LoadUiStrings(programFolder);
     Parts.View->LayoutScreen();
     Parts.Status->UpdateOperator();

@@ -2,6 +2,7 @@
 #include "gfx/Surface.h"
 
 #include <cstdint>
+#include <string>
 
 namespace zeplo {
 
@@ -9,6 +10,7 @@ namespace zeplo {
 // write it; the status line reads it every frame. Each value is a single byte or word, so the
 // power notification thread may write it without a lock.
 struct StatusValuesRecord {
+    std::u16string OperatorText = u" "; // the name, the flight-mode or no-service text
     Surface OperatorImage;
     int32_t OperatorTextX = 1;    // layout units; 1 while no operator name was read (no signal bars)
     uint8_t SignalBars = 0;       // 0..5

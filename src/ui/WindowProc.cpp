@@ -321,18 +321,27 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         return 0;
     case MSG_BATTERY:
         Parts.Power->UpdateBattery(static_cast<uint8_t>(wParam), static_cast<uint8_t>(lParam));
+        Parts.View->RequestRedraw();
         return 0;
     case MSG_OPERATOR:
         Parts.Status->UpdateOperator();
+        Parts.View->RequestRedraw();
         return 0;
     case MSG_SOUND_PROFILE:
         Parts.Status->ReadProfileMode();
+        Parts.View->RequestRedraw();
         return 0;
     case MSG_STATUS_ICON_1:
         Parts.Status->SetStatusIcon(1, (wParam & 1) != 0 ? 4 : 0);
+        Parts.View->RequestRedraw();
         return 0;
     case MSG_STATUS_ICON_2:
         Parts.Status->SetStatusIcon(2, (wParam & 2) != 0 ? 5 : 0);
+        Parts.View->RequestRedraw();
+        return 0;
+    case MSG_CONNECTIVITY:
+        Parts.Status->ReadStatusIcons();
+        Parts.View->RequestRedraw();
         return 0;
     case MSG_SHOW_REQUEST: // a second start: show the running copy
         if (DebugOn()) {

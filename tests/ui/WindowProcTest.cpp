@@ -114,6 +114,7 @@ public:
     void Restart() override { Calls.emplace_back("TelephonyRestart"); }
     void UpdateOperator() override { Calls.emplace_back("UpdateOperator"); }
     void ReadStatusIcons() override { Calls.emplace_back("ReadStatusIcons"); }
+    void ReadSignalStrength() override { Calls.emplace_back("ReadSignalStrength"); }
     void UpdateSignalStrength(uint8_t level) override { Calls.push_back("Signal " + std::to_string(level)); }
     void ReadProfileMode() override { Calls.emplace_back("ReadProfileMode"); }
     void SetStatusIcon(int32_t slot, uint8_t icon) override {
@@ -348,12 +349,13 @@ TEST_F(WindowProcTest, MessagesReachThePartThatOwnsThem) {
         {ViewMode::FileList, WM_MOUSEMOVE, 0, 0xFFFF | (0xFFFF << 16), {"Move 65535,65535"}},
         {ViewMode::FileList, WM_LBUTTONUP, 0, 300 | (400 << 16), {"Release 300,400"}},
         {ViewMode::FileList, MSG_SIGNAL_STRENGTH, 0x103, 0, {"Signal 3", "RequestRedraw"}},
-        {ViewMode::FileList, MSG_OPERATOR, 0, 0, {"UpdateOperator"}},
-        {ViewMode::FileList, MSG_SOUND_PROFILE, 0, 0, {"ReadProfileMode"}},
-        {ViewMode::FileList, MSG_STATUS_ICON_1, 1, 0, {"Icon 1 4"}},
-        {ViewMode::FileList, MSG_STATUS_ICON_1, 2, 0, {"Icon 1 0"}},
-        {ViewMode::FileList, MSG_STATUS_ICON_2, 2, 0, {"Icon 2 5"}},
-        {ViewMode::FileList, MSG_STATUS_ICON_2, 1, 0, {"Icon 2 0"}},
+        {ViewMode::FileList, MSG_OPERATOR, 0, 0, {"UpdateOperator", "RequestRedraw"}},
+        {ViewMode::FileList, MSG_SOUND_PROFILE, 0, 0, {"ReadProfileMode", "RequestRedraw"}},
+        {ViewMode::FileList, MSG_STATUS_ICON_1, 1, 0, {"Icon 1 4", "RequestRedraw"}},
+        {ViewMode::FileList, MSG_STATUS_ICON_1, 2, 0, {"Icon 1 0", "RequestRedraw"}},
+        {ViewMode::FileList, MSG_STATUS_ICON_2, 2, 0, {"Icon 2 5", "RequestRedraw"}},
+        {ViewMode::FileList, MSG_STATUS_ICON_2, 1, 0, {"Icon 2 0", "RequestRedraw"}},
+        {ViewMode::FileList, MSG_CONNECTIVITY, 0, 0, {"ReadStatusIcons", "RequestRedraw"}},
         {ViewMode::FileList, WM_PAINT, 0, 0, {"RequestRedraw"}},
         {ViewMode::FileList, WM_CLOSE, 0, 0, {"Shutdown"}},
         {ViewMode::FileList, WM_DESTROY, 0, 0, {"Shutdown"}},

@@ -1,6 +1,7 @@
 #include "platform/registry/Registry.h"
 
 #include <utility>
+#include <vector>
 
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/RegistryWriter.h"
@@ -155,6 +156,46 @@ bool RegistryGetDword(RegistryHive hive, std::u16string_view key, std::u16string
         *value |= static_cast<uint32_t>(bytes[i]) << (8 * i);
     }
     return true;
+}
+
+namespace {
+
+bool SetLive(RegistryHive hive, std::u16string_view key, std::u16string_view name, RegistryType type,
+             const void* data, uint32_t size) {
+    std::u16string normalised;
+    if (!NormaliseKeyPath(key, &normalised) || !ValidValueName(name)) {
+        return false;
+    }
+    StoreOf(hive).SetLive(normalised, name, type, data, size);
+    return true;
+}
+
+} // namespace
+
+bool RegistrySetLiveDword(RegistryHive hive, std::u16string_view key, std::u16string_view name,
+                          uint32_t value) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    return SetLive(hive, key, name, RegistryType::Dword, bytes, sizeof bytes);
+}
+
+bool RegistrySetLiveString(RegistryHive hive, std::u16string_view key, std::u16string_view name,
+                           std::u16string_view text) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve((text.size() + 1) * 2);
+    for (const char16_t c : text) {
+        bytes.push_back(static_cast<uint8_t>(c));
+        bytes.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    bytes.insert(bytes.end(), {0, 0});
+    return SetLive(hive, key, name, RegistryType::Sz, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+void RegistryRemoveLiveValue(RegistryHive hive, std::u16string_view key, std::u16string_view name) {
+    std::u16string normalised;
+    if (NormaliseKeyPath(key, &normalised)) {
+        StoreOf(hive).RemoveLive(normalised, name);
+    }
 }
 
 void RegistryFlushPending() {

@@ -71,6 +71,15 @@ bool RegistryGetString(RegistryHive hive, std::u16string_view key, std::u16strin
 // Reads a REG_DWORD value of 1 to 4 bytes.
 bool RegistryGetDword(RegistryHive hive, std::u16string_view key, std::u16string_view name, uint32_t* value);
 
+// Live device state (the phone's status, say) laid over a store: read through keys like any value,
+// hiding a value of the same name in the file, and never written to it. False for an invalid name.
+bool RegistrySetLiveDword(RegistryHive hive, std::u16string_view key, std::u16string_view name,
+                          uint32_t value);
+bool RegistrySetLiveString(RegistryHive hive, std::u16string_view key, std::u16string_view name,
+                           std::u16string_view text);
+// The value is no longer live: the file's value of that name, if any, shows again.
+void RegistryRemoveLiveValue(RegistryHive hive, std::u16string_view key, std::u16string_view name);
+
 // Reports problems with the store files (a file moved aside, a file that cannot be written). The
 // application installs its log here; the problem also goes to standard error.
 using RegistryReportHook = void (*)(const char16_t* message);
@@ -84,7 +93,8 @@ void RegistryFlushPending();
 void SetRegistryWriteDelays(uint32_t quietMs, uint32_t longestMs);
 
 // Forgets both stores so that the next use reads the files again (at the then current
-// $XDG_CONFIG_HOME). Unflushed changes are lost. For tests and for files edited while running.
+// $XDG_CONFIG_HOME). Unflushed changes and live values are lost. For tests and for files edited while
+// running.
 void RegistryReload();
 
 } // namespace zeplo

@@ -181,9 +181,54 @@ bool RegistryStore::MoveAside(const std::u16string& file, size_t badLine, std::u
     return true;
 }
 
-const RegistryValueData* RegistryStore::FindLocked(std::u16string_view path, std::u16string_view name) const {
-    const RegistryKeyData* key = contents_.FindKey(path);
-    return key != nullptr ? FindValue(*key, name) : nullptr;
+const RegistryValueData* RegistryStore::FindLocked(std::u16string_view path, std::u16string_view name,
+                                                   bool loaded) const {
+    for (const RegistryContents* contents : {&live_, loaded ? &contents_ : nullptr}) {
+        const RegistryKeyData* key = contents != nullptr ? contents->FindKey(path) : nullptr;
+        const RegistryValueData* value = key != nullptr ? FindValue(*key, name) : nullptr;
+        if (value != nullptr) {
+            return value;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Stores the value into the key, adding it when missing; data may be null for no bytes.
+const RegistryValueData& StoreValue(RegistryKeyData& key, std::u16string_view name, RegistryType type,
+                                    const void* data, uint32_t size) {
+    RegistryValueData* value = FindValue(key, name);
+    if (value == nullptr) {
+        key.Values.push_back({std::u16string(name), type, {}});
+        value = &key.Values.back();
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    value->Type = type;
+    value->Data.assign(bytes, bytes + (bytes != nullptr ? size : 0));
+    return *value;
+}
+
+} // namespace
+
+void RegistryStore::SetLive(std::u16string_view path, std::u16string_view name, RegistryType type,
+                            const void* data, uint32_t size) {
+    std::lock_guard lock(mutex_);
+    RegistryKeyData* key = live_.FindKey(path);
+    if (key == nullptr) {
+        live_.Keys.push_back({std::u16string(path), {}});
+        key = &live_.Keys.back();
+    }
+    StoreValue(*key, name, type, data, size);
+}
+
+void RegistryStore::RemoveLive(std::u16string_view path, std::u16string_view name) {
+    std::lock_guard lock(mutex_);
+    RegistryKeyData* key = live_.FindKey(path);
+    if (key != nullptr) {
+        std::erase_if(key->Values,
+                      [&](const RegistryValueData& value) { return RegistryNamesEqual(value.Name, name); });
+    }
 }
 
 RegistryResult RegistryStore::CreateKey(std::u16string_view path, bool* created) {
@@ -204,6 +249,9 @@ RegistryResult RegistryStore::CreateKey(std::u16string_view path, bool* created)
 
 RegistryResult RegistryStore::OpenKey(std::u16string_view path) {
     std::lock_guard lock(mutex_);
+    if (live_.KeyExists(path)) {
+        return RegistryResult::Success;
+    }
     if (!EnsureLoaded()) {
         return RegistryResult::Unavailable;
     }
@@ -213,12 +261,10 @@ RegistryResult RegistryStore::OpenKey(std::u16string_view path) {
 RegistryResult RegistryStore::Query(std::u16string_view path, std::u16string_view name, RegistryType* type,
                                     void* data, uint32_t* size) {
     std::lock_guard lock(mutex_);
-    if (!EnsureLoaded()) {
-        return RegistryResult::Unavailable;
-    }
-    const RegistryValueData* value = FindLocked(path, name);
+    const bool loaded = EnsureLoaded();
+    const RegistryValueData* value = FindLocked(path, name, loaded);
     if (value == nullptr) {
-        return RegistryResult::NotFound;
+        return loaded ? RegistryResult::NotFound : RegistryResult::Unavailable;
     }
     if (type != nullptr) {
         *type = value->Type;
@@ -243,10 +289,11 @@ RegistryResult RegistryStore::Query(std::u16string_view path, std::u16string_vie
 RegistryResult RegistryStore::QueryString(std::u16string_view path, std::u16string_view name,
                                           std::u16string* text) {
     std::lock_guard lock(mutex_);
-    if (!EnsureLoaded()) {
+    const bool loaded = EnsureLoaded();
+    const RegistryValueData* value = FindLocked(path, name, loaded);
+    if (value == nullptr && !loaded) {
         return RegistryResult::Unavailable;
     }
-    const RegistryValueData* value = FindLocked(path, name);
     if (value == nullptr || value->Type != RegistryType::Sz) {
         return RegistryResult::NotFound;
     }
@@ -277,15 +324,7 @@ RegistryResult RegistryStore::Set(std::u16string_view path, std::u16string_view 
         contents_.Keys.push_back({std::u16string(path), {}});
         key = &contents_.Keys.back();
     }
-    RegistryValueData* value = FindValue(*key, name);
-    if (value == nullptr) {
-        key->Values.push_back({std::u16string(name), type, {}});
-        value = &key->Values.back();
-    }
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    value->Type = type;
-    value->Data.assign(bytes, bytes + (bytes != nullptr ? size : 0));
-    NoteChange(key->Path, value->Name);
+    NoteChange(key->Path, StoreValue(*key, name, type, data, size).Name);
     return RegistryResult::Success;
 }
 
@@ -408,6 +447,7 @@ void RegistryStore::Forget() {
     available_ = false;
     changes_.clear();
     contents_ = {};
+    live_ = {};
     knownText_.reset();
 }
 

@@ -11,8 +11,9 @@
 namespace zeplo {
 
 // One hive: its keys in memory and the file behind them. The file is read at first use; every
-// operation holds the store's lock, so keys may be used from any thread. This is also where live
-// device state would be laid over the file's keys: every lookup goes through here.
+// operation holds the store's lock, so keys may be used from any thread. Live device state is laid
+// over the file's keys here: a live value hides the file's value of the same name and is never
+// written to the file.
 //
 // A person may edit the file while the program runs. So a flush first reads the file again and, when
 // it differs from what this store last read or wrote, takes the file as it now is and lays over it only
@@ -30,6 +31,9 @@ public:
     RegistryResult QueryString(std::u16string_view path, std::u16string_view name, std::u16string* text);
     RegistryResult Set(std::u16string_view path, std::u16string_view name, RegistryType type,
                        const void* data, uint32_t size);
+    void SetLive(std::u16string_view path, std::u16string_view name, RegistryType type, const void* data,
+                 uint32_t size);
+    void RemoveLive(std::u16string_view path, std::u16string_view name);
     // Writes the file now when anything changed; a store never used writes nothing.
     RegistryResult Flush();
     // Leaves the write to the background writer when anything changed.
@@ -47,7 +51,9 @@ private:
     bool EnsureLoaded();
     // Moves a file that cannot be parsed aside; false when even that fails.
     bool MoveAside(const std::u16string& file, size_t badLine, std::u16string_view then);
-    const RegistryValueData* FindLocked(std::u16string_view path, std::u16string_view name) const;
+    // The live value, else the file's when the file could be loaded.
+    const RegistryValueData* FindLocked(std::u16string_view path, std::u16string_view name,
+                                        bool loaded) const;
     void NoteChange(std::u16string_view key, std::optional<std::u16string_view> name);
     // Takes the file's new text as the base and lays this run's changes over it; false when the text
     // cannot be parsed and the file cannot be moved aside either, so it must not be replaced.
@@ -59,6 +65,7 @@ private:
     const std::u16string label_;    // the hive's name for messages
     std::u16string folder_;
     RegistryContents contents_;
+    RegistryContents live_;
     std::optional<std::string> knownText_; // the file as last read or written; none when it was missing
     std::vector<Change> changes_;
     bool loaded_ = false;

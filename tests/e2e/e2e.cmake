@@ -8,4 +8,11 @@ if(ZEPLO_XVFB_RUN AND ZEPLO_XDOTOOL AND Python3_Interpreter_FOUND)
                    ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end.py
                    --source ${CMAKE_SOURCE_DIR} --build ${CMAKE_BINARY_DIR})
   set_tests_properties(zeplo_end_to_end PROPERTIES TIMEOUT 300)
+  # Folders and tracks deleted under the player, stray pointer events and held keys. The X screen is
+  # larger than the window, so that the pointer can leave it.
+  add_test(NAME zeplo_end_to_end_bad_input
+           COMMAND ${ZEPLO_XVFB_RUN} -a -s "-screen 0 640x720x24"
+                   ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/bad_input.py
+                   --source ${CMAKE_SOURCE_DIR} --build ${CMAKE_BINARY_DIR})
+  set_tests_properties(zeplo_end_to_end_bad_input PROPERTIES TIMEOUT 120)
 endif()

@@ -6,12 +6,12 @@
 #include "app/Metrics.h"
 #include "app/Settings.h"
 #include "app/UiStrings.h"
+#include "device/LockScreen.h"
 #include "device/PhoneStatus.h"
 #include "device/PowerManager.h"
 #include "device/Telephony.h"
 #include "engine/EngineApi.h"
 #include "gfx/Display.h"
-#include "gfx/DisplayOrientation.h"
 #include "library/Folders.h"
 #include "library/LibraryNavigation.h"
 #include "platform/files/Path.h"
@@ -87,7 +87,7 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
     if (!ReadDisplayMode(options, modeWidth, modeHeight)) {
         return false;
     }
-    SetScreenSize(ScreenMetrics, modeWidth, modeHeight, static_cast<uint8_t>(GetDisplayOrientation()));
+    SetScreenSize(ScreenMetrics, modeWidth, modeHeight, ReadRotation());
 
     // The window stands in for the panel, whose pixels keep their native orientation: a turned screen
     // is drawn turned into it, so it takes the mode's size, not the user-facing one.
@@ -128,6 +128,7 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
     const std::u16string programFolder = ProgramFolder();
     LoadSkin(programFolder);
     Parts.Status->ReadSignalStrength();
+    NotifyMorvane(MSG_PLAYER_STARTED, 0);
     LoadUiStrings(programFolder);
     Parts.View->LayoutScreen();
     Parts.Status->UpdateOperator();

@@ -6,12 +6,12 @@
 #include "app/DebugLog.h"
 #include "app/Metrics.h"
 #include "app/Settings.h"
+#include "device/LockScreen.h"
 #include "device/PhoneStatus.h"
 #include "device/PowerManager.h"
 #include "device/Telephony.h"
 #include "engine/EngineTypes.h"
 #include "gfx/Display.h"
-#include "gfx/DisplayOrientation.h"
 #include "library/PlayQueue.h"
 #include "platform/telephony/TelephonyLine.h"
 #include "platform/window/WindowMessages.h"
@@ -238,7 +238,7 @@ void OnDisplayChange(uint64_t what) {
         return;
     }
     Log(u"WM_KILLFOCUS: Angle=%d", static_cast<int32_t>(ScreenMetrics.Rotation));
-    ScreenMetrics.Rotation = static_cast<uint8_t>(GetDisplayOrientation());
+    ScreenMetrics.Rotation = ReadRotation();
     MainWindow->Window.SetPointerMapping(PointerMappingFor(ScreenMetrics));
     Parts.View->LayoutScreen();
 }

@@ -7,3 +7,6 @@ zeplo_test(zeplo_device_telephony_tests THREADED
 zeplo_test(zeplo_device_phonestatus_tests THREADED
   SOURCES PhoneStatusTest.cpp
   LIBS zeplo_device_phonestatus zeplo_test_dbus)
+zeplo_test(zeplo_device_lockscreen_tests THREADED
+  SOURCES LockScreenTest.cpp
+  LIBS zeplo_device_lockscreen)

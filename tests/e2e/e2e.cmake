@@ -15,4 +15,10 @@ if(ZEPLO_XVFB_RUN AND ZEPLO_XDOTOOL AND Python3_Interpreter_FOUND)
                    ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/bad_input.py
                    --source ${CMAKE_SOURCE_DIR} --build ${CMAKE_BINARY_DIR})
   set_tests_properties(zeplo_end_to_end_bad_input PROPERTIES TIMEOUT 120)
+  # Calls through the simulated phone line pause and resume the music.
+  add_test(NAME zeplo_end_to_end_calls
+           COMMAND ${ZEPLO_XVFB_RUN} -a -s "-screen 0 640x720x24"
+                   ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/device_calls.py
+                   --source ${CMAKE_SOURCE_DIR} --build ${CMAKE_BINARY_DIR})
+  set_tests_properties(zeplo_end_to_end_calls PROPERTIES TIMEOUT 120)
 endif()

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +49,9 @@ protected:
             setenv("XDG_CONFIG_HOME", (root / "cfg").c_str(), 1);
             setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
             setenv("SDL_VIDEODRIVER", videoDriver.c_str(), 1);
+            if (!xDisplay.empty()) {
+                setenv("DISPLAY", xDisplay.c_str(), 1);
+            }
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             const std::string err = (root / errFile).string();
             freopen(err.c_str(), "a", stderr);
@@ -128,6 +133,57 @@ protected:
     const fs::path root = folder_.Native();
     std::vector<pid_t> started;
     std::string videoDriver = "dummy";
+    std::string xDisplay; // DISPLAY for the x11 driver
+};
+
+// A private X server on a display number it picks itself; stopped with the test.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            freopen("/dev/null", "w", stderr);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x480x24",
+                   nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        char number[16] = {};
+        for (size_t used = 0; used + 1 < sizeof number;) {
+            const ssize_t got = read(fds[0], number + used, sizeof number - 1 - used);
+            if (got <= 0 || std::memchr(number, '\n', used + static_cast<size_t>(got)) != nullptr) {
+                break;
+            }
+            used += static_cast<size_t>(got);
+        }
+        close(fds[0]);
+        if (number[0] >= '0' && number[0] <= '9') {
+            display_ = ":" + std::to_string(std::atoi(number));
+        }
+    }
+    ~PrivateXServer() { Kill(); }
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    // Empty when the server did not start.
+    const std::string& Display() const { return display_; }
+    void Kill() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
 };
 
 TEST_F(ZeploProcess, UnknownOptionPrintsTheUsageAndExits2AndHelpExits0) {
@@ -178,6 +234,31 @@ TEST_F(ZeploProcess, AStartAndQuitWithTheGlRendererEndsCleanly) {
     ASSERT_TRUE(WaitUntilListening());
     EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x10"}), 0);
     EXPECT_EQ(WaitExit(player, 10000), 0) << ReadFile("err");
+}
+
+// Xlib's answer to a lost server is an exit from inside the call that finds out, with the other
+// threads still running, which hung the player; it must shut down in order instead.
+TEST_F(ZeploProcess, APlayerWhoseXServerIsKilledShutsDownInOrder) {
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    videoDriver = "x11";
+    xDisplay = server.Display();
+    fs::create_directories(root / "music");
+    WriteDebugOn();
+    const pid_t player = Start("zeplo", {"--screen", "240x320", (root / "music").string()});
+    ASSERT_TRUE(WaitUntilListening());
+    // The window is up once the player has chosen how it draws into it.
+    const auto drawing = [](const std::string& line) { return line.starts_with("display: "); };
+    for (int i = 0; i < 500 && std::ranges::none_of(LogMessages(), drawing); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(std::ranges::any_of(LogMessages(), drawing));
+    server.Kill();
+    EXPECT_NE(WaitExit(player, 10000), -1) << "still running with its display gone";
+    const std::vector<std::string> log = LogMessages();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "quit") << ReadFile("err");
+    EXPECT_NE(ReadFile("err").find("was lost"), std::string::npos) << ReadFile("err");
 }
 
 TEST_F(ZeploProcess, ASecondStartShowsTheFirstAndExits0WithinASecond) {

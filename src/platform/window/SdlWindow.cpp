@@ -119,6 +119,10 @@ bool SdlWindow::Create(const char* title, int32_t width, int32_t height, bool fu
         return false;
     }
     target_.Window = window_;
+    {
+        std::lock_guard lock(wakeMutex_);
+        x11_.Attach(window_);
+    }
     cursors_[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     cursors_[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
     return true;
@@ -128,6 +132,17 @@ void SdlWindow::Destroy() {
     {
         std::lock_guard lock(wakeMutex_);
         sdlReady_ = false;
+        x11_.Detach();
+    }
+    if (x11_.Lost()) {
+        // SDL's teardown waits for the server to unmap the window, and closing its further
+        // connections to a server that has gone meets Xlib's exit: the process is ending, and takes
+        // them along.
+        cursors_[0] = cursors_[1] = nullptr;
+        window_ = nullptr;
+        target_.Window = nullptr;
+        videoStarted_ = false;
+        return;
     }
     for (SDL_Cursor*& cursor : cursors_) {
         if (cursor != nullptr) {
@@ -161,7 +176,8 @@ void SdlWindow::SizeInPixels(int32_t& width, int32_t& height) const {
 }
 
 void SdlWindow::Show() {
-    if (window_ != nullptr) {
+    // Showing waits for the server's map notice, which a lost server never sends.
+    if (window_ != nullptr && !x11_.Lost()) {
         SDL_RestoreWindow(window_);
         SDL_ShowWindow(window_);
     }
@@ -192,6 +208,10 @@ void SdlWindow::Wake() {
         return;
     }
     std::lock_guard lock(wakeMutex_);
+    if (sdlReady_ && x11_.Attached()) {
+        x11_.Wake();
+        return;
+    }
     if (sdlReady_) {
         SDL_Event event{};
         event.type = wakeEventType_;
@@ -216,6 +236,13 @@ void SdlWindow::WaitForInput(uint32_t timeoutMs) {
         wokenWithoutSdl_ = false;
         return;
     }
+    if (x11_.Attached()) {
+        PollInput();
+        x11_.Wait(timeoutMs);
+        wakePending_ = false;
+        PollInput();
+        return;
+    }
     SDL_Event event;
     const int got =
         timeoutMs == kWaitInfinite
@@ -235,6 +262,14 @@ void SdlWindow::PollInput() {
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
         Translate(event);
+    }
+    CloseOnLostDisplay();
+}
+
+void SdlWindow::CloseOnLostDisplay() {
+    if (x11_.Lost() && !closePosted_ && queue_ != nullptr) {
+        closePosted_ = true;
+        queue_->Post(WM_CLOSE);
     }
 }
 

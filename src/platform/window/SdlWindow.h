@@ -2,6 +2,7 @@
 // Platform-internal: the SDL backend of WindowBackend, for its factory and its tests.
 #include "platform/window/SdlDisplayTarget.h"
 #include "platform/window/WindowBackend.h"
+#include "platform/window/X11EventWait.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -52,6 +53,8 @@ private:
     // A mouse position in window coordinates as fractions of the window.
     void PostMouse(uint32_t message, int32_t x, int32_t y);
     void PostKey(bool down, int32_t keycode, bool repeat);
+    // Once the X server is gone: the same ordered shutdown as the close button, posted once.
+    void CloseOnLostDisplay();
 
     MessageQueue* queue_ = nullptr;
     SDL_Window* window_ = nullptr;
@@ -63,6 +66,8 @@ private:
     bool fingerDown_ = false;
     int64_t fingerId_ = 0;
     uint32_t wakeEventType_ = 0;
+    X11EventWait x11_;
+    bool closePosted_ = false;
 
     // Wake may come from any thread, also before the window exists and while it is destroyed.
     std::mutex wakeMutex_;

@@ -69,9 +69,10 @@ class BadInput(Tour):
         return p.wait_for(lambda s: s["view"] == NOW_PLAYING and s["current"] == path, "playing " + path)[0]
 
     def play_from_album(self, album, k):
-        """From the album list of the library: plays track k of album."""
+        """From the album list of the library: plays track k of album, counting the files still there."""
         row = 1 + sorted(os.listdir(self.root)).index(album)
-        return self.play_from_list(row, len(TRACKS), k, self.track(album, k))
+        files = sorted(os.listdir(os.path.join(self.root, album)))
+        return self.play_from_list(row, len(files), files.index(TRACKS[k][0]), self.track(album, k))
 
     def deleted_folder(self):
         """The shown file list's folder disappears; the list still scrolls, taps and goes up."""
@@ -146,6 +147,10 @@ class BadInput(Tour):
         p.wait_for(lambda s: s["current"] == self.track("Album A", 2), "past the gone track", timeout=15)
         state, _ = p.wait_for(lambda s: s["current"] == self.track("Album C", 0), "the next album", timeout=15)
         self.check(state["album_track"] == 0 and state["album_tracks"] == len(TRACKS), "the next album's list")
+        # The playing track goes and nothing is touched: the next one follows it.
+        os.remove(self.track("Album C", 0))
+        p.wait_for(lambda s: s["current"] == self.track("Album C", 1) and s["album_track"] == 1,
+                   "the track after a gone playing one", timeout=15)
         self.alive("the deleted tracks")
 
     def stray_pointer_and_keys(self):
@@ -167,8 +172,12 @@ class BadInput(Tour):
             time.sleep(0.03)
             xdo("mousemove", x, y)
         p.release()
-        # Releases without a press, inside and outside the window.
+        # Releases without a press: outside the window, and inside it after a press outside it.
         xdo("mousemove", right + 30, bottom + 30, "mouseup", 1)
+        xdo("mousemove", right + 30, top + 30, "mousedown", 1)
+        time.sleep(0.1)
+        p.move(*self.px(width // 2, 30))
+        p.release()
         p.move(*self.px(width // 2, height // 2))
         p.release()
         self.alive("the stray pointer")

@@ -57,11 +57,35 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
 }
 
 void SortNoCase(std::vector<std::u16string>& entries) {
+    if (entries.size() < 2) {
+        return;
+    }
+    // A file list's paths all start with the same folders: characters that every entry shares decide
+    // nothing, so the compares start after them.
+    size_t shared = entries.front().size();
+    for (const std::u16string& entry : entries) {
+        const std::u16string_view first(entries.front().data(), std::min(shared, entry.size()));
+        shared = static_cast<size_t>(std::mismatch(first.begin(), first.end(), entry.begin()).first -
+                                     first.begin());
+    }
+    // The first four folded characters after them, as one number, settle most compares: a missing
+    // character counts as 0, below every other, as a prefix sorts first. Equal keys compare in full.
+    std::vector<uint64_t> keys(entries.size());
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const std::u16string& entry = entries[k];
+        for (size_t i = shared; i < shared + 4; ++i) {
+            keys[k] = (keys[k] << 16) | (i < entry.size() ? Fold(entry[i]) : 0u);
+        }
+    }
     // Sorting positions and moving each string once is cheaper than merging the strings themselves.
     std::vector<uint32_t> order(entries.size());
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&entries](uint32_t a, uint32_t b) {
-        return CompareNoCase(entries[a], entries[b]) < 0;
+    std::stable_sort(order.begin(), order.end(), [&entries, &keys, shared](uint32_t a, uint32_t b) {
+        if (keys[a] != keys[b]) {
+            return keys[a] < keys[b];
+        }
+        return CompareNoCase(std::u16string_view(entries[a]).substr(shared),
+                             std::u16string_view(entries[b]).substr(shared)) < 0;
     });
     std::vector<std::u16string> sorted;
     sorted.reserve(entries.size());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -64,6 +65,28 @@ TEST(CompareNoCase, FoldsAsciiLettersAndSortsStably) {
     std::vector<std::u16string> smallFirst = {u"b", u"a", u"A"};
     SortNoCase(smallFirst);
     EXPECT_EQ(smallFirst, (std::vector<std::u16string>{u"a", u"A", u"b"}));
+}
+
+// The sort skips what all entries share and settles most compares on a few folded characters; it
+// must still give the plain stable sort's order, also where entries end inside those characters,
+// differ only in case there, or one is another's prefix.
+TEST(SortNoCase, GivesTheOrderOfAStableSortByCompareNoCase) {
+    const std::vector<std::vector<std::u16string>> lists = {
+        {u"/m/Album 2/b.mp3", u"/m/album 10/A.mp3", u"/m/Album 2/B.mp3", u"/m/Album 1/a.mp3", u"/m/Album"},
+        {u"/m/x", u"/m/X", u"/m/xy", u"/m/", u"/m/Xy", u"/m/x/", u"/m/x.mp3", u"/m/x/a"},
+        {u"same", u"same", u"SAME", u"sam", u"samE1", u"same1"},
+        {u"/a/b c.mp3", u"/a/b/c.mp3", u"/a/b-c.mp3", u"/a/B0.mp3", u"/a/b.mp3"},
+        {u"\u00C9t\u00E9", u"\u00E9t\u00E9", u"Ete", u"ete", u"\U0001F3B5", u"z"},
+    };
+    for (const std::vector<std::u16string>& list : lists) {
+        std::vector<std::u16string> expected = list;
+        std::stable_sort(
+            expected.begin(), expected.end(),
+            [](const std::u16string& a, const std::u16string& b) { return CompareNoCase(a, b) < 0; });
+        std::vector<std::u16string> sorted = list;
+        SortNoCase(sorted);
+        EXPECT_EQ(sorted, expected);
+    }
 }
 
 TEST(RowLabel, IsTheTextAfterTheLastSlash) {

@@ -20,7 +20,7 @@ DIR* AsDir(void* dir) {
 } // namespace
 
 bool MatchesPattern(std::u16string_view name, std::u16string_view pattern) {
-    if (pattern == u"*.*") {
+    if (pattern == u"*.*" || pattern == u"*") {
         return true;
     }
     // Greedy match with one backtrack point: the last "*" seen.
@@ -70,8 +70,9 @@ bool FileFind::Next(FoundFile* entry) {
         if (name == "." || name == "..") {
             continue;
         }
-        std::u16string wide = WidePath(name);
-        if (!MatchesPattern(wide, pattern_)) {
+        // Into the entry's own name, whose storage the previous entry leaves behind.
+        AssignWidePath(name, entry->Name);
+        if (!MatchesPattern(entry->Name, pattern_)) {
             continue;
         }
         bool isDirectory = found->d_type == DT_DIR;
@@ -80,7 +81,6 @@ bool FileFind::Next(FoundFile* entry) {
             struct stat info {};
             isDirectory = fstatat(dirfd(AsDir(dir_)), found->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
         }
-        entry->Name = std::move(wide);
         entry->IsDirectory = isDirectory;
         entry->IsHidden = name.front() == '.';
         return true;

@@ -1,5 +1,6 @@
 #include "platform/files/Path.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <unistd.h>
@@ -87,7 +88,16 @@ std::string NativePath(std::u16string_view wide) {
 
 std::u16string WidePath(std::string_view native) {
     std::u16string out;
-    out.reserve(native.size());
+    AssignWidePath(native, out);
+    return out;
+}
+
+void AssignWidePath(std::string_view native, std::u16string& out) {
+    out.clear();
+    // Most names are plain ASCII, which widens byte for byte.
+    const auto ascii = std::find_if(native.begin(), native.end(), [](char c) { return (c & 0x80) != 0; });
+    out.assign(native.begin(), ascii);
+    native.remove_prefix(static_cast<size_t>(ascii - native.begin()));
     while (!native.empty()) {
         uint32_t code = 0;
         size_t length = DecodeUtf8(native, &code);
@@ -102,7 +112,6 @@ std::u16string WidePath(std::string_view native) {
         }
         native.remove_prefix(length);
     }
-    return out;
 }
 
 std::u16string ProgramFolder() {
@@ -132,7 +141,9 @@ std::u16string CurrentFolder() {
 }
 
 std::u16string JoinPath(std::u16string_view folder, std::u16string_view name) {
-    std::u16string out(folder);
+    std::u16string out;
+    out.reserve(folder.size() + 1 + name.size()); // one allocation, not one more for the name
+    out = folder;
     if (!out.empty() && out.back() != u'/') {
         out += u'/';
     }

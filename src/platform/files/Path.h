@@ -10,6 +10,8 @@ namespace zeplo {
 // separator and the root.
 std::string NativePath(std::u16string_view wide);
 std::u16string WidePath(std::string_view native);
+// WidePath into out, reusing its storage: for loops that convert one name after another.
+void AssignWidePath(std::string_view native, std::u16string& out);
 
 // The folder of the running program (from /proc/self/exe), without a trailing "/"; "/" for a program in
 // the root, empty when the link cannot be read.

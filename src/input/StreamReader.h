@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "input/ByteSource.h"
 #include "input/StreamReaderMetadata.h"
 #include "platform/net/TcpSocket.h"
 #include "platform/thread/CountedLock.h"
@@ -21,16 +22,20 @@ struct StreamResponse;
 inline constexpr int32_t kStreamTextChars = 260;
 inline constexpr uint32_t kStreamBlockBytes = 2048;
 
+// Posts MSG_STREAM_TITLE with a copy of title (kStreamTextChars at most) that stays readable while the
+// next titles arrive and after the sender is gone.
+void PostStreamTitle(MessageQueue* window, const char16_t* title);
+
 // Receives an internet radio stream over HTTP/1.0 with ICY metadata on a thread of its own, into a pool
 // of fixed 2048-byte blocks that Read hands out in order. The receiving thread fills blocks from
 // FreeBlocks and appends them to FilledBlocks; Read drains them back. DataLock guards both lists;
 // ControlLock keeps Start and Stop apart. Every socket wait is a 200 ms step, so a stop is seen within
 // 200 ms; the server gets 15 s to accept, 5 s for each piece of the response and 10 s for all of its
 // headers, and a stream that is silent for 5 s is closed.
-class StreamReader {
+class StreamReader final : public ByteSource {
 public:
     StreamReader();
-    ~StreamReader();
+    ~StreamReader() override;
     StreamReader(const StreamReader&) = delete;
     StreamReader& operator=(const StreamReader&) = delete;
 
@@ -51,7 +56,11 @@ public:
 
     // Copies count bytes of audio, waiting for blocks as they arrive. False (with got telling how many
     // bytes did arrive) once the blocks are used up and the connection has closed, or after Stop.
-    bool Read(void* buffer, uint32_t count, uint32_t* got);
+    bool Read(void* buffer, uint32_t count, uint32_t* got) override;
+    // A stream cannot move and has no size.
+    uint64_t Seek(int64_t /*distance*/, SeekOrigin /*origin*/) override { return NoPosition; }
+    uint64_t GetSize() const override { return 0; }
+    CountedLock& SequenceLock() override { return sequenceLock_; }
     uint32_t FilledCount();
     // Pool capacity and filled bytes; both 0 while the connection is closed.
     void GetBufferStatus(uint32_t* total, uint32_t* filled);
@@ -79,6 +88,8 @@ public:
     bool EndOfStream() const { return endOfStream_.load(); }
     // Set when the response carried any icy- or ice- header.
     bool IsIcy() const { return isIcy_.load(); }
+    // The connection is open: more blocks may still arrive.
+    bool Connected() const { return socketOpen_.load(); }
     int32_t MetaInt() const { return metaInt_.load(); }
 
 private:
@@ -111,6 +122,7 @@ private:
     std::atomic<MessageQueue*> notifyWindow_{nullptr};
     CountedLock dataLock_;
     CountedLock controlLock_;
+    CountedLock sequenceLock_;
     Thread thread_;
     Event threadEnded_{true};
     TcpSocket socket_; // the receiving thread's alone

@@ -37,6 +37,20 @@ std::u16string Wide(const std::string& bytes) {
 
 } // namespace
 
+void PostStreamTitle(MessageQueue* window, const char16_t* title) {
+    if (window == nullptr) {
+        return;
+    }
+    char16_t* slot = TitleSlots[NextTitleSlot.fetch_add(1) % kTitleSlots];
+    size_t length = 0;
+    while (length < kStreamTextChars - 1 && title[length] != 0) {
+        ++length;
+    }
+    std::copy_n(title, length, slot);
+    slot[length] = 0;
+    window->Post(MSG_STREAM_TITLE, reinterpret_cast<uint64_t>(slot), 0);
+}
+
 uint32_t StreamReader::Receive(const Settings& settings) {
     std::u16string url = settings.url;
     bool connected = false;
@@ -257,11 +271,8 @@ size_t StreamReader::RemoveMetadata(uint8_t* run, size_t length) {
             announce = true;
         }
     }
-    MessageQueue* window = notifyWindow_.load();
-    if (announce && window != nullptr) {
-        char16_t* slot = TitleSlots[NextTitleSlot.fetch_add(1) % kTitleSlots];
-        std::copy_n(title, kStreamTextChars, slot);
-        window->Post(MSG_STREAM_TITLE, reinterpret_cast<uint64_t>(slot), 0);
+    if (announce) {
+        PostStreamTitle(notifyWindow_.load(), title);
     }
     return removed;
 }

@@ -37,11 +37,17 @@ using DecoderPluginList = std::vector<std::unique_ptr<DecoderPlugin>>;
 struct PluginHost {
     DecoderPluginList Plugins;
     int32_t FileIndex = -1;
+    int32_t StreamIndex = -1; // the plug-in decoding the current stream
     uint32_t BitsPerSample = 0;
 
     DecoderPlugin* FilePlugin() const {
         return FileIndex >= 0 && static_cast<size_t>(FileIndex) < Plugins.size() ? Plugins[FileIndex].get()
                                                                                  : nullptr;
+    }
+    DecoderPlugin* StreamPlugin() const {
+        return StreamIndex >= 0 && static_cast<size_t>(StreamIndex) < Plugins.size()
+                   ? Plugins[StreamIndex].get()
+                   : nullptr;
     }
 };
 

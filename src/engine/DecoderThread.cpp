@@ -1,6 +1,7 @@
 // The decoder thread: start-up, the module's play loop and the finish step.
 #include "engine/FormatModules.h"
 #include "engine/PlayerEngine.h"
+#include "formats/StreamPlayer.h"
 #include "platform/thread/Tick.h"
 
 namespace zeplo {
@@ -57,7 +58,11 @@ void PlayerEngine::RunFileRoutine() {
 }
 
 uint32_t PlayerEngine::DecoderThreadMain() {
-    RunFileRoutine();
+    if (Kind == FormatKind::Stream) {
+        StreamPlayer::Run(*this);
+    } else {
+        RunFileRoutine();
+    }
     return 0;
 }
 

@@ -166,6 +166,32 @@ StreamState PlayerEngineGetStreamState(PlayerEngine* engine) {
     return engine != nullptr ? engine->GetStreamState() : StreamState::Closed;
 }
 
+int32_t PlayerEngineOpenUrl(PlayerEngine* engine, const std::u16string& url) {
+    return engine != nullptr ? engine->OpenUrl(url) : 0;
+}
+
+int32_t PlayerEngineGetStreamInfo(PlayerEngine* engine, char16_t* name, char16_t* genre, char16_t* url) {
+    return engine != nullptr ? engine->GetStreamInfo(name, genre, url) : 0;
+}
+
+int32_t PlayerEngineGetStreamTitle(PlayerEngine* engine, char16_t* title) {
+    return engine != nullptr ? engine->GetStreamTitle(title) : 0;
+}
+
+int32_t PlayerEngineSetStreamConfig(PlayerEngine* engine, const StreamConfig& config) {
+    return engine != nullptr ? engine->SetStreamConfig(config) : 0;
+}
+
+void PlayerEngineGetStreamConfig(PlayerEngine* engine, StreamConfig& config) {
+    if (engine != nullptr) {
+        engine->GetStreamConfig(config);
+    }
+}
+
+uint32_t PlayerEngineGetStreamBufferFill(PlayerEngine* engine) {
+    return engine != nullptr ? engine->GetStreamBufferFill() : 0;
+}
+
 int32_t PlayerEngineGetPluginCount(PlayerEngine* engine) {
     return engine != nullptr ? engine->GetPluginCount() : 0;
 }

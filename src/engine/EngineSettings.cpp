@@ -84,8 +84,7 @@ void PlayerEngine::ReleaseOutput() {
 void PlayerEngine::GetBufferStatus(uint32_t* outputTotal, uint32_t* outputQueued, uint32_t* streamTotal,
                                    uint32_t* streamFilled) {
     Output.GetBufferStatus(outputTotal, outputQueued);
-    *streamTotal = 0;
-    *streamFilled = 0;
+    Stream.GetBufferStatus(streamTotal, streamFilled);
 }
 
 const void* PlayerEngine::GetPlugin(int32_t index) const {

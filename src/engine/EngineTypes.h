@@ -61,6 +61,18 @@ struct OutputConfig {
 };
 static_assert(sizeof(OutputConfig) == 28);
 
+// The stream reader's settings (SetStreamConfig, GetStreamConfig); texts hold 260 characters with the
+// terminating 0.
+struct StreamConfig {
+    static constexpr int32_t kTextChars = 260;
+
+    int32_t BufferBlocks = 64;
+    int32_t PrebufferBlocks = 32;
+    int32_t UseProxy = 0;
+    char16_t Proxy[kTextChars] = {};
+    char16_t UserAgent[kTextChars] = {};
+};
+
 // Messages posted to the notify window.
 constexpr uint32_t MSG_ENGINE_STATUS = 0x2B11; // wParam PlayerStatus, lParam 1 after an error
 constexpr uint32_t MSG_ENGINE_LEVELS = 0x2B12; // wParam left peak %, lParam right peak %

@@ -1,6 +1,7 @@
 #include "engine/FormatModules.h"
 
 #include "engine/DecoderPlugin.h"
+#include "engine/StreamSource.h"
 #include "formats/Mp3Source.h"
 #include "formats/OggSource.h"
 #include "formats/WavSource.h"
@@ -76,6 +77,21 @@ constexpr FormatModule kModules[] = {
         .ReadTagsForPath = nullptr,
         .TagsLast = false,
         .BitsPerSample = WavSource::BitsPerSample,
+        .SetEqualizer = nullptr,
+    },
+    {
+        .Kind = FormatKind::Stream,
+        .Name = "stream",
+        .Probe = NoProbe,
+        .Open = StreamSource::Open,
+        .PlayFile = StreamSource::PlayFile,
+        .Seek = StreamSource::Seek,
+        .Rewind = StreamSource::Rewind,
+        .Close = StreamSource::Close,
+        .GetTrackInfo = StreamSource::GetTrackInfo,
+        .ReadTagsForPath = nullptr,
+        .TagsLast = false,
+        .BitsPerSample = StreamSource::BitsPerSample,
         .SetEqualizer = nullptr,
     },
 };

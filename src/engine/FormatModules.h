@@ -41,7 +41,7 @@ struct FormatModule {
     void (*SetEqualizer)(DecodeContext& context, const int32_t* settings);
 };
 
-// Plug-ins first, then MP3, Ogg Vorbis and WAV.
+// Plug-ins first, then MP3, Ogg Vorbis and WAV; the stream entry last (it takes no path).
 std::span<const FormatModule> FormatModules();
 
 } // namespace zeplo

@@ -166,6 +166,10 @@ int32_t PlayerEngine::Finish(bool drain, bool error) {
     if (Config.BufferThread == 0 || error) {
         Output.Close();
     }
+    if (Kind == FormatKind::Stream) {
+        Stream.Stop();
+        StreamStatus.store(StreamState::Opened);
+    }
     Cursor.Drop();
     PositionBase.store(0);
     Prebuffering.store(0);

@@ -68,7 +68,8 @@ void PlayerEngine::Close() {
         module.Close(*this);
     }
     CloseSource();
-    streamState_.store(StreamState::Closed);
+    Stream.Reset();
+    StreamStatus.store(StreamState::Closed);
     Format = {};
     Path.clear();
     TotalFrames.store(0);
@@ -134,6 +135,7 @@ void PlayerEngine::Stop() {
     CountedLockGuard control(ControlLock);
     if (decoderThread_.Started()) {
         StopRequested.store(1);
+        Stream.SetStopFlag();
         // Wakes a decoder that waits for a free buffer.
         Output.Reset();
         decoderThread_.Join(kWaitInfinite);

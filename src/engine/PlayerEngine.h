@@ -11,7 +11,7 @@
 #include "engine/DecoderPlugin.h"
 #include "engine/EffectChain.h"
 #include "engine/EngineTypes.h"
-#include "formats/DecodeContext.h"
+#include "formats/StreamContext.h"
 #include "formats/TrackInfo.h"
 #include "platform/thread/CountedLock.h"
 #include "platform/thread/Thread.h"
@@ -31,7 +31,7 @@ struct FormatModule;
 // DecodeLock is held by Seek and by the decoder thread around each step that moves the source, so a
 // seek never moves the source under a running step. Nothing takes ControlLock while holding
 // DecodeLock. The flags shared with the decoder thread are atomics written by one side at a time.
-class PlayerEngine final : public DecodeContext {
+class PlayerEngine final : public StreamContext {
 public:
     // nullptr when memory is short. The output plays through SDL audio unless a backend is given.
     static PlayerEngine* Create();
@@ -39,6 +39,8 @@ public:
     static void Destroy(PlayerEngine* engine);
 
     int32_t Open(const std::u16string& path);
+    // Accepts an "http://" URL for the stream reader; the stream connects at Play.
+    int32_t OpenUrl(const std::u16string& url);
     void Close();
     int32_t Play();
     void Pause();
@@ -48,8 +50,11 @@ public:
     int32_t SeekBackward(int32_t ms);
     uint32_t GetPosition();
     uint32_t GetDuration() const;
-    PlayerStatus GetStatus() const { return status_.load(); }
-    void SetNotifyWindow(MessageQueue* window) { notifyWindow_.store(window); }
+    PlayerStatus GetStatus() const override { return status_.load(); }
+    void SetNotifyWindow(MessageQueue* window) {
+        notifyWindow_.store(window);
+        Stream.SetNotifyWindow(window);
+    }
 
     int32_t GetFileInfo(TrackInfo& info);
     int32_t GetFileInfoForPath(const std::u16string& path, TrackInfo& info);
@@ -70,10 +75,18 @@ public:
     void SetLevelMeter(int32_t on) { Output.SetLevelMeter(on); }
     int32_t GetLevelMeter() const { return Output.LevelMeter(); }
     void ReleaseOutput();
-    // Output bytes of all buffers and of the queued ones; the stream figures are 0 until streams land.
+    // Output bytes of all buffers and of the queued ones; the stream's capacity and filled bytes.
     void GetBufferStatus(uint32_t* outputTotal, uint32_t* outputQueued, uint32_t* streamTotal,
                          uint32_t* streamFilled);
-    StreamState GetStreamState() const { return streamState_.load(); }
+    StreamState GetStreamState() const { return StreamStatus.load(); }
+    // Station name, genre and URL from the stream's headers (each output of 260 characters may be null).
+    int32_t GetStreamInfo(char16_t* name, char16_t* genre, char16_t* url);
+    // The title an Ogg stream's comments gave, else the last ICY title (260 characters).
+    int32_t GetStreamTitle(char16_t* title);
+    int32_t SetStreamConfig(const StreamConfig& config);
+    void GetStreamConfig(StreamConfig& config) const;
+    // Filled blocks of the stream buffer from Connecting on, else 0.
+    uint32_t GetStreamBufferFill();
 
     // Decoder plug-ins, loaded from the program's folder at Create, in load order.
     int32_t GetPluginCount() const { return static_cast<int32_t>(Plugins.Plugins.size()); }
@@ -91,12 +104,22 @@ public:
                        uint32_t* produced) override;
     void RecreateMpegDecoder() override;
     void DiscardQueuedAudio() override;
-    void PostStatus(PlayerStatus status, int64_t lParam);
+    void PostStatus(PlayerStatus status, int64_t lParam) override;
+    bool StartOutput() override { return StartUp(); }
+    bool OutputRanDry() override { return Output.Queued() == 0; }
+    void PauseForPrebuffer() override;
+    void ReleasePrebuffer() override { EndPrebuffering(); }
+    void AnnounceStreamTitle(const std::u16string& title) override;
+    bool OpenPluginStream(std::span<const uint8_t> chunk) override;
+    void PlayPluginStream() override;
     // Bits per sample of the PCM the open source delivers.
     uint32_t SourceBits() const;
     uint32_t SourceFrameBytes() const;
     // Applies a priority to the decoder thread at its next buffer (the window thread cannot set it).
     void RequestDecoderPriority(int32_t priority) { wantedPriority_.store(priority); }
+
+    // What the finish step of a stream releases: the decoding state, the title, the stream plug-in.
+    void ReleaseStreamDecoding();
 
     // Prebuffer again while playing, clear the effects' state, reset the output and drop the partial
     // buffer.
@@ -106,7 +129,6 @@ public:
     WaveOutput Output;
     EffectChain Effects;
     std::atomic<uint32_t> FramesQueued{0};
-    std::atomic<int32_t> Prebuffering{0};
     std::atomic<int32_t> AtStart{1};
     std::atomic<int32_t> EqEnabled{0};
     std::atomic<int32_t> Preamp{31};
@@ -134,7 +156,8 @@ private:
     const FormatModule* module_ = nullptr;
     std::atomic<MessageQueue*> notifyWindow_{nullptr};
     std::atomic<PlayerStatus> status_{PlayerStatus::Stopped};
-    std::atomic<StreamState> streamState_{StreamState::Closed};
+    std::mutex streamTitleLock_;
+    std::u16string streamTitle_;
     EqualizerSettings equalizer_;
     Thread decoderThread_;
     std::atomic<int32_t> wantedPriority_{-1};

@@ -10,6 +10,8 @@
 
 namespace zeplo {
 
+class StreamContext;
+
 // The four header bytes of an MPEG audio frame, read big-endian.
 namespace MpegHeader {
 // The eleven sync bits set, a layer, a bit-rate index other than free format and 15, a sample rate.
@@ -60,6 +62,10 @@ bool Seek(DecodeContext& context, int32_t ms);
 // bytes used up. 1 when more input is needed, 0 on a stop or a seek.
 int32_t DecodeBuffer(DecodeContext& context, std::span<const uint8_t> input, uint32_t* consumed);
 int32_t PlayFile(DecodeContext& context);
+// A network stream: two frame headers follow each other in the chunk (FormatInfo from the first).
+bool DetectStream(StreamContext& context, std::span<const uint8_t> chunk);
+// The stream loop after the detection chunk; it ends through Finish.
+void PlayStream(StreamContext& context);
 void Rewind(DecodeContext& context);
 void Close(DecodeContext& context);
 bool GetTrackInfo(DecodeContext& context, TrackInfo& info);

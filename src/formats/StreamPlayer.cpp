@@ -1,0 +1,173 @@
+// The network stream routine: connection, prebuffer, format detection and reconnection.
+#include "formats/StreamPlayer.h"
+
+#include <array>
+#include <string>
+
+#include "formats/Id3Tags.h"
+#include "formats/Mp3Source.h"
+#include "formats/OggStream.h"
+#include "platform/thread/Tick.h"
+
+namespace zeplo {
+
+namespace {
+
+constexpr size_t kTextLimit = 260;
+
+std::u16string TextOf(const char16_t* text) {
+    std::u16string out;
+    for (int32_t i = 0; i < TrackInfo::TextCapacity && text[i] != 0; ++i) {
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+StreamContext::StreamKind Detect(StreamContext& context, std::span<const uint8_t> chunk) {
+    if (Mp3Source::DetectStream(context, chunk)) {
+        return StreamContext::StreamKind::Mp3;
+    }
+    if (OggStream::DetectStream(context, chunk)) {
+        return StreamContext::StreamKind::OggVorbis;
+    }
+    if (context.OpenPluginStream(chunk)) {
+        return StreamContext::StreamKind::Plugin;
+    }
+    return StreamContext::StreamKind::None;
+}
+
+} // namespace
+
+namespace StreamPlayer {
+
+void Fail(StreamContext& context, StreamContext::StreamFailure failure) {
+    context.LastStreamFailure.store(failure);
+    context.Finish(false, true);
+}
+
+void Run(StreamContext& context) {
+    context.LastStreamFailure.store(StreamContext::StreamFailure::None);
+    context.StreamStatus.store(StreamState::Connecting);
+    context.PostStatus(PlayerStatus::Starting, 0);
+    if (!context.Stream.Start()) {
+        Fail(context, StreamContext::StreamFailure::Connect);
+        return;
+    }
+    context.StreamStatus.store(StreamState::Buffering);
+    if (!context.WaitForStreamFill(context.Stream.PrebufferBlocks())) {
+        Fail(context, context.StopRequested.load() != 0 ? StreamContext::StreamFailure::None
+                                                        : StreamContext::StreamFailure::Connect);
+        return;
+    }
+    std::array<uint8_t, kChunkBytes> chunk{};
+    uint32_t length = 0;
+    StreamContext::StreamKind kind = StreamContext::StreamKind::None;
+    for (uint32_t tries = 0; tries < context.Stream.PrebufferBlocks(); ++tries) {
+        // A stream that ends inside the detection still has its last bytes looked at.
+        const bool more = context.Stream.Read(chunk.data(), kChunkBytes, &length);
+        if (length == 0) {
+            Fail(context, StreamContext::StreamFailure::Connect);
+            return;
+        }
+        TitleFromId3(context, {chunk.data(), length});
+        kind = Detect(context, {chunk.data(), length});
+        if (kind != StreamContext::StreamKind::None || !more) {
+            break;
+        }
+    }
+    context.DetectedKind.store(kind);
+    // Nothing recognised in the whole prebuffer: there is no format to open the output with, and
+    // the listener is better told so than shown an output error.
+    if (kind == StreamContext::StreamKind::None) {
+        Fail(context, StreamContext::StreamFailure::UnknownFormat);
+        return;
+    }
+    if (!context.StartOutput()) {
+        Fail(context, StreamContext::StreamFailure::Output);
+        return;
+    }
+    context.StreamStatus.store(StreamState::Receiving);
+    context.PostStatus(PlayerStatus::Playing, 0);
+    switch (kind) {
+    case StreamContext::StreamKind::OggVorbis:
+        OggStream::PlayStream(context, {chunk.data(), length});
+        break;
+    case StreamContext::StreamKind::Plugin:
+        context.PlayPluginStream();
+        break;
+    default:
+        Mp3Source::PlayStream(context);
+        break;
+    }
+}
+
+bool Reconnect(StreamContext& context) {
+    if (context.Stream.EndOfStream() || !context.Stream.IsIcy()) {
+        context.Finish(true, false);
+        return false;
+    }
+    const PlayerStatus before = context.GetStatus();
+    context.StreamStatus.store(StreamState::Connecting);
+    context.PostStatus(PlayerStatus::Starting, 0);
+    context.Stream.Stop();
+    if (!context.Stream.Start()) {
+        Fail(context, StreamContext::StreamFailure::Connect);
+        return false;
+    }
+    context.StreamStatus.store(StreamState::Buffering);
+    if (!context.WaitForStreamFill(context.Stream.PrebufferBlocks())) {
+        Fail(context, StreamContext::StreamFailure::Connect);
+        return false;
+    }
+    context.StreamStatus.store(StreamState::Receiving);
+    // Another operation may have set a status of its own meanwhile; that one stands.
+    const PlayerStatus now = context.GetStatus();
+    context.PostStatus(now == PlayerStatus::Starting ? before : now, 0);
+    return true;
+}
+
+void TitleFromId3(StreamContext& context, std::span<const uint8_t> chunk) {
+    TrackInfo info{};
+    if (!ParseId3v2(chunk, info)) {
+        return;
+    }
+    const std::u16string artist = TextOf(info.Artist);
+    const std::u16string title = TextOf(info.Title);
+    std::u16string text;
+    if (!artist.empty() && !title.empty() && artist.size() + title.size() + 3 < kTextLimit) {
+        text = artist + u" - " + title;
+    } else if (!title.empty()) {
+        text = title.substr(0, kTextLimit - 1);
+    }
+    if (!text.empty()) {
+        context.Stream.SetNameIfEmpty(text);
+    }
+}
+
+WaitResult WaitForData(StreamContext& context) {
+    while (context.Stream.FilledCount() < 2) {
+        // Nothing more is coming for now: an output still held for its prebuffer would never run dry
+        // and the wait would never end, so it plays what it has.
+        context.ReleasePrebuffer();
+        if (context.StopRequested.load() != 0) {
+            context.Finish(false, false);
+            return WaitResult::Ended;
+        }
+        if (!context.Stream.Connected() && context.Stream.EndOfStream()) {
+            return WaitResult::Data; // the server ended the stream: the last bytes are read and played
+        }
+        if (context.OutputRanDry()) {
+            if (!Reconnect(context)) {
+                return WaitResult::Ended;
+            }
+            context.PauseForPrebuffer();
+            return WaitResult::Reconnected;
+        }
+        SleepMs(1);
+    }
+    return WaitResult::Data;
+}
+
+} // namespace StreamPlayer
+
+} // namespace zeplo

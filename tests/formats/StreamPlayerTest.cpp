@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formats/StreamPlayback.h"
+#include "support/LoopbackServer.h"
+
+// Network streams through the whole engine from servers scripted on 127.0.0.1: the receiving thread,
+// the decoder thread and an output paced like a real device all run for real.
+namespace zeplo {
+namespace {
+
+using test::LoopbackConnection;
+using test::LoopbackServer;
+using test::PacedPlayback;
+
+const std::string kMp3 = std::string(ZEPLO_SOURCE_DIR) + "/tests/fixtures/mp3/cbr128.mp3";
+constexpr uint32_t kBoundMs = 20000;
+
+std::string Syncsafe(uint32_t size) {
+    return {static_cast<char>((size >> 21) & 0x7F), static_cast<char>((size >> 14) & 0x7F),
+            static_cast<char>((size >> 7) & 0x7F), static_cast<char>(size & 0x7F)};
+}
+
+// An ID3v2.3 tag with Latin-1 artist and title frames.
+std::string Id3Tag(const std::string& artist, const std::string& title) {
+    std::string frames;
+    for (const auto& [id, text] : {std::pair{"TPE1", artist}, std::pair{"TIT2", title}}) {
+        const uint32_t size = static_cast<uint32_t>(text.size() + 1);
+        frames += std::string(id) + std::string(3, '\0') + static_cast<char>(size) + std::string(2, '\0') +
+                  '\0' + text;
+    }
+    return std::string("ID3\x03\x00\x00", 6) + Syncsafe(static_cast<uint32_t>(frames.size())) + frames;
+}
+
+std::string Head(const std::string& icyHeaders) {
+    return "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n" + icyHeaders + "\r\n";
+}
+
+// Small blocks and a short prebuffer keep each scenario to a few seconds of real time.
+void ShortBuffers(PlayerEngine& engine) {
+    StreamConfig config;
+    engine.GetStreamConfig(config);
+    config.BufferBlocks = 16;
+    config.PrebufferBlocks = 4;
+    ASSERT_EQ(engine.SetStreamConfig(config), 1);
+}
+
+TEST(StreamPlayer, Id3TagNamesTheStationAndANormalCloseIsDrainedNotReconnected) {
+    const std::string mp3 = test::ReadFileBytes(kMp3);
+    LoopbackServer server([&](LoopbackConnection& connection, const std::string&) {
+        connection.Send(Head("icy-genre: Loop\r\n") + Id3Tag("Loop Artist", "Station Title") + mp3);
+    });
+    const std::vector<int16_t> reference = test::DecodeFileSamples(kMp3);
+    ASSERT_FALSE(reference.empty());
+
+    PacedPlayback playback;
+    ShortBuffers(*playback.Engine);
+    ASSERT_TRUE(playback.Play(server.Url("/station")));
+    ASSERT_TRUE(playback.Log.WaitFor(PlayerStatus::Stopped, kBoundMs));
+    EXPECT_EQ(playback.Log.LParams.back(), 0);
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_EQ(playback.Engine->GetStreamState(), StreamState::Opened);
+
+    char16_t name[kStreamTextChars];
+    char16_t genre[kStreamTextChars];
+    ASSERT_EQ(playback.Engine->GetStreamInfo(name, genre, nullptr), 1);
+    EXPECT_EQ(test::NarrowText(name), "Loop Artist - Station Title");
+    EXPECT_EQ(test::NarrowText(genre), "Loop");
+    EXPECT_EQ(playback.Engine->Format.SampleRate, 44100);
+    // The frames behind the detection chunk play exactly as the file does.
+    EXPECT_TRUE(test::PlayedWithin(playback.Sink->Samples(), reference, 4 * 2304, 8 * 2304));
+}
+
+TEST(StreamPlayer, AStallReconnectsAndPlaysOn) {
+    const std::string mp3 = test::ReadFileBytes(kMp3);
+    int served = 0; // the server runs one connection at a time
+    LoopbackServer server([&](LoopbackConnection& connection, const std::string&) {
+        if (served++ == 0) {
+            // Half a second of audio, then silence with the connection held open.
+            connection.Send(Head("icy-name: Stall FM\r\n") + mp3.substr(0, 8192));
+            connection.ReadUntilClosed(8000);
+        } else {
+            connection.Send(Head("icy-name: Stall FM\r\n") + mp3);
+        }
+    });
+    PacedPlayback playback;
+    ShortBuffers(*playback.Engine);
+    ASSERT_TRUE(playback.Play(server.Url("/stall")));
+    ASSERT_TRUE(playback.Log.WaitFor(PlayerStatus::Stopped, kBoundMs));
+    EXPECT_EQ(playback.Log.LParams.back(), 0);
+    EXPECT_EQ(server.Connections(), 2);
+    // Starting, Playing, then Starting again for the reconnection and back to Playing.
+    const std::vector<int32_t> expected = {3, 1, 3, 1, 0};
+    EXPECT_EQ(playback.Log.Statuses, expected);
+    // Most of the second connection's two seconds were played.
+    EXPECT_GT(playback.Sink->Size(), 44100u * 4);
+}
+
+// Streams that cannot play end with the error status and the reason, bounded in time.
+TEST(StreamPlayer, FailuresEndWithTheErrorStatusAndTheirReason) {
+    LoopbackServer garbage([](LoopbackConnection& connection, const std::string&) {
+        connection.Send(Head("icy-name: Noise FM\r\n") + std::string(200000, 'x'));
+    });
+    const uint16_t closedPort = test::FreeLoopbackPort();
+    struct Case {
+        std::string Url;
+        StreamContext::StreamFailure Failure;
+    };
+    const Case cases[] = {
+        {garbage.Url("/noise"), StreamContext::StreamFailure::UnknownFormat},
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/", StreamContext::StreamFailure::Connect},
+    };
+    for (const Case& c : cases) {
+        PacedPlayback playback;
+        ShortBuffers(*playback.Engine);
+        ASSERT_TRUE(playback.Play(c.Url)) << c.Url;
+        ASSERT_TRUE(playback.Log.WaitFor(PlayerStatus::Stopped, kBoundMs)) << c.Url;
+        EXPECT_EQ(playback.Log.LParams.back(), 1) << c.Url;
+        EXPECT_EQ(playback.Engine->LastStreamFailure.load(), c.Failure) << c.Url;
+        EXPECT_EQ(playback.Sink->Size(), 0u) << c.Url;
+    }
+}
+
+TEST(StreamPlayer, OpenUrlTakesOnlyHttpAndStopEndsAStreamAtOnce) {
+    PacedPlayback playback;
+    EXPECT_EQ(playback.Engine->OpenUrl(u"https://127.0.0.1/"), 0);
+    EXPECT_EQ(playback.Engine->GetStreamState(), StreamState::Closed);
+    EXPECT_EQ(playback.Engine->Play(), 0);
+
+    const std::string mp3 = test::ReadFileBytes(kMp3);
+    LoopbackServer server([&](LoopbackConnection& connection, const std::string&) {
+        connection.Send(Head("icy-name: Held FM\r\n") + mp3.substr(0, 16384));
+        connection.ReadUntilClosed(10000);
+    });
+    ShortBuffers(*playback.Engine);
+    ASSERT_TRUE(playback.Play(server.Url("/held")));
+    EXPECT_EQ(playback.Engine->GetStreamState() >= StreamState::Opened, true);
+    ASSERT_TRUE(playback.Log.WaitFor(PlayerStatus::Playing, kBoundMs));
+    EXPECT_EQ(playback.Engine->GetStreamState(), StreamState::Receiving);
+    uint32_t total = 0;
+    uint32_t filled = 0;
+    uint32_t streamTotal = 0;
+    uint32_t streamFilled = 0;
+    playback.Engine->GetBufferStatus(&total, &filled, &streamTotal, &streamFilled);
+    EXPECT_EQ(streamTotal, 16u * kStreamBlockBytes);
+    playback.Engine->Stop();
+    EXPECT_EQ(playback.Engine->GetStatus(), PlayerStatus::Stopped);
+    EXPECT_EQ(playback.Engine->GetStreamState(), StreamState::Opened);
+    EXPECT_EQ(playback.Engine->GetStreamBufferFill(), 0u);
+    playback.Engine->Close();
+    EXPECT_EQ(playback.Engine->GetStreamState(), StreamState::Closed);
+}
+
+} // namespace
+} // namespace zeplo

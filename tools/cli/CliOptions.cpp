@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "StreamCli.h"
 #include "engine/PlayerEngine.h"
 #include "platform/files/Path.h"
 
@@ -67,8 +68,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             size_t Count;
         };
         static constexpr ValueOption kValueOptions[] = {
-            {"--start", 1},       {"--volume", 1}, {"--eq", 11},     {"--echo", 2},
-            {"--single-echo", 2}, {"--widen", 1},  {"--flanger", 1}, {"--bass", 1},
+            {"--start", 1}, {"--volume", 1},  {"--eq", 11},  {"--echo", 2},    {"--single-echo", 2},
+            {"--widen", 1}, {"--flanger", 1}, {"--bass", 1}, {"--seconds", 1},
         };
         const ValueOption* option = nullptr;
         for (const ValueOption& candidate : kValueOptions) {
@@ -92,6 +93,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
                 return false;
             }
             options.StartMs = v[0];
+        } else if (arg == "--seconds") {
+            if (v[0] <= 0) {
+                error = "--seconds must be positive";
+                return false;
+            }
+            options.Seconds = v[0];
         } else if (arg == "--volume") {
             if (!InRange(v[0], 0, 255)) {
                 error = "--volume runs 0..255";
@@ -170,6 +177,14 @@ bool ApplyCliOptions(PlayerEngine& engine, const CliOptions& options) {
 }
 
 bool OpenForCli(PlayerEngine& engine, const std::string& file) {
+    if (IsStreamUrl(file)) {
+        if (engine.OpenUrl(WidePath(file)) != 0) {
+            return true;
+        }
+        std::fprintf(stderr, "zeplo-cli: the stream reader refuses %s (it takes http:// URLs)\n",
+                     file.c_str());
+        return false;
+    }
     if (engine.Open(WidePath(file)) != 0) {
         return true;
     }

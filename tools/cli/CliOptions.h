@@ -17,6 +17,7 @@ constexpr int kExitUsage = 2;
 
 struct CliOptions {
     std::optional<int32_t> StartMs;
+    std::optional<int32_t> Seconds; // decode: stop after this much audio
     std::optional<uint32_t> Volume;
     std::optional<EqualizerSettings> Equalizer;
     std::optional<EffectSettings> Echo;
@@ -38,7 +39,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
 // Gives the engine the output configuration, volume, equalizer and effects the options ask for.
 bool ApplyCliOptions(PlayerEngine& engine, const CliOptions& options);
 
-// Opens a file, or prints the one-line message naming it and returns false.
+// Opens a file or a stream URL, or prints the one-line message naming it and returns false.
 bool OpenForCli(PlayerEngine& engine, const std::string& file);
 
 int RunInfo(const std::vector<std::string>& args);

@@ -1,9 +1,12 @@
-// zeplo-cli decode [OPTIONS] FILE OUT.wav: the file through the engine as playback runs it, into a
-// 16-bit RIFF/WAVE file, as fast as the machine allows.
+// zeplo-cli decode [OPTIONS] FILE|URL OUT.wav: the file through the engine as playback runs it, into a
+// 16-bit RIFF/WAVE file, as fast as the machine allows; a stream as fast as it arrives.
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "CliOptions.h"
+#include "PacedSink.h"
+#include "StreamCli.h"
 #include "engine/PlayerEngine.h"
 #include "platform/audio/AudioBackends.h"
 #include "platform/thread/Tick.h"
@@ -17,13 +20,21 @@ constexpr uint32_t kPollMs = 5;
 // The unpaced output has no latency to keep short: a deep ring lets the decoder and the device hand
 // over many buffers per wake-up (a third of the CPU cost of the hand-overs at 500 ms).
 constexpr int32_t kDecodeBufferMs = 2000;
+// How far a stream's audio may run ahead of the clock into the file.
+constexpr uint32_t kStreamLeadMs = 100;
 
-// Waits for the engine's Stopped status; true when playback ended without an error. The queue is
-// looked at in passes rather than woken for each of the thousands of level messages, which would cost
-// the decode a context switch per buffer.
-bool WaitUntilStopped(MessageQueue& queue) {
+// Waits for the engine's Stopped status, or until limitMs of audio have been written (then stops the
+// engine); true when playback ended without an error. The queue is looked at in passes rather than
+// woken for each of the thousands of level messages, which would cost the decode a context switch per
+// buffer.
+bool WaitUntilStopped(PlayerEngine& engine, MessageQueue& queue, std::optional<int32_t> limitMs) {
     for (;;) {
         SleepMs(kPollMs);
+        if (limitMs && engine.GetStatus() == PlayerStatus::Playing &&
+            engine.GetPosition() >= static_cast<uint32_t>(*limitMs)) {
+            engine.Stop();
+            return true;
+        }
         Message message;
         while (queue.GetWithin(message, 0)) {
             if (message.message == MSG_ENGINE_STATUS &&
@@ -44,12 +55,16 @@ int RunDecode(const std::vector<std::string>& args) {
             error = options.BufferThread ? "--buffer-thread applies to play only"
                                          : "decode takes a file and an output";
         }
-        std::fprintf(stderr, "zeplo-cli: %s\nusage: zeplo-cli decode [OPTIONS] FILE OUT.wav\n",
+        std::fprintf(stderr,
+                     "zeplo-cli: %s\nusage: zeplo-cli decode [OPTIONS] [--seconds N] FILE|URL OUT.wav\n",
                      error.c_str());
         return kExitUsage;
     }
-    options.BufferMs = kDecodeBufferMs;
     const std::string& input = options.Files[0];
+    const bool stream = IsStreamUrl(input);
+    if (!stream) {
+        options.BufferMs = kDecodeBufferMs;
+    }
     const std::string& output = options.Files[1];
     std::FILE* file = std::fopen(output.c_str(), "wb");
     if (file == nullptr) {
@@ -61,17 +76,27 @@ int RunDecode(const std::vector<std::string>& args) {
     bool ok = false;
     {
         MessageQueue queue; // declared first: the decoder thread may post until the engine is gone
+        std::shared_ptr<AudioSink> sink = CreateWaveFileSink(file);
+        if (stream) {
+            sink = CreatePacedSink(sink, kStreamLeadMs);
+        }
         std::unique_ptr<PlayerEngine, void (*)(PlayerEngine*)> engine(
-            PlayerEngine::Create(CreateFileAudioBackend(CreateWaveFileSink(file))), PlayerEngine::Destroy);
+            PlayerEngine::Create(CreateFileAudioBackend(sink)), PlayerEngine::Destroy);
         if (engine && ApplyCliOptions(*engine, options) && OpenForCli(*engine, input)) {
             engine->SetNotifyWindow(&queue);
             if (options.StartMs && engine->Seek(*options.StartMs) == 0) {
                 std::fprintf(stderr, "zeplo-cli: cannot start %s at %d ms\n", input.c_str(),
                              *options.StartMs);
             } else if (engine->Play() != 0) {
-                ok = WaitUntilStopped(queue);
+                std::optional<int32_t> limitMs;
+                if (options.Seconds) {
+                    limitMs = *options.Seconds * 1000;
+                }
+                ok = WaitUntilStopped(*engine, queue, limitMs);
                 if (!ok) {
-                    std::fprintf(stderr, "zeplo-cli: playback of %s failed\n", input.c_str());
+                    const std::string reason =
+                        stream ? StreamFailureText(*engine, input) : "playback of " + input + " failed";
+                    std::fprintf(stderr, "zeplo-cli: %s\n", reason.c_str());
                 }
             }
             engine->SetNotifyWindow(nullptr);

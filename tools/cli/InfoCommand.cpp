@@ -1,8 +1,10 @@
-// zeplo-cli info FILE: the module, the stream format, the duration and the tags.
+// zeplo-cli info FILE: the module, the stream format, the duration and the tags; info URL: the
+// station's headers.
 #include <cstdio>
 #include <memory>
 
 #include "CliOptions.h"
+#include "StreamCli.h"
 #include "engine/PlayerEngine.h"
 #include "platform/files/Path.h"
 
@@ -34,13 +36,27 @@ void PrintText(const char* key, const char16_t* text) {
     std::printf("%s: %s\n", key, NativePath(wide).c_str());
 }
 
+// Connects, reads the response headers and leaves again.
+int PrintStation(PlayerEngine& engine, const std::string& url) {
+    if (!engine.Stream.Start()) {
+        std::fprintf(stderr, "zeplo-cli: cannot receive the stream %s\n", url.c_str());
+        return kExitNotOpened;
+    }
+    const StationTexts station = ReadStation(engine);
+    std::printf("module: stream\nname: %s\ngenre: %s\nurl: %s\nicy: %s\nmetaint: %d\n", station.Name.c_str(),
+                station.Genre.c_str(), station.Url.c_str(), engine.Stream.IsIcy() ? "yes" : "no",
+                engine.Stream.MetaInt());
+    engine.Stream.Stop();
+    return kExitOk;
+}
+
 } // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
     CliOptions options;
     std::string error;
     if (!ParseCliOptions(args, options, error) || options.Files.size() != 1) {
-        std::fprintf(stderr, "zeplo-cli: %s\nusage: zeplo-cli info [--exact-length] FILE\n",
+        std::fprintf(stderr, "zeplo-cli: %s\nusage: zeplo-cli info [--exact-length] FILE|URL\n",
                      error.empty() ? "info takes one file" : error.c_str());
         return kExitUsage;
     }
@@ -48,6 +64,9 @@ int RunInfo(const std::vector<std::string>& args) {
                                                                   PlayerEngine::Destroy);
     if (!engine || !ApplyCliOptions(*engine, options) || !OpenForCli(*engine, options.Files[0])) {
         return kExitNotOpened;
+    }
+    if (engine->Kind == FormatKind::Stream) {
+        return PrintStation(*engine, options.Files[0]);
     }
     const FormatInfo& format = engine->Format;
     std::printf("module: %s\n", ModuleName(engine->Kind));

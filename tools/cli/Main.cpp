@@ -8,9 +8,9 @@
 namespace {
 
 void PrintUsage() {
-    std::fprintf(stderr, "usage: zeplo-cli info FILE\n"
-                         "       zeplo-cli decode [OPTIONS] FILE OUT.wav\n"
-                         "       zeplo-cli play [OPTIONS] FILE...\n"
+    std::fprintf(stderr, "usage: zeplo-cli info FILE|URL\n"
+                         "       zeplo-cli decode [OPTIONS] [--seconds N] FILE|URL OUT.wav\n"
+                         "       zeplo-cli play [OPTIONS] FILE|URL...\n"
                          "options: --start MS  --volume 0..255  --eq PREAMP,B1,...,B10  --echo DELAY,LEVEL\n"
                          "         --single-echo DELAY,LEVEL  --widen WIDTH  --flanger DEPTH  --bass LEVEL\n"
                          "         --skip-silence  --exact-length  --fade-in  --buffer-thread\n");

@@ -1,4 +1,5 @@
-// zeplo-cli play [OPTIONS] FILE...: the files one after the other through the real audio device.
+// zeplo-cli play [OPTIONS] FILE|URL...: the files one after the other through the real audio device; a
+// stream with its station, its titles as they arrive and the fill of its buffer.
 #include <cstdio>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include "CliOptions.h"
 #include "ProgressLine.h"
 #include "RawTerminal.h"
+#include "StreamCli.h"
 #include "engine/PlayerEngine.h"
 #include "platform/window/MessageQueue.h"
 
@@ -17,9 +19,48 @@ namespace {
 constexpr int32_t kSeekStepMs = 10000;
 constexpr uint32_t kKeyPollMs = 100;
 
+// What a stream shows beside the progress: the station once connected, each new title.
+class StreamDisplay {
+public:
+    StreamDisplay(PlayerEngine& engine, ProgressLine& progress) : engine_(engine), progress_(progress) {}
+
+    void Update() {
+        if (stationShown_ || engine_.GetStreamState() < StreamState::Buffering) {
+            return;
+        }
+        stationShown_ = true;
+        const StationTexts station = ReadStation(engine_);
+        progress_.Finish();
+        std::printf("station: %s\ngenre: %s\n", station.Name.c_str(), station.Genre.c_str());
+    }
+
+    void ShowTitle(const char16_t* title) {
+        Update();
+        title_ = NarrowText(title);
+        progress_.Finish();
+        std::printf("title: %s\n", title_.c_str());
+    }
+
+    // The live line's text: the title (the station until one arrives) and the buffer's fill.
+    std::string Line() const {
+        StreamConfig config;
+        engine_.GetStreamConfig(config);
+        return (title_.empty() ? std::string("stream") : title_) + "  buffer " +
+               std::to_string(engine_.GetStreamBufferFill()) + "/" + std::to_string(config.BufferBlocks);
+    }
+
+private:
+    PlayerEngine& engine_;
+    ProgressLine& progress_;
+    bool stationShown_ = false;
+    std::string title_;
+};
+
 // True when the track ended by itself; false when the user quit.
 bool PlayUntilEnd(PlayerEngine& engine, MessageQueue& queue, RawTerminal& terminal, ProgressLine& progress,
                   const std::string& file, bool& failed) {
+    const bool stream = engine.Kind == FormatKind::Stream;
+    StreamDisplay display(engine, progress);
     for (;;) {
         Message message;
         while (queue.GetWithin(message, 0)) {
@@ -28,8 +69,17 @@ bool PlayUntilEnd(PlayerEngine& engine, MessageQueue& queue, RawTerminal& termin
                 failed = message.lParam != 0;
                 return true;
             }
+            if (message.message == MSG_STREAM_TITLE) {
+                // The title comes by address, valid until later titles replace it.
+                display.ShowTitle(
+                    reinterpret_cast<const char16_t*>(message.wParam)); // NOLINT(performance-no-int-to-ptr)
+            }
         }
-        progress.Show(engine.GetStatus(), engine.GetPosition(), engine.GetDuration(), file);
+        if (stream) {
+            display.Update();
+        }
+        progress.Show(engine.GetStatus(), engine.GetPosition(), engine.GetDuration(),
+                      stream ? display.Line() : file, stream);
         switch (terminal.ReadKey(kKeyPollMs)) {
         case CliKey::Space:
             engine.Pause();
@@ -56,7 +106,7 @@ int RunPlay(const std::vector<std::string>& args) {
     CliOptions options;
     std::string error;
     if (!ParseCliOptions(args, options, error) || options.Files.empty()) {
-        std::fprintf(stderr, "zeplo-cli: %s\nusage: zeplo-cli play [OPTIONS] FILE...\n",
+        std::fprintf(stderr, "zeplo-cli: %s\nusage: zeplo-cli play [OPTIONS] FILE|URL...\n",
                      error.empty() ? "play takes at least one file" : error.c_str());
         return kExitUsage;
     }
@@ -90,7 +140,9 @@ int RunPlay(const std::vector<std::string>& args) {
         }
         progress.Finish();
         if (failed) {
-            std::fprintf(stderr, "zeplo-cli: playback of %s failed\n", file.c_str());
+            const std::string reason = engine->Kind == FormatKind::Stream ? StreamFailureText(*engine, file)
+                                                                          : "playback of " + file + " failed";
+            std::fprintf(stderr, "zeplo-cli: %s\n", reason.c_str());
             result = kExitNotOpened;
         }
     }

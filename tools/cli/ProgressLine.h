@@ -14,7 +14,10 @@ public:
 
     // Positions in ms. A stopped track shows nothing: it has ended and its position is back at 0.
     // Lines are for Playing and Paused; the live line also shows Starting.
-    void Show(PlayerStatus status, uint32_t positionMs, uint32_t durationMs, const std::string& title);
+    // For a stream (no length) the title changes with the buffer's fill: a file or pipe gets a line
+    // only when the state changes.
+    void Show(PlayerStatus status, uint32_t positionMs, uint32_t durationMs, const std::string& title,
+              bool stream = false);
     // Ends the live line before other output follows it.
     void Finish();
 

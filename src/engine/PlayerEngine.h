@@ -105,8 +105,12 @@ public:
     void RecreateMpegDecoder() override;
     void DiscardQueuedAudio() override;
     void PostStatus(PlayerStatus status, int64_t lParam) override;
-    bool StartOutput() override { return StartUp(); }
-    bool OutputRanDry() override { return Output.Queued() == 0; }
+    bool StartOutput() override {
+        FramesQueued.store(0);
+        return StartUp();
+    }
+    // An output that has not been given anything yet is starting, not dry.
+    bool OutputRanDry() override { return Output.Queued() == 0 && FramesQueued.load() != 0; }
     void PauseForPrebuffer() override;
     void ReleasePrebuffer() override { EndPrebuffering(); }
     void AnnounceStreamTitle(const std::u16string& title) override;

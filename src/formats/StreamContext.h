@@ -29,7 +29,7 @@ public:
     virtual bool StartOutput() = 0;
     virtual PlayerStatus GetStatus() const = 0;
     virtual void PostStatus(PlayerStatus status, int64_t lParam) = 0;
-    // No buffer is left queued in the output: what was received has been played.
+    // No buffer is left queued in the output: everything received so far has been played.
     virtual bool OutputRanDry() = 0;
     // Holds the output until the prebuffer is met again (after a reconnect).
     virtual void PauseForPrebuffer() = 0;

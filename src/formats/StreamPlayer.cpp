@@ -153,10 +153,11 @@ WaitResult WaitForData(StreamContext& context) {
             context.Finish(false, false);
             return WaitResult::Ended;
         }
-        if (!context.Stream.Connected() && context.Stream.EndOfStream()) {
+        const bool broken = !context.Stream.Connected();
+        if (broken && context.Stream.EndOfStream()) {
             return WaitResult::Data; // the server ended the stream: the last bytes are read and played
         }
-        if (context.OutputRanDry()) {
+        if (broken || context.OutputRanDry()) {
             if (!Reconnect(context)) {
                 return WaitResult::Ended;
             }

@@ -8,4 +8,4 @@ zeplo_test(zeplo_streamreader_loopback_test THREADED
 
 zeplo_test(zeplo_streamreader_icecast_test THREADED
   SOURCES StreamReaderIcecastTest.cpp
-  LIBS zeplo_streamreader zeplo_test_loopback zeplo_test_dbus)
+  LIBS zeplo_streamreader zeplo_test_icecast)

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "formats/StreamPlayback.h"
+#include "support/IcecastServer.h"
+
+// Whole stream playbacks from a private Icecast server fed by libshout's source client: what a real
+// station sends, through the reader, the stream routine, the decoders and an output paced like a device.
+namespace zeplo {
+namespace {
+
+using test::PacedPlayback;
+
+const std::string kFixtures = std::string(ZEPLO_SOURCE_DIR) + "/tests/fixtures/";
+constexpr uint32_t kBoundMs = 15000;
+constexpr size_t kStereoFrame = 2; // samples
+
+class StreamIcecast : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string reason;
+        if (!server_.Start(reason)) {
+            GTEST_SKIP() << "no Icecast server for this test: " << reason;
+        }
+    }
+
+    // Plays the mount once its source is on the air (until then the server answers 404), with about two
+    // seconds prebuffered: a source that has just started has little to burst, and the listener's slack
+    // is what it prebuffered.
+    bool PlayWhenOnAir(PacedPlayback& playback, const std::string& mount, int32_t prebufferBlocks) {
+        StreamConfig config;
+        playback.Engine->GetStreamConfig(config);
+        config.BufferBlocks = 32;
+        config.PrebufferBlocks = prebufferBlocks;
+        playback.Engine->SetStreamConfig(config);
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const size_t seen = playback.Log.Statuses.size();
+            if (!playback.Play(server_.Url(mount))) {
+                return false;
+            }
+            const auto after = [&](PlayerStatus status) {
+                return std::find(playback.Log.Statuses.begin() + static_cast<std::ptrdiff_t>(seen),
+                                 playback.Log.Statuses.end(),
+                                 static_cast<int32_t>(status)) != playback.Log.Statuses.end();
+            };
+            playback.Log.Until([&] { return after(PlayerStatus::Playing) || after(PlayerStatus::Stopped); },
+                               kBoundMs);
+            if (after(PlayerStatus::Playing)) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
+    test::IcecastServer server_;
+};
+
+TEST_F(StreamIcecast, Mp3StationTitleChangeAndTheFileSamples) {
+    const std::string frame = test::ReadFileBytes(kFixtures + "mp3/cbr128.mp3");
+    std::string feed;
+    for (int i = 0; i < 15; ++i) {
+        feed += frame;
+    }
+    const std::string feedPath = server_.File("feed.mp3");
+    std::ofstream(feedPath, std::ios::binary) << feed;
+    ASSERT_TRUE(server_.Feed("/live.mp3", "mp3", feedPath, "Zeplo Loop FM", "Test Tones"));
+    const std::vector<int16_t> reference = test::DecodeFileSamples(feedPath);
+    ASSERT_FALSE(reference.empty());
+
+    PacedPlayback playback;
+    ASSERT_TRUE(PlayWhenOnAir(playback, "/live.mp3", 16));
+    char16_t name[kStreamTextChars];
+    char16_t genre[kStreamTextChars];
+    ASSERT_EQ(playback.Engine->GetStreamInfo(name, genre, nullptr), 1);
+    EXPECT_EQ(test::NarrowText(name), "Zeplo Loop FM");
+    EXPECT_EQ(test::NarrowText(genre), "Test Tones");
+
+    ASSERT_TRUE(server_.SetTitle("/live.mp3", "Loop%20Artist%20-%20Changed%20Title"));
+    EXPECT_TRUE(
+        playback.Log.Until([&] { return playback.Log.HasTitle("Loop Artist - Changed Title"); }, kBoundMs));
+    char16_t title[kStreamTextChars];
+    ASSERT_EQ(playback.Engine->GetStreamTitle(title), 1);
+    EXPECT_EQ(test::NarrowText(title), "Loop Artist - Changed Title");
+
+    // A second of audio, then the frames played are the engine's own decode of the file fed in.
+    ASSERT_TRUE(test::Eventually([&] { return playback.Sink->Size() >= 44100 * 4; }, kBoundMs));
+    playback.Engine->Stop();
+    ASSERT_TRUE(playback.Log.WaitFor(PlayerStatus::Stopped, kBoundMs));
+    // The stream played on without a reconnection.
+    const std::vector<int32_t> statuses = {3, 1, 0};
+    EXPECT_EQ(playback.Log.Statuses, statuses);
+    EXPECT_TRUE(test::PlayedWithin(playback.Sink->Samples(), reference, 4 * 1152 * kStereoFrame,
+                                   8 * 1152 * kStereoFrame));
+}
+
+TEST_F(StreamIcecast, ChainedOggTitlesAndTheFileSamples) {
+    const std::string chainPath = server_.File("chain.ogg");
+    std::ofstream(chainPath, std::ios::binary) << test::ReadFileBytes(kFixtures + "stream/first.ogg")
+                                               << test::ReadFileBytes(kFixtures + "stream/second.ogg");
+    ASSERT_TRUE(server_.Feed("/live.ogg", "ogg", chainPath, "Zeplo Ogg FM", "Chains"));
+    const std::vector<int16_t> reference = test::DecodeFileSamples(chainPath);
+    ASSERT_FALSE(reference.empty());
+
+    PacedPlayback playback;
+    ASSERT_TRUE(PlayWhenOnAir(playback, "/live.ogg", 4));
+    EXPECT_EQ(playback.Engine->Format.SampleRate, 44100);
+    // The second logical stream brings its own headers and its title, posted once.
+    ASSERT_TRUE(
+        playback.Log.Until([&] { return playback.Log.HasTitle("Loop Artist - Second Song"); }, kBoundMs));
+    ASSERT_GE(playback.Log.Titles.size(), 2u);
+    EXPECT_EQ(playback.Log.Titles[0], "Loop Artist - First Song");
+    EXPECT_EQ(std::count(playback.Log.Titles.begin(), playback.Log.Titles.end(), "Loop Artist - Second Song"),
+              1);
+    playback.Engine->Stop();
+    const std::vector<int16_t> played = playback.Sink->Samples();
+    EXPECT_TRUE(test::PlayedWithin(played, reference, 22050 * kStereoFrame, 4096));
+}
+
+} // namespace
+} // namespace zeplo

@@ -14,6 +14,8 @@ class DecodeContext;
 // the first whose Open accepts it owns the source until Close.
 struct FormatModule {
     FormatKind Kind;
+    // Tried after the other modules' tag readers (the ID3 reader claims too much to go first).
+    bool TagsLast;
     const char* Name;
     // A quick look at the file without opening it in the engine.
     bool (*Probe)(const std::u16string& path);
@@ -33,8 +35,6 @@ struct FormatModule {
     bool (*GetTrackInfo)(DecodeContext& context, TrackInfo& info);
     // Tags of any file, for files that need not be open; nullptr when the module has no tag reader.
     bool (*ReadTagsForPath)(const std::u16string& path, TrackInfo& info);
-    // Tried after the other modules' tag readers (the ID3 reader claims too much to go first).
-    bool TagsLast;
     // Bits per sample of the PCM it delivers; nullptr means 16.
     uint32_t (*BitsPerSample)(const DecodeContext& context);
     // Hands new equalizer settings to a module that applies them itself; nullptr for most.

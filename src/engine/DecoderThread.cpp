@@ -22,6 +22,9 @@ bool PlayerEngine::StartUp() {
         CountedLock& lock;
         ~LeaveOnExit() { lock.Leave(); }
     } control{ControlLock};
+    if (Kind == FormatKind::Stream) {
+        Format = DetectedFormat;
+    }
     const auto channels = static_cast<uint32_t>(Format.Channels);
     const auto rate = static_cast<uint32_t>(Format.SampleRate);
     if (Output.Open(channels, rate, SourceBits()) == 0) {

@@ -201,7 +201,8 @@ uint32_t PlayerEngine::GetPosition() {
 }
 
 uint32_t PlayerEngine::GetDuration() const {
-    if (Kind == FormatKind::None || Format.SampleRate <= 0) {
+    // A stream has no length; its format is still being found on the decoder thread.
+    if (Kind == FormatKind::None || Kind == FormatKind::Stream || Format.SampleRate <= 0) {
         return 0;
     }
     return static_cast<uint32_t>(TotalFrames.load() / static_cast<double>(Format.SampleRate) * 1000.0);
@@ -239,7 +240,9 @@ int32_t PlayerEngine::IsSupportedFile(const std::u16string& path) {
     return PluginSource::IsSupported(*this, path) ? 1 : 0;
 }
 
-void PlayerEngine::GetStreamFormat(FormatSummary& summary) const {
+void PlayerEngine::GetStreamFormat(FormatSummary& summary) {
+    // A stream's format is set by its decoder thread's start-up, under this lock.
+    CountedLockGuard control(ControlLock);
     if (Kind == FormatKind::None) {
         return;
     }

@@ -59,7 +59,7 @@ public:
     int32_t GetFileInfo(TrackInfo& info);
     int32_t GetFileInfoForPath(const std::u16string& path, TrackInfo& info);
     int32_t IsSupportedFile(const std::u16string& path);
-    void GetStreamFormat(FormatSummary& summary) const;
+    void GetStreamFormat(FormatSummary& summary);
     static void GetGenreName(int32_t genre, std::u16string& name);
 
     void SetVolume(uint32_t level);

@@ -29,10 +29,10 @@ bool PlayerEngine::OpenPluginStream(std::span<const uint8_t> chunk) {
             !plugin.Descriptor->OpenStream(chunk.data(), static_cast<uint32_t>(chunk.size()), &format)) {
             continue;
         }
-        Format = FormatInfo{};
-        Format.Channels = format.Channels;
-        Format.SampleRate = format.SampleRate;
-        Format.Bitrate = format.Bitrate;
+        DetectedFormat = FormatInfo{};
+        DetectedFormat.Channels = format.Channels;
+        DetectedFormat.SampleRate = format.SampleRate;
+        DetectedFormat.Bitrate = format.Bitrate;
         Plugins.BitsPerSample = static_cast<uint32_t>(format.BitsPerSample);
         Plugins.StreamIndex = static_cast<int32_t>(i);
         return true;

@@ -10,7 +10,7 @@ namespace zeplo {
 namespace Mp3Source {
 
 bool DetectStream(StreamContext& context, std::span<const uint8_t> chunk) {
-    context.Format = {};
+    context.DetectedFormat = {};
     const size_t length = chunk.size();
     for (size_t i = 0; i + 4 < length; ++i) {
         FormatInfo header;
@@ -19,11 +19,11 @@ bool DetectStream(StreamContext& context, std::span<const uint8_t> chunk) {
         }
         const size_t next = i + static_cast<size_t>(header.FrameBytes);
         if (next + 4 < length && MpegHeader::IsSync(chunk.data() + next)) {
-            context.Format = header;
+            context.DetectedFormat = header;
             break;
         }
     }
-    const FormatInfo& format = context.Format;
+    const FormatInfo& format = context.DetectedFormat;
     return format.Version != 0 && format.Layer != 0 && format.SampleRate != 0 && format.Channels != 0;
 }
 

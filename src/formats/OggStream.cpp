@@ -307,10 +307,10 @@ bool DetectStream(StreamContext& context, std::span<const uint8_t> chunk) {
     if (decoder->SampleRate() <= 0 || channels < 1 || channels > 2) {
         return false;
     }
-    context.Format = {};
-    context.Format.Channels = channels;
-    context.Format.SampleRate = decoder->SampleRate();
-    context.Format.Bitrate = decoder->NominalBitrate();
+    context.DetectedFormat = {};
+    context.DetectedFormat.Channels = channels;
+    context.DetectedFormat.SampleRate = decoder->SampleRate();
+    context.DetectedFormat.Bitrate = decoder->NominalBitrate();
     context.State = std::move(decoder);
     return true;
 }

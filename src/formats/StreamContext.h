@@ -47,6 +47,9 @@ public:
     std::atomic<StreamKind> DetectedKind{StreamKind::None};
     std::atomic<int32_t> Prebuffering{0};
     std::atomic<StreamFailure> LastStreamFailure{StreamFailure::None};
+    // What the detection found, the decoder thread's own: the start-up step makes it the FormatInfo
+    // under ControlLock, which the control operations read under that lock.
+    FormatInfo DetectedFormat;
 };
 
 } // namespace zeplo

@@ -1,5 +1,6 @@
 // zeplo-cli: the player engine from the command line.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
         PrintUsage();
         return zeplo::kExitUsage;
     }
+    // SDL's audio would turn SIGINT and SIGTERM into a quit event that no window reads: the program
+    // must end on them like any command-line tool.
+    ::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "info") {

@@ -7,6 +7,7 @@
 
 namespace zeplo {
 
+class ByteSource;
 class FileReader;
 
 // ID3 tags of MPEG audio files into a TrackInfo. The readers only overwrite the fields their tag holds;
@@ -16,8 +17,9 @@ class FileReader;
 // with a reader of its own and closed again.
 bool ReadTags(const std::u16string& path, TrackInfo& info);
 
-// The ID3v2 tag at byte 0 of an open file, read with one read; the file position is restored.
-bool ReadId3v2(FileReader& file, TrackInfo& info);
+// The ID3v2 tag at byte 0 of an open file, read frame by frame: the frames it does not keep (a
+// picture) are passed over unread. The file position is restored.
+bool ReadId3v2(ByteSource& file, TrackInfo& info);
 
 // The ID3v1 tag in the last 128 bytes of an open file; the file position is restored.
 bool ReadId3v1(FileReader& file, TrackInfo& info);

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "formats/GenreNames.h"
 #include "formats/Id3Tags.h"
 #include "formats/Utf8.h"
+#include "input/ByteSource.h"
 #include "input/FileReader.h"
 #include "platform/files/Path.h"
 #include "platform/files/TempFolder.h"
@@ -406,6 +408,44 @@ TEST_F(Id3Files, ReadId3v2RestoresThePosition) {
     EXPECT_TRUE(ReadId3v2(file, info));
     EXPECT_EQ(Str(info.Title), u"T");
     EXPECT_EQ(file.Seek(0, SeekOrigin::Current), 200u);
+}
+
+// Counts the bytes a reader takes from the file it wraps.
+class CountingSource final : public ByteSource {
+public:
+    explicit CountingSource(FileReader& file) : file_(file) {}
+    bool Read(void* buffer, uint32_t count, uint32_t* bytesRead) override {
+        const bool ok = file_.Read(buffer, count, bytesRead);
+        BytesRead += *bytesRead;
+        return ok;
+    }
+    uint64_t Seek(int64_t distance, SeekOrigin origin) override { return file_.Seek(distance, origin); }
+    uint64_t GetSize() const override { return file_.GetSize(); }
+    CountedLock& SequenceLock() override { return file_.SequenceLock(); }
+
+    uint64_t BytesRead = 0;
+
+private:
+    FileReader& file_;
+};
+
+TEST_F(Id3Files, PicturesAndUnkeptFramesArePassedOverUnread) {
+    // A megabyte of cover between the texts, in each version's frame form.
+    for (const auto& [version, picture, other, title, artist] :
+         {std::tuple{2, "PIC", "ZZZ", "TT2", "TP1"}, std::tuple{3, "APIC", "PRIV", "TIT2", "TPE1"},
+          std::tuple{4, "APIC", "PRIV", "TIT2", "TPE1"}}) {
+        const Bytes frames =
+            Join({Frame(version, title, Latin("Covered")), Frame(version, picture, Bytes(1 << 20, 0x5A)),
+                  Frame(version, other, Bytes(5000, 1)), Frame(version, artist, Latin("Painter"))});
+        FileReader file;
+        ASSERT_TRUE(file.Open(Write(Join({Tag(version, frames), Bytes(300, 0)}))));
+        CountingSource source(file);
+        TrackInfo info{};
+        EXPECT_TRUE(ReadId3v2(source, info)) << version;
+        EXPECT_EQ(Str(info.Title), u"Covered") << version;
+        EXPECT_EQ(Str(info.Artist), u"Painter") << version;
+        EXPECT_LT(source.BytesRead, 200u) << version;
+    }
 }
 
 TEST(Id3Fixture, TaggedFixtureReadsBothTags) {

@@ -63,7 +63,7 @@ bool Seek(DecodeContext& context, int32_t ms);
 int32_t DecodeBuffer(DecodeContext& context, std::span<const uint8_t> input, uint32_t* consumed);
 int32_t PlayFile(DecodeContext& context);
 // A network stream: two frame headers follow each other in the chunk (FormatInfo from the first).
-bool DetectStream(StreamContext& context, std::span<const uint8_t> chunk);
+bool DetectStream(std::span<const uint8_t> chunk, FormatInfo& detected);
 // The stream loop after the detection chunk; it ends through Finish.
 void PlayStream(StreamContext& context);
 void Rewind(DecodeContext& context);

@@ -9,8 +9,8 @@ namespace zeplo {
 
 namespace Mp3Source {
 
-bool DetectStream(StreamContext& context, std::span<const uint8_t> chunk) {
-    context.DetectedFormat = {};
+bool DetectStream(std::span<const uint8_t> chunk, FormatInfo& detected) {
+    detected = {};
     const size_t length = chunk.size();
     for (size_t i = 0; i + 4 < length; ++i) {
         FormatInfo header;
@@ -19,11 +19,11 @@ bool DetectStream(StreamContext& context, std::span<const uint8_t> chunk) {
         }
         const size_t next = i + static_cast<size_t>(header.FrameBytes);
         if (next + 4 < length && MpegHeader::IsSync(chunk.data() + next)) {
-            context.DetectedFormat = header;
+            detected = header;
             break;
         }
     }
-    const FormatInfo& format = context.DetectedFormat;
+    const FormatInfo& format = detected;
     return format.Version != 0 && format.Layer != 0 && format.SampleRate != 0 && format.Channels != 0;
 }
 

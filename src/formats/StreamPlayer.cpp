@@ -24,7 +24,7 @@ std::u16string TextOf(const char16_t* text) {
 }
 
 StreamContext::StreamKind Detect(StreamContext& context, std::span<const uint8_t> chunk) {
-    if (Mp3Source::DetectStream(context, chunk)) {
+    if (Mp3Source::DetectStream(chunk, context.DetectedFormat)) {
         return StreamContext::StreamKind::Mp3;
     }
     if (OggStream::DetectStream(context, chunk)) {

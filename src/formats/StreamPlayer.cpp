@@ -49,6 +49,12 @@ void Run(StreamContext& context) {
     context.LastStreamFailure.store(StreamContext::StreamFailure::None);
     context.StreamStatus.store(StreamState::Connecting);
     context.PostStatus(PlayerStatus::Starting, 0);
+    // A stop before the connection ends the thread as a stop before a file's start-up does (Start
+    // would clear the reader's stop flag and connect regardless).
+    if (context.StopRequested.load() != 0) {
+        Fail(context, StreamContext::StreamFailure::None);
+        return;
+    }
     if (!context.Stream.Start()) {
         Fail(context, StreamContext::StreamFailure::Connect);
         return;
@@ -110,6 +116,12 @@ bool Reconnect(StreamContext& context) {
     context.StreamStatus.store(StreamState::Connecting);
     context.PostStatus(PlayerStatus::Starting, 0);
     context.Stream.Stop();
+    // Start clears the reader's stop flag: a stop request that came first must not be lost in a
+    // connection attempt that may take its whole 15 s.
+    if (context.StopRequested.load() != 0) {
+        context.Finish(false, false);
+        return false;
+    }
     if (!context.Stream.Start()) {
         Fail(context, StreamContext::StreamFailure::Connect);
         return false;

@@ -49,17 +49,20 @@ void PlayerEngine::PlayPluginStream() {
     const bool ownEqualizer = plugin->Has(ZEPLO_CAP_EQUALIZER);
     std::array<uint8_t, StreamPlayer::kChunkBytes> input{};
     uint32_t fill = 0;
+    bool more = true; // false once the stream's last bytes were read: the rest of the input is decoded
     for (;;) {
         if (StopRequested.load() != 0) {
             Finish(false, false);
             return;
         }
-        if (StreamPlayer::WaitForData(*this) == StreamPlayer::WaitResult::Ended) {
-            return;
+        if (more) {
+            if (StreamPlayer::WaitForData(*this) == StreamPlayer::WaitResult::Ended) {
+                return;
+            }
+            uint32_t got = 0;
+            more = Stream.Read(input.data() + fill, static_cast<uint32_t>(input.size()) - fill, &got);
+            fill += got;
         }
-        uint32_t got = 0;
-        const bool more = Stream.Read(input.data() + fill, static_cast<uint32_t>(input.size()) - fill, &got);
-        fill += got;
         if (fill == 0) {
             Finish(true, false);
             return;
@@ -90,11 +93,11 @@ void PlayerEngine::PlayPluginStream() {
             Cursor.Fill(bytes);
             QueueCurrent();
         }
-        if (result == ZEPLO_DECODE_LAST || !more) {
+        consumed = std::min(consumed, fill);
+        if (result == ZEPLO_DECODE_LAST || (!more && (consumed == 0 || consumed == fill))) {
             Finish(true, false);
             return;
         }
-        consumed = std::min(consumed, fill);
         std::memmove(input.data(), input.data() + consumed, fill - consumed);
         fill -= consumed;
     }

@@ -375,7 +375,8 @@ void PlayStream(StreamContext& context, std::span<const uint8_t> chunk) {
         if (code == OggStreamDecoder::kOutputFull) {
             context.QueueCurrent();
         }
-        if (!more) {
+        // After the stream's last read, what the sync layer still holds is decoded before the end.
+        if (!more && code != OggStreamDecoder::kOutputFull) {
             break;
         }
     }

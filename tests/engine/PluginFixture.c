@@ -120,19 +120,28 @@ static int32_t GetFileTags(const ZeploChar16* path, ZeploTrackInfo* info) {
     return IsSupported(path) ? FillTags(info) : 0;
 }
 
+/* A network stream that starts with "RAWS" is taken as raw mono 16-bit PCM at 8 kHz, played as it
+   comes, whole samples at a time. */
 static int32_t OpenStream(const uint8_t* data, uint32_t bytes, ZeploPluginFormat* format) {
-    (void)data;
-    (void)bytes;
-    (void)format;
-    return 0;
+    if (bytes < 4 || memcmp(data, "RAWS", 4) != 0) {
+        return 0;
+    }
+    format->Channels = 1;
+    format->SampleRate = TONE_RATE;
+    format->BitsPerSample = 16;
+    format->Bitrate = 128;
+    return 1;
 }
 static int32_t DecodeStream(const uint8_t* input, uint32_t bytes, uint32_t* consumed,
                             ZeploWaveHeader* output) {
-    (void)input;
-    (void)bytes;
-    (void)consumed;
-    (void)output;
-    return ZEPLO_DECODE_ERROR;
+    uint32_t take = bytes & ~1u;
+    if (take > output->BufferLength) {
+        take = output->BufferLength & ~1u;
+    }
+    memcpy(output->Data, input, take);
+    output->BytesRecorded = take;
+    *consumed = take;
+    return 0;
 }
 static void CloseStream(void) {}
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "formats/StreamPlayback.h"
+#include "platform/files/TempFolder.h"
 #include "support/LoopbackServer.h"
 
 // Network streams through the whole engine from servers scripted on 127.0.0.1: the receiving thread,
@@ -95,6 +98,32 @@ TEST(StreamPlayer, AStallReconnectsAndPlaysOn) {
     EXPECT_EQ(playback.Log.Statuses, expected);
     // Most of the second connection's two seconds were played.
     EXPECT_GT(playback.Sink->Size(), 44100u * 4);
+}
+
+TEST(StreamPlayer, APluginDecodesAStreamItRecognises) {
+    // The test plug-in takes a stream that starts with "RAWS" as raw PCM: after the detection chunk,
+    // the bytes are the samples.
+    std::string pcm(16000, '\0');
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        pcm[i] = static_cast<char>(i * 7 % 251);
+    }
+    LoopbackServer server([&](LoopbackConnection& connection, const std::string&) {
+        connection.Send(Head("icy-name: Raw FM\r\n") + "RAWS" + std::string(4092, '\0') + pcm);
+    });
+    test::TempFolder plugins;
+    std::filesystem::copy_file(std::string(ZEPLO_BINARY_DIR) + "/tests/plugins/raw_streams.so",
+                               plugins.Native("raw_streams.so"));
+    PacedPlayback playback;
+    playback.Engine->LoadPlugins(WidePath(plugins.Native()));
+    ShortBuffers(*playback.Engine);
+    ASSERT_TRUE(playback.Play(server.Url("/raw")));
+    ASSERT_TRUE(playback.Log.WaitFor(PlayerStatus::Stopped, kBoundMs));
+    EXPECT_EQ(playback.Log.LParams.back(), 0);
+    EXPECT_EQ(playback.Engine->Format.SampleRate, 8000);
+    EXPECT_EQ(playback.Engine->Format.Channels, 1);
+    const std::vector<int16_t> played = playback.Sink->Samples();
+    ASSERT_EQ(played.size() * 2, pcm.size());
+    EXPECT_EQ(std::memcmp(played.data(), pcm.data(), pcm.size()), 0);
 }
 
 // Streams that cannot play end with the error status and the reason, bounded in time.

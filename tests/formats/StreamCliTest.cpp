@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "formats/StreamPlayback.h"
@@ -80,6 +81,7 @@ TEST(StreamCli, StreamsThatCannotPlayExitOneWithTheReason) {
         connection.Send("HTTP/1.0 200 OK\r\nicy-name: Noise FM\r\n\r\n" + std::string(100000, 'x'));
     });
     const std::string closed = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/";
+    test::TempFolder folder;
     struct Case {
         std::string Arguments;
         std::string Reason;
@@ -89,13 +91,14 @@ TEST(StreamCli, StreamsThatCannotPlayExitOneWithTheReason) {
          "zeplo-cli: the stream reader refuses https://127.0.0.1/ (it takes http:// URLs)\n"},
         {"play " + closed, "zeplo-cli: cannot receive the stream " + closed + "\n"},
         {"info " + closed, "zeplo-cli: cannot receive the stream " + closed + "\n"},
-        {"decode " + garbage.Url("/noise") + " /dev/null",
+        {"decode " + garbage.Url("/noise") + " " + folder.Native("noise.wav"),
          "zeplo-cli: no known audio format in the stream " + garbage.Url("/noise") + "\n"},
         {"play " + garbage.Url("/noise"),
          "zeplo-cli: no known audio format in the stream " + garbage.Url("/noise") + "\n"},
     };
     for (const Case& c : cases) {
         auto [output, code] = RunCli(c.Arguments);
+        EXPECT_FALSE(std::filesystem::exists(folder.Native("noise.wav"))) << "a failed decode leaves no file";
         EXPECT_EQ(code, 1) << c.Arguments;
         // One line tells why (play may have shown the station before).
         EXPECT_NE(output.find(c.Reason), std::string::npos) << output;

@@ -1,5 +1,7 @@
 // zeplo-cli decode [OPTIONS] FILE|URL OUT.wav: the file through the engine as playback runs it, into a
 // 16-bit RIFF/WAVE file, as fast as the machine allows; a stream as fast as it arrives.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -104,7 +106,12 @@ int RunDecode(const std::vector<std::string>& args) {
     }
     const bool closed = std::fclose(file) == 0;
     if (!ok || !closed) {
-        std::remove(output.c_str());
+        // Only a half-written file of ours goes: an output such as /dev/null or a pipe is no file to
+        // delete (and as root, removing /dev/null would take it from the whole machine).
+        struct stat info {};
+        if (::lstat(output.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            std::remove(output.c_str());
+        }
         return kExitNotOpened;
     }
     return kExitOk;

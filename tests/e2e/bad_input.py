@@ -2,16 +2,14 @@
 events outside its window and releases without a press, key repeats during a slide and a card turn.
 After each, the player must still be running and do what it is asked."""
 
-import argparse
 import os
 import shutil
 import subprocess
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player_driver import DriverError, Player, remove_folder, temporary_folder  # noqa: E402
+from player_driver import DriverError, run_scenario  # noqa: E402
 from player_tour import ALBUM_LIST, FILE_LIST, NOW_PLAYING, Tour  # noqa: E402
 
 ALBUMS = ["Album A", "Album B", "Album C", "Album D"]
@@ -203,35 +201,17 @@ class BadInput(Tour):
         self.check(state["paused"] == 0, "Album C does not play after the bad input")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--screen", default="240x320")
-    args = parser.parse_args()
-    work = temporary_folder()
-    player = None
-    try:
-        root = os.path.join(work, "library")
-        make_library(args.source, root)
-        player = Player(args.build, os.path.join(root, "Album B"), args.screen, os.path.join(work, "player"))
-        scenario = BadInput(player, root)
-        scenario.deleted_folder()
-        scenario.deleted_tracks()
-        scenario.stray_pointer_and_keys()
-        print("bad input at %s: passed" % args.screen)
-        return 0
-    except Exception:
-        traceback.print_exc()
-        log = os.path.join(work, "player", "player.log")
-        if os.path.exists(log):
-            print("--- player log ---\n" + open(log).read())
-        return 1
-    finally:
-        if player is not None:
-            player.stop()
-        remove_folder(work)
+def bad_input(args, work, start_player):
+    root = os.path.join(work, "library")
+    make_library(args.source, root)
+    scenario = BadInput(start_player(os.path.join(root, "Album B"), os.path.join(work, "player")), root)
+    scenario.deleted_folder()
+    scenario.deleted_tracks()
+    scenario.stray_pointer_and_keys()
 
+
+def main():
+    return run_scenario("bad input", bad_input)
 
 if __name__ == "__main__":
     sys.exit(main())

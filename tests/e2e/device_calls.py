@@ -2,16 +2,14 @@
 script would drive it with zeplo-post: a call while playing pauses at once and the music resumes
 some 3 s after hanging up; a call while paused stays paused; a data call changes nothing."""
 
-import argparse
 import os
 import shutil
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bad_input import ALBUMS, TRACKS, BadInput  # noqa: E402
-from player_driver import DriverError, Player, remove_folder, temporary_folder  # noqa: E402
+from player_driver import run_scenario  # noqa: E402
 from player_tour import FILE_LIST, NOW_PLAYING  # noqa: E402
 
 SIMULATED_CALL = 0x8F11
@@ -68,34 +66,17 @@ def calls(player, scenario):
     p.wait_exit()
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--screen", default="240x320")
-    args = parser.parse_args()
-    work = temporary_folder()
-    player = None
-    try:
-        root = os.path.join(work, "library")
-        make_library(args.source, root)
-        # No system bus: the player uses the simulated line whatever this machine has.
-        os.environ["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + os.path.join(work, "no-bus")
-        player = Player(args.build, os.path.join(root, "Album B"), args.screen, os.path.join(work, "player"))
-        calls(player, BadInput(player, root))
-        print("calls at %s: passed" % args.screen)
-        return 0
-    except Exception:
-        traceback.print_exc()
-        log = os.path.join(work, "player", "player.log")
-        if os.path.exists(log):
-            print("--- player log ---\n" + open(log).read())
-        return 1
-    finally:
-        if player is not None:
-            player.stop()
-        remove_folder(work)
+def calls_scenario(args, work, start_player):
+    root = os.path.join(work, "library")
+    make_library(args.source, root)
+    # No system bus: the player uses the simulated line whatever this machine has.
+    os.environ["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + os.path.join(work, "no-bus")
+    player = start_player(os.path.join(root, "Album B"), os.path.join(work, "player"))
+    calls(player, BadInput(player, root))
 
+
+def main():
+    return run_scenario("calls", calls_scenario)
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -1,13 +1,11 @@
 """End-to-end test: the real player under the X server this runs in (xvfb-run), driven through it."""
 
-import argparse
 import os
 import shutil
 import sys
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player_driver import Player, make_demo_library, remove_folder, temporary_folder  # noqa: E402
+from player_driver import make_demo_library, remove_folder, run_scenario  # noqa: E402
 from player_tour import Tour  # noqa: E402
 
 
@@ -25,35 +23,20 @@ def test_library(source, build, library):
     return library
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--screen", default="240x320")
+def tour(args, work, start_player):
+    # Opened on one album, whose Back leads to the library's album list.
+    library = test_library(args.source, args.build, args.library or os.path.join(args.build, "e2e-library"))
+    first = sorted(d for d in os.listdir(library) if d.startswith("Harbour"))[0]
+    Tour(start_player(os.path.join(library, first), work), args.shots).run()
+
+
+def tour_arguments(parser):
     parser.add_argument("--shots", help="save the named screenshots here")
     parser.add_argument("--library", help="where the test library is built (default BUILD/e2e-library)")
-    args = parser.parse_args()
-    work = temporary_folder()
-    player = None
-    try:
-        # Opened on one album, whose Back leads to the library's album list.
-        library = test_library(args.source, args.build, args.library or os.path.join(args.build, "e2e-library"))
-        first = sorted(d for d in os.listdir(library) if d.startswith("Harbour"))[0]
-        player = Player(args.build, os.path.join(library, first), args.screen, work)
-        Tour(player, args.shots).run()
-        print("end-to-end tour at %s: passed" % args.screen)
-        return 0
-    except Exception:
-        traceback.print_exc()
-        log = os.path.join(work, "player.log")
-        if os.path.exists(log):
-            print("--- player log ---\n" + open(log).read())
-        return 1
-    finally:
-        if player is not None:
-            player.stop()
-        remove_folder(work)
 
+
+def main():
+    return run_scenario("end-to-end tour", tour, tour_arguments)
 
 if __name__ == "__main__":
     sys.exit(main())

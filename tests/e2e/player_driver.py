@@ -2,12 +2,14 @@
 through it with xdotool, and the player's own screen and state captures asked for with zeplo-post.
 Every wait polls the player's state or its pixels; a sleep alone proves nothing."""
 
+import argparse
 import os
 import shutil
 import struct
 import subprocess
 import tempfile
 import time
+import traceback
 import zlib
 
 CAPTURE_MESSAGE = 0x8FF1
@@ -234,3 +236,39 @@ def temporary_folder():
 
 def remove_folder(path):
     shutil.rmtree(path, ignore_errors=True)
+
+
+def run_scenario(name, scenario, add_arguments=None):
+    """The frame of every end-to-end script: its arguments (--source, --build, --screen and the script's
+    own), a fresh work folder, and scenario(args, work, start_player) run in it. start_player(folder,
+    player_work) starts a Player and keeps it, so that whatever happens it is stopped, its log is shown when
+    the scenario fails, and the work folder goes. Returns the process exit code."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--screen", default="240x320")
+    if add_arguments is not None:
+        add_arguments(parser)
+    args = parser.parse_args()
+    work = temporary_folder()
+    players = []
+
+    def start_player(folder, player_work):
+        players.append(Player(args.build, folder, args.screen, player_work))
+        return players[-1]
+
+    try:
+        scenario(args, work, start_player)
+        print("%s at %s: passed" % (name, args.screen))
+        return 0
+    except Exception:
+        traceback.print_exc()
+        for player in players:
+            log = os.path.join(player.work, "player.log")
+            if os.path.exists(log):
+                print("--- player log ---\n" + open(log).read())
+        return 1
+    finally:
+        for player in players:
+            player.stop()
+        remove_folder(work)

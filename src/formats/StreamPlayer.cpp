@@ -138,19 +138,21 @@ bool Reconnect(StreamContext& context) {
     return true;
 }
 
-void TitleFromId3(StreamContext& context, std::span<const uint8_t> chunk) {
+std::u16string StationNameFromId3(std::span<const uint8_t> chunk) {
     TrackInfo info{};
     if (!ParseId3v2(chunk, info)) {
-        return;
+        return {};
     }
     const std::u16string artist = TextOf(info.Artist);
     const std::u16string title = TextOf(info.Title);
-    std::u16string text;
     if (!artist.empty() && !title.empty() && artist.size() + title.size() + 3 < kTextLimit) {
-        text = artist + u" - " + title;
-    } else if (!title.empty()) {
-        text = title.substr(0, kTextLimit - 1);
+        return artist + u" - " + title;
     }
+    return title.substr(0, kTextLimit - 1);
+}
+
+void TitleFromId3(StreamContext& context, std::span<const uint8_t> chunk) {
+    const std::u16string text = StationNameFromId3(chunk);
     if (!text.empty()) {
         context.Stream.SetNameIfEmpty(text);
     }

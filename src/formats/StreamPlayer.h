@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "formats/StreamContext.h"
 
@@ -20,6 +21,9 @@ void Fail(StreamContext& context, StreamContext::StreamFailure failure);
 bool Reconnect(StreamContext& context);
 // An ID3v2 tag at the start of a stream names the station when the headers did not.
 void TitleFromId3(StreamContext& context, std::span<const uint8_t> chunk);
+// The text: "Artist - Title", or the title alone when both do not fit 259 characters or the artist is
+// missing; empty without a tag or a title.
+std::u16string StationNameFromId3(std::span<const uint8_t> chunk);
 
 // How a stream loop's wait for data ended.
 enum class WaitResult { Data, Reconnected, Ended };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/StreamPlayback.h"
+#include "formats/StreamPlayer.h"
 #include "platform/files/TempFolder.h"
 #include "support/LoopbackServer.h"
 
@@ -47,6 +48,27 @@ void ShortBuffers(PlayerEngine& engine) {
     config.BufferBlocks = 16;
     config.PrebufferBlocks = 4;
     ASSERT_EQ(engine.SetStreamConfig(config), 1);
+}
+
+TEST(StreamPlayer, StationNameFromAnId3Tag) {
+    const std::string artist(127, 'a');
+    struct Case {
+        std::string Chunk;
+        std::string Name;
+    };
+    const Case cases[] = {
+        {Id3Tag("Loop Artist", "Station Title") + "audio", "Loop Artist - Station Title"},
+        {Id3Tag(artist, std::string(129, 't')), artist + " - " + std::string(129, 't')}, // 259 characters
+        {Id3Tag(artist, std::string(130, 't')), std::string(130, 't')}, // would be 260: the title alone
+        {Id3Tag("", "Only Title"), "Only Title"},
+        {Id3Tag("Artist Only", ""), ""},
+        {"no tag here", ""},
+    };
+    for (const Case& c : cases) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.Chunk.data());
+        const std::u16string name = StreamPlayer::StationNameFromId3({bytes, c.Chunk.size()});
+        EXPECT_EQ(std::string(name.begin(), name.end()), c.Name) << c.Chunk.substr(0, 40);
+    }
 }
 
 TEST(StreamPlayer, Id3TagNamesTheStationAndANormalCloseIsDrainedNotReconnected) {

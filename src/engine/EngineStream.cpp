@@ -38,6 +38,9 @@ const FormatModule* StreamModule() {
 int32_t PlayerEngine::OpenUrl(const std::u16string& url) {
     CountedLockGuard control(ControlLock);
     Close();
+    // A seek left pending on the file before (a stop seeks it to its start) has no meaning for the
+    // stream, whose drain it would cut short without a "stopped".
+    SeekRequested.store(0);
     if (!Stream.NetworkReady() || !Stream.SetUrl(url)) {
         return 0;
     }

@@ -7,9 +7,11 @@
 #include "app/DebugLog.h"
 #include "app/Settings.h"
 #include "engine/EngineApi.h"
+#include "input/StreamReader.h"
 #include "library/FolderLists.h"
 #include "library/Folders.h"
 #include "library/LibraryNavigation.h"
+#include "library/NowPlayingTexts.h"
 #include "library/PlayOrder.h"
 #include "library/PlayQueue.h"
 #include "library/TrackTexts.h"
@@ -20,6 +22,7 @@
 #include "ui/AppMessages.h"
 #include "ui/ScreenActions.h"
 #include "ui/Screens.h"
+#include "ui/TimerIds.h"
 #include "ui/VolumeKeys.h"
 
 #include <algorithm>
@@ -49,6 +52,10 @@ struct ShownState {
     // engine's (a prebuffer holds the output a moment after every start and seek).
     int32_t PositionSeconds = 0;
     bool RemoteStopped = false;
+    // While a stream plays: its URL, the station and the title the station sends.
+    std::u16string StreamUrl;
+    std::u16string Station;
+    std::u16string StreamTitle;
     bool operator==(const ShownState&) const = default;
 };
 
@@ -62,6 +69,8 @@ struct Remote {
     uint64_t Serial = 0;
     MprisTrack Track;
     MprisState Last;
+    // The stream opened by the remote; it plays until a track is loaded again.
+    std::u16string StreamUrl;
 };
 
 // A jump the remote did not ask for (a seek on the screen, a track played again from its start).
@@ -69,16 +78,33 @@ constexpr int64_t kJumpUs = 1'500'000;
 Remote remote;
 
 ShownState ReadShown() {
-    return {PlayerEngineGetStatus(Player),
-            Paused,
-            TrackLoaded,
-            CurrentEntry(),
-            Settings.RepeatAlbum,
-            Settings.PlayShuffle,
-            Settings.MusicVolume,
-            PlayListCount,
-            PositionSeconds,
-            remote.RemoteStopped};
+    ShownState shown{PlayerEngineGetStatus(Player),
+                     Paused,
+                     TrackLoaded,
+                     CurrentEntry(),
+                     Settings.RepeatAlbum,
+                     Settings.PlayShuffle,
+                     Settings.MusicVolume,
+                     PlayListCount,
+                     PositionSeconds,
+                     remote.RemoteStopped,
+                     {},
+                     {},
+                     {}};
+    if (MprisStreamPlaying()) {
+        shown.StreamUrl = remote.StreamUrl;
+        std::u16string name(kStreamTextChars, u'\0');
+        std::u16string genre(kStreamTextChars, u'\0');
+        std::u16string url(kStreamTextChars, u'\0');
+        if (PlayerEngineGetStreamInfo(Player, name.data(), genre.data(), url.data()) != 0) {
+            shown.Station = name.c_str();
+        }
+        std::u16string title(kStreamTextChars, u'\0');
+        if (PlayerEngineGetStreamTitle(Player, title.data()) != 0) {
+            shown.StreamTitle = title.c_str();
+        }
+    }
+    return shown;
 }
 
 std::string Text(const std::u16string& text) {
@@ -96,10 +122,20 @@ std::string CoverUri(const std::u16string& entry) {
     return {};
 }
 
+// The station's texts change while its stream plays; its id stays.
+void ReadStream(const ShownState& shown) {
+    MprisTrack& track = remote.Track;
+    const uint64_t serial = track.Serial;
+    track = MprisTrack{};
+    track.Serial = serial;
+    track.Title = Text(shown.StreamTitle.empty() ? shown.Station : shown.StreamTitle);
+    track.Album = Text(shown.Station);
+    track.Url = ValidUtf8(NativePath(shown.StreamUrl));
+}
+
 // The texts are those of the now-playing screen; a track opened again keeps its id.
 void ReadTrack(const std::u16string& entry) {
     MprisTrack& track = remote.Track;
-    track.Serial = ++remote.Serial;
     track.LengthUs = static_cast<int64_t>(PlayerEngineGetDuration(Player)) * 1000;
     track.Title = Text(TitleText);
     track.Artist = Text(ArtistText);
@@ -110,11 +146,15 @@ void ReadTrack(const std::u16string& entry) {
     track.ArtUrl = CoverUri(entry);
 }
 
+bool HasTrack(const ShownState& shown) {
+    return !shown.StreamUrl.empty() || (shown.TrackLoaded != 0 && !shown.Entry.empty());
+}
+
 MprisPlayback Playback(const ShownState& shown) {
-    if (shown.TrackLoaded == 0 || shown.Entry.empty() || shown.RemoteStopped) {
+    if (!HasTrack(shown) || shown.RemoteStopped) {
         return MprisPlayback::Stopped;
     }
-    if (shown.Paused != 0) {
+    if (shown.StreamUrl.empty() && shown.Paused != 0) {
         return MprisPlayback::Paused;
     }
     return shown.Status == PlayerStatus::Stopped ? MprisPlayback::Stopped : MprisPlayback::Playing;
@@ -126,8 +166,13 @@ MprisState BuildState(const ShownState& shown, bool trackChanged) {
     state.LoopPlaylist = shown.RepeatAlbum != 0;
     state.Shuffle = shown.PlayShuffle != 0;
     state.Volume = std::min<uint32_t>(shown.Volume, 255) / 255.0;
-    state.HasTrack = shown.TrackLoaded != 0 && !shown.Entry.empty();
+    state.HasTrack = HasTrack(shown);
     if (state.HasTrack && trackChanged) {
+        remote.Track.Serial = ++remote.Serial;
+    }
+    if (!shown.StreamUrl.empty()) {
+        ReadStream(shown);
+    } else if (state.HasTrack && trackChanged) {
         ReadTrack(shown.Entry);
     }
     state.Track = remote.Track;
@@ -178,6 +223,49 @@ void OpenFile(const std::u16string& path) {
     OpenFileRow(static_cast<int32_t>(found - FileEntries.begin()));
 }
 
+// The play queue holds no stream: while one plays it has no track loaded, so the stream's end moves
+// nothing on and the now-playing screen, which shows tracks, gives way to the file list. A file opened
+// or a row tapped loads a track again.
+void OpenStream(const std::u16string& url) {
+    // Asked of the silent engine first, so that a URL the engine refuses leaves what plays alone, as a
+    // file that is no music does.
+    if (PlayerEngineOpenUrl(InfoEngine, url) == 0) {
+        Log(u"remote: the engine takes no such stream: %s", url.c_str());
+        return;
+    }
+    PlayerEngineClose(InfoEngine);
+    MainWindow->Queue.KillTimer(kTimerProgress);
+    // Detached while the track stops, so its "stopped" cannot move the play list on.
+    PlayerEngineSetNotifyWindow(Player, nullptr);
+    PlayerEngineStop(Player);
+    TrackLoaded = 0;
+    Paused = 0;
+    remote.RemoteStopped = false;
+    RenderTrackTitles(false);
+    if (CurrentView == ViewMode::NowPlaying) {
+        NowPlayingBack();
+    }
+    if (PlayerEngineOpenUrl(Player, url) == 0) {
+        Log(u"remote: the stream did not open: %s", url.c_str());
+        remote.StreamUrl.clear();
+        return;
+    }
+    remote.StreamUrl = url;
+    PlayerEngineSetNotifyWindow(Player, &MainWindow->Queue);
+    PlayerEnginePlay(Player);
+}
+
+// A live stream cannot be held, so its pause is a stop and play connects again.
+void RunOnStream(MprisCommandKind kind) {
+    const PlayerStatus status = PlayerEngineGetStatus(Player);
+    const bool running = status != PlayerStatus::Stopped;
+    if (running && kind != MprisCommandKind::Play) {
+        PlayerEngineStop(Player);
+    } else if (!running && kind != MprisCommandKind::Pause && kind != MprisCommandKind::Stop) {
+        PlayerEnginePlay(Player);
+    }
+}
+
 void SetFlagSetting(uint8_t& setting, const char16_t* name, bool on) {
     if ((setting != 0) != on) {
         setting = on ? 1 : 0;
@@ -186,6 +274,13 @@ void SetFlagSetting(uint8_t& setting, const char16_t* name, bool on) {
 }
 
 void Run(const MprisCommand& command) {
+    const bool transport = command.Kind == MprisCommandKind::PlayPause ||
+                           command.Kind == MprisCommandKind::Play ||
+                           command.Kind == MprisCommandKind::Pause || command.Kind == MprisCommandKind::Stop;
+    if (transport && MprisStreamPlaying()) {
+        RunOnStream(command.Kind);
+        return;
+    }
     switch (command.Kind) {
     case MprisCommandKind::Raise:
         MainWindow->Queue.Post(MSG_SHOW_REQUEST);
@@ -237,6 +332,9 @@ void Run(const MprisCommand& command) {
     case MprisCommandKind::OpenFile:
         OpenFile(WidePath(command.Path));
         return;
+    case MprisCommandKind::OpenStream:
+        OpenStream(WidePath(command.Path));
+        return;
     case MprisCommandKind::SetLoop:
         SetFlagSetting(Settings.RepeatAlbum, u"RepeatAlbum", command.Flag);
         return;
@@ -250,6 +348,11 @@ void Run(const MprisCommand& command) {
 }
 
 } // namespace
+
+// A track loaded by the play queue ends the stream.
+bool MprisStreamPlaying() {
+    return !remote.StreamUrl.empty() && TrackLoaded == 0;
+}
 
 void StartMprisRemote(MessageQueue& queue) {
     remote = Remote{};
@@ -287,7 +390,8 @@ void PublishMprisState() {
         shown.RemoteStopped = false;
     }
     const bool trackChanged = !remote.Published || shown.Entry != remote.Shown.Entry ||
-                              shown.TrackLoaded != remote.Shown.TrackLoaded;
+                              shown.TrackLoaded != remote.Shown.TrackLoaded ||
+                              shown.StreamUrl != remote.Shown.StreamUrl;
     if (trackChanged) {
         remote.RemoteStopped = false;
         shown.RemoteStopped = false;

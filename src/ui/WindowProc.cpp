@@ -311,7 +311,8 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         OnCommand(wParam);
         return 0;
     case MSG_ENGINE_STATUS:
-        if (wParam == static_cast<uint64_t>(PlayerStatus::Stopped)) {
+        // A stream the remote opened is no track of the play list: its end moves nothing on.
+        if (wParam == static_cast<uint64_t>(PlayerStatus::Stopped) && !MprisStreamPlaying()) {
             Parts.Queue->NextTrack();
         }
         return 0;

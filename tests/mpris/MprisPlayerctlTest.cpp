@@ -1,9 +1,11 @@
 // The real player on a private session bus under Xvfb, driven by playerctl and by plain D-Bus calls:
 // every command checked against the player's own state (its settings file, its captured interface
 // state, what playerctl reads back), every change seen by a following playerctl, bad input answered
-// with the standard errors, and the bus lost and back.
+// with the standard errors, streams opened by URL from loopback stations, and the bus lost and back.
 #include "platform/files/TempFolder.h"
 #include "support/DbusTestBus.h"
+#include "support/IcyMetadata.h"
+#include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,48 @@ public:
 private:
     int fd_;
     std::string text_;
+};
+
+// A station on the loopback interface: the fixture MP3 over and over, each run sent whole unless the
+// player has hung up. With a title the ICY metadata carry it, at the first block and then unchanged.
+class Station {
+public:
+    Station(const std::string& name, const std::string& title, int runs)
+        : server_([=](test::LoopbackConnection& connection, const std::string&) {
+              std::ifstream in(ZEPLO_SOURCE_DIR "/tests/fixtures/mp3/cbr128.mp3", std::ios::binary);
+              const std::string mp3{std::istreambuf_iterator<char>(in), {}};
+              std::string head = "ICY 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: " + name + "\r\n";
+              if (!title.empty()) {
+                  head += "icy-metaint: " + std::to_string(kMetaInt) + "\r\n";
+              }
+              std::string stream;
+              for (int i = 0; i < runs; ++i) {
+                  stream += mp3;
+              }
+              if (!title.empty()) {
+                  std::string interleaved;
+                  for (size_t at = 0; at < stream.size(); at += kMetaInt) {
+                      interleaved += stream.substr(at, kMetaInt);
+                      interleaved +=
+                          at == 0 ? test::MetaBlock("StreamTitle='" + title + "';") : std::string(1, '\0');
+                  }
+                  stream = std::move(interleaved);
+              }
+              if (!connection.Send(head + "\r\n")) {
+                  return;
+              }
+              for (size_t at = 0; at < stream.size(); at += 4096) {
+                  if (!connection.Send(std::string_view(stream).substr(at, 4096))) {
+                      return;
+                  }
+              }
+          }) {}
+    std::string Url() const { return server_.Url("/live"); }
+    int Connections() const { return server_.Connections(); }
+
+private:
+    static constexpr size_t kMetaInt = 8192;
+    test::LoopbackServer server_;
 };
 
 std::string Trimmed(std::string text) {
@@ -315,7 +359,8 @@ TEST_F(MprisPlayerTest, TheRootInterfaceNamesThePlayerAndItsFormatsAsTheDesktopE
     EXPECT_TRUE(get("CanQuit").get<bool>());
     EXPECT_TRUE(get("CanRaise").get<bool>());
     EXPECT_FALSE(get("HasTrackList").get<bool>());
-    EXPECT_EQ(get("SupportedUriSchemes").get<std::vector<std::string>>(), std::vector<std::string>{"file"});
+    EXPECT_EQ(get("SupportedUriSchemes").get<std::vector<std::string>>(),
+              (std::vector<std::string>{"file", "http"}));
     std::ifstream desktop(ZEPLO_SOURCE_DIR "/share/zeplo.desktop");
     std::string entryTypes;
     for (std::string line; std::getline(desktop, line);) {
@@ -350,7 +395,8 @@ TEST_F(MprisPlayerTest, BadInputGetsTheStandardErrorsOrChangesNothing) {
     const UriCase uris[] = {
         {"music/Alpha/01.ogg", invalid},
         {"gopher://host/01.ogg", "org.freedesktop.DBus.Error.NotSupported"},
-        {"http://127.0.0.1:9/stream", "org.freedesktop.DBus.Error.NotSupported"},
+        {"https://127.0.0.1:9/stream", "org.freedesktop.DBus.Error.NotSupported"},
+        {"http:///stream", invalid},
         {"file://" + Root("music/Alpha/missing.ogg"), "org.freedesktop.DBus.Error.FileNotFound"},
         {"file://" + Root("music/Alpha"), invalid},
         {"file://" + Root("music/Beta/notes.ogg"), ""}, // accepted; not music, so nothing changes
@@ -385,6 +431,51 @@ TEST_F(MprisPlayerTest, BadInputGetsTheStandardErrorsOrChangesNothing) {
     EXPECT_EQ(SetError("LoopStatus", sdbus::Variant(std::string("Sometimes"))), "");
     EXPECT_EQ(Playerctl({"loop"}), "None");
     EXPECT_EQ(Playerctl({"status"}), "Playing");
+}
+
+TEST_F(MprisPlayerTest, AnHttpUriPlaysTheStreamOutsideThePlayListUntilAFileIsOpened) {
+    OpenAndWaitForSong2();
+    const auto trackLoaded = [&] { return Captured("track_loaded"); };
+
+    // The stream replaces the track; the play queue holds no track while it plays.
+    const Station live("Loop FM", "Now On Air", 120);
+    EXPECT_EQ(Playerctl({"open", live.Url()}), "");
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "--format", "{{title}}|{{album}}|{{xesam:url}}|{{status}}"},
+                                 "Now On Air|Loop FM|" + live.Url() + "|Playing"))
+        << Playerctl({"metadata"});
+    EXPECT_EQ(Playerctl({"metadata", "mpris:length"}), "");
+    EXPECT_EQ(trackLoaded(), "0");
+    EXPECT_EQ(live.Connections(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return Position() > 0.5; }, kCommandMs)) << Position();
+
+    // A live stream cannot be held: its pause stops it and play connects again.
+    Playerctl({"play-pause"});
+    EXPECT_TRUE(WaitForPlayerctl({"status"}, "Stopped"));
+    Playerctl({"play-pause"});
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "--format", "{{title}}|{{status}}"}, "Now On Air|Playing"));
+    EXPECT_EQ(live.Connections(), 2);
+
+    // A URL the engine refuses (longer than its stream texts) changes nothing, as a file that is no
+    // music does.
+    EXPECT_EQ(CallError(kPlayer, "OpenUri", "http://127.0.0.1/" + std::string(300, 'x')), "");
+    EXPECT_EQ(Playerctl({"metadata", "--format", "{{title}}|{{status}}"}), "Now On Air|Playing");
+
+    // A station without titles is shown by its name, and its end moves no play list on.
+    const Station brief("Short FM", "", 2);
+    EXPECT_EQ(Playerctl({"open", brief.Url()}), "");
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "--format", "{{title}}|{{album}}"}, "Short FM|Short FM"))
+        << Playerctl({"metadata"});
+    EXPECT_TRUE(WaitForPlayerctl({"status"}, "Stopped")) << Playerctl({"metadata"});
+    EXPECT_EQ(Playerctl({"metadata", "title"}), "Short FM");
+    EXPECT_EQ(trackLoaded(), "0");
+    EXPECT_EQ(Captured("current"), Root("music/Alpha/02.ogg"));
+
+    // A file opened by URI returns to the play list.
+    ASSERT_EQ(Playerctl({"open", "file://" + Root("music/Alpha/01.ogg")}), "");
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "--format", "{{title}}|{{status}}"}, "Song 1|Playing"));
+    EXPECT_EQ(trackLoaded(), "1");
+    Playerctl({"next"});
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "title"}, "Song 2"));
 }
 
 TEST_F(MprisPlayerTest, ASecondPlayerOnTheBusTakesAnInstanceName) {

@@ -29,7 +29,12 @@ TEST(MprisValuesTest, UrisAreJudgedBeforeAnythingIsOpened) {
     const Case cases[] = {
         {"file:///music/x.ogg", UriVerdict::File, "/music/x.ogg"},
         {"FILE://localhost/music/x%2Eogg", UriVerdict::File, "/music/x.ogg"},
-        {"http://radio.example/stream", UriVerdict::Unsupported, ""},
+        {"http://radio.example/stream", UriVerdict::Stream, "http://radio.example/stream"},
+        {"HTTP://radio.example:8000/a b?x=1", UriVerdict::Stream, "http://radio.example:8000/a b?x=1"},
+        {"http:///stream", UriVerdict::Invalid, ""}, // no host
+        {"http://:8000/stream", UriVerdict::Invalid, ""},
+        {"http:radio.example", UriVerdict::Invalid, ""},
+        {"https://radio.example/stream", UriVerdict::Unsupported, ""},
         {"ftp://host/x.mp3", UriVerdict::Unsupported, ""},
         {"music/x.ogg", UriVerdict::Invalid, ""},        // relative, no scheme
         {"/music/x.ogg", UriVerdict::Invalid, ""},       // a bare path is not a URI

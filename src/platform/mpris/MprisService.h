@@ -20,7 +20,7 @@ struct MprisTrack {
     std::string Artist;
     std::string Album;
     int32_t TrackNumber = 0; // 0: none
-    std::string Url;         // file:// URI
+    std::string Url;         // file:// URI, or the stream's http:// URL
     std::string ArtUrl;      // file:// URI of the album's picture, or empty
 };
 
@@ -52,6 +52,7 @@ enum class MprisCommandKind : uint8_t {
     Seek,        // Offset
     SetPosition, // TrackSerial, Offset (the position)
     OpenFile,    // Path: an absolute native path that existed when the call came
+    OpenStream,  // Path: an http:// URL with a host
     SetLoop,     // Flag: album repeat
     SetShuffle,  // Flag
     SetVolume,   // Volume, already held to 0..1

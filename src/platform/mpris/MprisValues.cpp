@@ -65,7 +65,8 @@ UriVerdict PathFromUri(std::string_view uri, std::string& path) {
             return UriVerdict::Invalid; // "a/b:c" is a relative path, not a scheme
         }
     }
-    if (!EqualsNoCase(uri.substr(0, colon), "file")) {
+    const bool stream = EqualsNoCase(uri.substr(0, colon), "http");
+    if (!stream && !EqualsNoCase(uri.substr(0, colon), "file")) {
         return UriVerdict::Unsupported;
     }
     std::string_view rest = uri.substr(colon + 1);
@@ -73,6 +74,14 @@ UriVerdict PathFromUri(std::string_view uri, std::string& path) {
         return UriVerdict::Invalid;
     }
     rest.remove_prefix(2);
+    if (stream) {
+        if (rest.empty() || rest[0] == '/' || rest[0] == ':') {
+            return UriVerdict::Invalid; // no host to connect to
+        }
+        path = "http://";
+        path += rest;
+        return UriVerdict::Stream;
+    }
     const size_t slash = rest.find('/');
     if (slash == std::string_view::npos) {
         return UriVerdict::Invalid;

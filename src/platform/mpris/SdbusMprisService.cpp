@@ -102,7 +102,10 @@ std::map<std::string, sdbus::Variant> Metadata(const MprisState& state) {
         return values;
     }
     const MprisTrack& track = state.Track;
-    values["mpris:length"] = track.LengthUs;
+    // A stream has no length; MPRIS leaves the key out then.
+    if (track.LengthUs > 0) {
+        values["mpris:length"] = track.LengthUs;
+    }
     values["xesam:title"] = track.Title;
     if (!track.Artist.empty()) {
         values["xesam:artist"] = std::vector<std::string>{track.Artist};
@@ -286,7 +289,7 @@ private:
             return std::string("zeplo");
         });
         object.registerProperty("SupportedUriSchemes").onInterface(kRoot).withGetter([] {
-            return std::vector<std::string>{"file"};
+            return std::vector<std::string>{"file", "http"};
         });
         object.registerProperty("SupportedMimeTypes").onInterface(kRoot).withGetter([this] {
             return mimeTypes_;
@@ -385,21 +388,25 @@ private:
     }
 
     // Judged here, so the caller learns at once why a URI cannot be opened; whether the file is
-    // music the player decides when it opens it (not music: nothing happens, as MPRIS allows).
+    // music, or the URL one the engine takes, the player decides when it opens it (if not, nothing
+    // happens, as MPRIS allows).
     void OpenUri(sdbus::MethodCall& call) {
         std::string uri;
         call >> uri;
         std::string path;
         const char* error = nullptr;
         const char* message = nullptr;
-        switch (PathFromUri(uri, path)) {
+        const UriVerdict verdict = PathFromUri(uri, path);
+        switch (verdict) {
         case UriVerdict::Unsupported:
             error = kNotSupported;
-            message = "Only file:// URIs can be opened";
+            message = "Only file:// and http:// URIs can be opened";
             break;
         case UriVerdict::Invalid:
             error = kInvalidArgs;
-            message = "Not an absolute file:// URI of this machine";
+            message = "Not an absolute file:// URI of this machine or an http:// URL with a host";
+            break;
+        case UriVerdict::Stream:
             break;
         case UriVerdict::File: {
             struct stat info {};
@@ -417,7 +424,8 @@ private:
             call.createErrorReply(sdbus::Error(error, message)).send();
             return;
         }
-        MprisCommand open = Command(MprisCommandKind::OpenFile);
+        MprisCommand open = Command(verdict == UriVerdict::Stream ? MprisCommandKind::OpenStream
+                                                                  : MprisCommandKind::OpenFile);
         open.Path = std::move(path);
         Queue(std::move(open));
         call.createReply().send();

@@ -249,12 +249,13 @@ TEST_F(ZeploProcess, APlayerWhoseXServerIsKilledShutsDownInOrder) {
     ASSERT_TRUE(WaitUntilListening());
     // The window is up once the player has chosen how it draws into it.
     const auto drawing = [](const std::string& line) { return line.starts_with("display: "); };
-    for (int i = 0; i < 500 && std::ranges::none_of(LogMessages(), drawing); ++i) {
+    // Bounds, not speeds: a sanitizer build on a loaded machine starts many times slower.
+    for (int i = 0; i < 3000 && std::ranges::none_of(LogMessages(), drawing); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(std::ranges::any_of(LogMessages(), drawing));
     server.Kill();
-    EXPECT_NE(WaitExit(player, 10000), -1) << "still running with its display gone";
+    EXPECT_NE(WaitExit(player, 30000), -1) << "still running with its display gone";
     const std::vector<std::string> log = LogMessages();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "quit") << ReadFile("err");

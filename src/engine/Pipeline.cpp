@@ -160,6 +160,11 @@ int32_t PlayerEngine::Finish(bool drain, bool error) {
             }
             PostLevels(Output.PeakLeft(), Output.PeakRight());
         }
+        // A seek empties the output just as a finished drain does, and it may have come between the
+        // last look at its flag and the drained check: it still resumes decoding.
+        if (StopRequested.load() == 0 && SeekRequested.load() != 0) {
+            return 0;
+        }
     }
     Output.Finish();
     Effects.Release();

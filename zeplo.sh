@@ -10,6 +10,7 @@
 #   ./zeplo.sh install [PREFIX]         build and install the player, its tools, skin, plug-ins, desktop
 #                                       entry, icon and man pages (default PREFIX /usr/local)
 #   ./zeplo.sh uninstall [PREFIX]       remove exactly what install put into PREFIX
+# ZEPLO_WERROR=ON makes a new build folder treat compiler warnings as errors, as CI does.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -33,7 +34,7 @@ configure() { # DIR BUILD_TYPE [extra cmake args]
   local dir=$1 type=$2
   shift 2
   if [[ ! -f $dir/build.ninja ]]; then
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DZEPLO_WERROR="${ZEPLO_WERROR:-OFF}" "$@" >/dev/null
   fi
 }
 

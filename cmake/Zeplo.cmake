@@ -1,30 +1,17 @@
-# Adds every folder below DIR that has a CMakeLists.txt, at any depth.
-function(zeplo_add_subdirectories dir)
-  file(GLOB_RECURSE lists RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
-  list(SORT lists)
-  foreach(list IN LISTS lists)
-    get_filename_component(child ${list} DIRECTORY)
-    add_subdirectory(${CMAKE_SOURCE_DIR}/${child} ${CMAKE_BINARY_DIR}/${child})
+# One library per folder of src/: every source file of the folder, built into zeplo_<folder> (with "/"
+# as "_": src/platform/window is zeplo_platform_window), linked to the folders and system libraries it
+# includes. The folders a library may name are those below it in the order of ARCHITECTURE.md.
+#   zeplo_library(FOLDER [EXCLUDE file.cpp] DEPS zeplo_other PkgConfig::X)
+function(zeplo_library folder)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
+  string(REPLACE "/" "_" name "zeplo_${folder}")
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/src/${folder}/*.c)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${folder}/${excluded})
   endforeach()
-endfunction()
-
-# A folder's CMakeLists.txt is just this call: each component in the folder describes its own
-# targets in a <component>.cmake fragment beside its sources.
-macro(zeplo_fragments)
-  file(GLOB _zeplo_fragments ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
-  list(SORT _zeplo_fragments)
-  foreach(_zeplo_fragment IN LISTS _zeplo_fragments)
-    include(${_zeplo_fragment})
-  endforeach()
-endmacro()
-
-# A library of our own: sources, include root src/, linked libraries.
-#   zeplo_library(NAME SOURCES a.cpp b.cpp LIBS other)
-function(zeplo_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
 # A GoogleTest executable registered with CTest; it runs from build/tests/.
@@ -61,7 +48,7 @@ endfunction()
 function(zeplo_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/fuzz)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})

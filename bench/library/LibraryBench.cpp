@@ -1,12 +1,12 @@
 // The library's costs: listing a large tree against a plain directory walk, and building the track
 // list of an album whose files carry large embedded pictures.
-#include "app/AppState.h"
 #include "engine/EngineApi.h"
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
-#include "library/Folders.h"
 #include "library/ListPictures.h"
 #include "library/PlayOrder.h"
+#include "shell/AppState.h"
+#include "shell/Folders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,9 +69,9 @@ void BM_ScanFileList(benchmark::State& state) {
     ListFolder.assign(root.begin(), root.end());
     for (auto _ : state) {
         ScanFileList();
-        benchmark::DoNotOptimize(FileCount);
+        benchmark::DoNotOptimize(FileCount());
     }
-    state.counters["files"] = FileCount;
+    state.counters["files"] = FileCount();
 }
 BENCHMARK(BM_ScanFileList)->Unit(benchmark::kMillisecond);
 
@@ -140,7 +140,7 @@ void BM_ScrollFiftyThousandFiles(benchmark::State& state) {
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    state.counters["files"] = FileCount;
+    state.counters["files"] = FileCount();
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     state.counters["cache_MB"] = static_cast<double>(FileListImage.Capacity()) * ListPicture::BandHeight *
                                  ScreenMetrics.ScreenWidth * 2 / (1024.0 * 1024.0);
@@ -194,15 +194,15 @@ void BM_BuildAlbumTrackList(benchmark::State& state) {
     const std::u16string path(first.begin(), first.end());
     for (auto _ : state) {
         BuildAlbumTrackList(path, false);
-        benchmark::DoNotOptimize(AlbumTrackCount);
+        benchmark::DoNotOptimize(AlbumTrackCount());
     }
     std::u16string title;
     std::u16string length;
     ReadTrackRow(path, title, length);
-    if (AlbumTrackCount != 20 || title != u"Track 0" || length != u"0:02") {
+    if (AlbumTrackCount() != 20 || title != u"Track 0" || length != u"0:02") {
         state.SkipWithError("the album's tags or lengths were not read");
     }
-    state.counters["tracks"] = AlbumTrackCount;
+    state.counters["tracks"] = AlbumTrackCount();
     PlayerEngineDestroy(InfoEngine);
     InfoEngine = nullptr;
 }

@@ -1,21 +1,22 @@
 // What one frame of each screen costs: RenderScreen composing the whole screen into the back buffer
 // (and comparing it with the frame on screen), beside a plain copy of the back buffer.
-#include "app/AppState.h"
-#include "app/Metrics.h"
-#include "app/UiStrings.h"
 #include "gfx/Display.h"
 #include "library/AlbumTrackList.h"
 #include "library/CoverPicture.h"
 #include "library/FolderLists.h"
-#include "library/Folders.h"
 #include "library/ListPictures.h"
 #include "library/PlayOrder.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/files/Path.h"
+#include "shell/AppState.h"
+#include "shell/Folders.h"
+#include "shell/Metrics.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Skin.h"
+#include "shell/UiStrings.h"
+#include "ui/LayoutScreen.h"
 #include "ui/ScreenDrawing.h"
-#include "ui/ScreenLayout.h"
 #include "ui/Screens.h"
-#include "ui/Skin.h"
 #include "ui/UiState.h"
 
 #include <benchmark/benchmark.h>
@@ -90,14 +91,12 @@ void FillLists() {
     for (int k = 1; k < 40; ++k) {
         FolderEntries.push_back(u"/Album " + std::u16string(1, static_cast<char16_t>(u'A' + k % 26)));
     }
-    FolderCount = static_cast<int32_t>(FolderEntries.size());
     RenderFolderListPicture();
     FileEntries.clear();
     for (int k = 0; k < 200; ++k) {
         FileEntries.push_back(u"/music/Track " + std::u16string(1, static_cast<char16_t>(u'a' + k % 26)) +
                               u".mp3");
     }
-    FileCount = static_cast<int32_t>(FileEntries.size());
     ListFolder = u"/music";
     RenderFileListPicture();
     const std::atomic<int32_t> noAbort{0};
@@ -150,7 +149,7 @@ void RenderScreens(benchmark::State& state, bool present) {
         }
         RenderScreen();
     }
-    state.counters["tracks"] = AlbumTrackCount;
+    state.counters["tracks"] = AlbumTrackCount();
     MainDisplay = nullptr;
 }
 void BM_RenderScreen(benchmark::State& state) {

@@ -1,12 +1,13 @@
 // The start-up work of the skin and texts, and a cover change, at both scales.
-#include "app/AppState.h"
-#include "app/Metrics.h"
-#include "app/UiStrings.h"
 #include "gfx/Display.h"
 #include "library/CoverPicture.h"
 #include "platform/files/Path.h"
-#include "ui/ScreenLayout.h"
-#include "ui/Skin.h"
+#include "shell/AppState.h"
+#include "shell/Metrics.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Skin.h"
+#include "shell/UiStrings.h"
+#include "ui/LayoutScreen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +55,7 @@ void CoverChange(benchmark::State& state) {
     for (auto _ : state) {
         LoadCover(track);
     }
-    state.counters["found"] = CoverFound;
+    state.counters["found"] = CoverFound ? 1 : 0;
     std::filesystem::remove_all(album);
     MainDisplay = nullptr;
 }

@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/AppState.h"
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
 #include "library/PlayOrder.h"
+#include "shell/AppState.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Skin.h"
 #include "ui/KineticScroll.h"
-#include "ui/ScreenLayout.h"
-#include "ui/Skin.h"
 #include "ui/TouchGestures.h"
 #include "ui/UiState.h"
 
@@ -23,8 +23,8 @@ public:
     uint32_t Clock = 0;
     uint32_t Now() override { return Clock; }
     void UserActivity() override {}
-    void OpenFileRow(int32_t row) override { Check(row, FileCount); }
-    void OpenAlbumRow(int32_t row, int32_t) override { Check(row, FolderCount); }
+    void OpenFileRow(int32_t row) override { Check(row, FileCount()); }
+    void OpenAlbumRow(int32_t row, int32_t) override { Check(row, FolderCount()); }
     void ToolbarBack() override {}
     void ToolbarNowPlaying() override {}
     void ToolbarQuit() override {}
@@ -37,7 +37,7 @@ public:
     void PreviousTrack() override {}
     void NextAlbum() override {}
     void PreviousAlbum() override {}
-    void SelectAlbumTrack(int32_t row) override { Check(row, AlbumTrackCount); }
+    void SelectAlbumTrack(int32_t row) override { Check(row, AlbumTrackCount()); }
     void SetMusicVolume(uint32_t volume) override {
         if (volume > 255) {
             abort();
@@ -106,12 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScreenLayout.RepeatFrameWidth = picture;
     UiState = UiStateRecord{};
     CurrentView = static_cast<ViewMode>(data[2] % 3);
-    FileCount = data[2] / 3 % 40;
-    FolderCount = data[2] / 3 % 7;
+    FileEntries.assign(data[2] / 3 % 40, u"/m/t.mp3");
+    FolderEntries.assign(data[2] / 3 % 7, u"/m");
     ListScrollLimit = -28 * (data[1] >> 6) * 10;
     TrackListScrollOffset = 0;
     TrackListScrollLimit = ListScrollLimit / 2;
-    AlbumTrackCount = data[2] % 20;
+    AlbumTracks.assign(data[2] % 20, u"/m/t.mp3");
     TrackLoaded = data[0] >> 7;
 
     QuietActions actions;

@@ -1,19 +1,21 @@
 #include "app/Entry.h"
 
-#include "app/AppState.h"
 #include "app/Application.h"
-#include "app/DebugLog.h"
-#include "app/FileListWorker.h"
-#include "app/Settings.h"
+#include "app/ApplicationHooks.h"
 #include "device/PhoneStatus.h"
 #include "device/PowerManager.h"
+#include "device/SystemBus.h"
 #include "device/Telephony.h"
 #include "engine/EngineApi.h"
 #include "library/FileListPass.h"
+#include "library/FileListWorker.h"
 #include "library/PlayQueue.h"
 #include "platform/files/Path.h"
 #include "platform/ipc/MessageSocket.h"
-#include "ui/AppMessages.h"
+#include "shell/AppMessages.h"
+#include "shell/AppState.h"
+#include "shell/DebugLog.h"
+#include "shell/Settings.h"
 #include "ui/PostedMessageFilter.h"
 #include "ui/Screens.h"
 #include "ui/TouchInput.h"
@@ -60,8 +62,10 @@ int RunZeplo(const PlatformOptions& options) {
     const std::unique_ptr<PlayQueue> queue = CreatePlayQueue();
     const std::unique_ptr<Screens> screens = CreateScreens();
     const std::unique_ptr<TouchInput> touch = CreateTouchInput();
-    const std::unique_ptr<PowerManager> power = CreatePowerManager(window.Queue);
-    const std::unique_ptr<Telephony> telephony = CreateTelephony();
+    const std::unique_ptr<PowerManager> power =
+        CreatePowerManager(window.Queue, ApplicationDeviceHooks(), SystemPowerEnvironment());
+    const std::unique_ptr<Telephony> telephony =
+        CreateTelephony(window.Queue, ApplicationDeviceHooks(), SharedSystemBus);
     const std::unique_ptr<PhoneStatus> status = CreatePhoneStatus();
     Parts = ShellParts{queue.get(),     screens.get(), touch.get(),        power.get(),
                        telephony.get(), status.get(),  ShutdownApplication};

@@ -4,8 +4,8 @@
 namespace zeplo {
 
 // What the device layer asks of the rest of the program: the player's state, the window's, and the
-// two things a call does to them. The running program's come from ApplicationDeviceHooks; tests give
-// their own.
+// two things a call does to them. The running program's come from the entry (app/ApplicationHooks.h);
+// tests give their own.
 struct DeviceHooks {
     std::function<bool()> PlayerIsPlaying;
     std::function<bool()> WindowInForeground;
@@ -15,7 +15,5 @@ struct DeviceHooks {
     // A call wakes the device: a display this program switched off comes on again.
     std::function<void()> WakeDisplay;
 };
-
-DeviceHooks ApplicationDeviceHooks();
 
 } // namespace zeplo

@@ -1,10 +1,10 @@
 #include "device/LockScreen.h"
 
-#include "app/AppState.h"
-#include "app/DebugLog.h"
-#include "app/Settings.h"
 #include "gfx/DisplayOrientation.h"
 #include "platform/ipc/MessageSocket.h"
+#include "shell/AppState.h"
+#include "shell/DebugLog.h"
+#include "shell/Settings.h"
 
 namespace zeplo {
 

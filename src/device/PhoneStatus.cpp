@@ -1,7 +1,5 @@
 #include "device/PhoneStatus.h"
 
-#include "app/AppState.h"
-#include "app/UiStrings.h"
 #include "device/StatusKeys.h"
 #include "device/StatusPublisher.h"
 #include "device/StatusValues.h"
@@ -10,6 +8,8 @@
 #include "platform/dbus/DbusConnection.h"
 #include "platform/phonestatus/PhoneStatusSource.h"
 #include "platform/registry/Registry.h"
+#include "shell/AppState.h"
+#include "shell/UiStrings.h"
 
 namespace zeplo {
 namespace {

@@ -1,7 +1,5 @@
 #include "device/PowerManager.h"
 
-#include "app/DebugLog.h"
-#include "app/Settings.h"
 #include "device/StatusValues.h"
 #include "platform/dbus/DbusConnection.h"
 #include "platform/power/DisplayPower.h"
@@ -9,8 +7,10 @@
 #include "platform/power/PowerSupplyMonitor.h"
 #include "platform/power/SuspendTimeouts.h"
 #include "platform/window/MessageQueue.h"
-#include "ui/AppMessages.h"
-#include "ui/TimerIds.h"
+#include "shell/AppMessages.h"
+#include "shell/DebugLog.h"
+#include "shell/Settings.h"
+#include "shell/TimerIds.h"
 
 #include <algorithm>
 
@@ -220,10 +220,6 @@ private:
 std::unique_ptr<PowerManager> CreatePowerManager(MessageQueue& window, DeviceHooks hooks,
                                                  PowerEnvironment environment) {
     return std::make_unique<DevicePowerManager>(window, std::move(hooks), std::move(environment));
-}
-
-std::unique_ptr<PowerManager> CreatePowerManager(MessageQueue& window) {
-    return CreatePowerManager(window, ApplicationDeviceHooks(), SystemPowerEnvironment());
 }
 
 } // namespace zeplo

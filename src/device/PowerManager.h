@@ -50,7 +50,5 @@ PowerEnvironment SystemPowerEnvironment();
 
 std::unique_ptr<PowerManager> CreatePowerManager(MessageQueue& window, DeviceHooks hooks,
                                                  PowerEnvironment environment);
-// The power manager of the running program's window.
-std::unique_ptr<PowerManager> CreatePowerManager(MessageQueue& window);
 
 } // namespace zeplo

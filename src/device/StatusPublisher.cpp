@@ -4,7 +4,7 @@
 #include "device/StatusKeys.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/MessageQueue.h"
-#include "ui/AppMessages.h"
+#include "shell/AppMessages.h"
 
 namespace zeplo {
 namespace {

@@ -1,9 +1,9 @@
-#include "app/AppState.h"
 #include "device/PowerManager.h"
 #include "device/SystemBus.h"
 #include "gfx/Display.h"
 #include "platform/power/DisplayPower.h"
 #include "platform/power/PowerSupply.h"
+#include "shell/AppState.h"
 
 #include <cstdlib>
 

@@ -1,14 +1,14 @@
 #include "device/Telephony.h"
 
-#include "app/AppState.h"
-#include "app/DebugLog.h"
-#include "app/Settings.h"
 #include "device/SystemBus.h"
 #include "platform/dbus/DbusConnection.h"
 #include "platform/telephony/TelephonyLine.h"
 #include "platform/thread/Tick.h"
 #include "platform/window/MessageQueue.h"
-#include "ui/TimerIds.h"
+#include "shell/AppState.h"
+#include "shell/DebugLog.h"
+#include "shell/Settings.h"
+#include "shell/TimerIds.h"
 
 namespace zeplo {
 namespace {
@@ -153,10 +153,6 @@ private:
 std::unique_ptr<Telephony> CreateTelephony(MessageQueue& window, DeviceHooks hooks,
                                            std::function<std::shared_ptr<DbusConnection>()> systemBus) {
     return std::make_unique<CallHandling>(window, std::move(hooks), std::move(systemBus));
-}
-
-std::unique_ptr<Telephony> CreateTelephony() {
-    return CreateTelephony(MainWindow->Queue, ApplicationDeviceHooks(), SharedSystemBus);
 }
 
 } // namespace zeplo

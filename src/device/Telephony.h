@@ -33,7 +33,5 @@ public:
 // messages. hooks.WakeDisplay may be empty.
 std::unique_ptr<Telephony> CreateTelephony(MessageQueue& window, DeviceHooks hooks,
                                            std::function<std::shared_ptr<DbusConnection>()> systemBus);
-// The running program's, on MainWindow's queue.
-std::unique_ptr<Telephony> CreateTelephony();
 
 } // namespace zeplo

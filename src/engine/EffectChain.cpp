@@ -2,9 +2,9 @@
 
 #include "audio/BassBoost.h"
 #include "audio/Echo.h"
-#include "audio/EqualizerHolder.h"
 #include "audio/Flanger.h"
 #include "audio/StereoWidening.h"
+#include "formats/EqualizerHolder.h"
 
 namespace zeplo {
 

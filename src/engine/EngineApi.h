@@ -3,7 +3,7 @@
 #include <string>
 
 #include "audio/EqualizerSettings.h"
-#include "engine/EngineTypes.h"
+#include "core/EngineTypes.h"
 #include "formats/TrackInfo.h"
 
 namespace zeplo {

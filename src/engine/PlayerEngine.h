@@ -8,9 +8,9 @@
 
 #include "audio/EqualizerSettings.h"
 #include "audio/WaveOutput.h"
+#include "core/EngineTypes.h"
 #include "engine/DecoderPlugin.h"
 #include "engine/EffectChain.h"
-#include "engine/EngineTypes.h"
 #include "formats/StreamContext.h"
 #include "formats/TrackInfo.h"
 #include "platform/thread/CountedLock.h"

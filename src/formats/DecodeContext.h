@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "engine/EngineTypes.h"
+#include "core/EngineTypes.h"
 #include "input/FileReader.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/thread/CountedLock.h"

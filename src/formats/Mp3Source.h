@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "engine/EngineTypes.h"
+#include "core/EngineTypes.h"
 #include "formats/DecodeContext.h"
 #include "formats/Mp3SeekIndex.h"
 #include "formats/TrackInfo.h"

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "engine/EngineTypes.h"
+#include "core/EngineTypes.h"
 #include "formats/DecodeContext.h"
 #include "input/StreamReader.h"
 

@@ -1,5 +1,5 @@
 #include "gfx/Display.h"
-#include "library/NoCase.h"
+#include "core/NoCase.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/files/Path.h"
 #include <array>

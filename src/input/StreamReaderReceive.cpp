@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/EngineTypes.h"
+#include "core/EngineTypes.h"
 #include "input/StreamReader.h"
 #include "input/StreamReaderBlock.h"
 #include "input/StreamReaderRequest.h"

@@ -1,18 +1,18 @@
 #include "library/AlbumTrackList.h"
 
-#include "app/AppState.h"
-#include "app/DebugLog.h"
-#include "app/Settings.h"
+#include "core/NoCase.h"
 #include "engine/EngineApi.h"
 #include "gfx/TextRendering.h"
 #include "library/FolderLists.h"
 #include "library/FolderScan.h"
 #include "library/ListPictures.h"
-#include "library/NoCase.h"
 #include "library/NowPlayingTexts.h"
 #include "library/PlayOrder.h"
 #include "library/TrackTexts.h"
-#include "ui/Skin.h"
+#include "shell/AppState.h"
+#include "shell/DebugLog.h"
+#include "shell/Settings.h"
+#include "shell/Skin.h"
 
 #include <memory>
 
@@ -96,29 +96,29 @@ bool ReadTrackRow(const std::u16string& path, std::u16string& title, std::u16str
 
 void BuildAlbumTrackList(const std::u16string& path, bool startAtTop) {
     AlbumTracks.clear();
-    AlbumTrackCount = ScanAlbumFiles(AlbumFolderOf(path), AlbumTracks);
+    ScanAlbumFiles(AlbumFolderOf(path), AlbumTracks);
     SortNoCase(AlbumTracks);
 
     const int32_t rowHeight = LayoutMetrics.TrackRowHeight;
-    TrackListScrollLimit = ScreenMetrics.LayoutHeight / 2 - rowHeight * AlbumTrackCount - 5;
+    TrackListScrollLimit = ScreenMetrics.LayoutHeight / 2 - rowHeight * AlbumTrackCount() - 5;
     TrackListScrollOffset = 0;
-    if (rowHeight <= 0 || AlbumTrackCount < ScreenMetrics.ScreenHeight / rowHeight - 2) {
+    if (rowHeight <= 0 || AlbumTrackCount() < ScreenMetrics.ScreenHeight / rowHeight - 2) {
         TrackListScrollLimit = 0;
     }
     if (Settings.DebugOn != 0) {
-        Log(u"nTB=%d mc=%d", AlbumTrackCount, TrackListScrollLimit);
+        Log(u"nTB=%d mc=%d", AlbumTrackCount(), TrackListScrollLimit);
     }
 
     AlbumTrackIndex = -1;
     const std::u16string& current = CurrentEntry();
     auto rows = std::make_shared<std::vector<TrackRow>>(AlbumTracks.size());
-    for (int32_t k = 0; k < AlbumTrackCount; ++k) {
+    for (int32_t k = 0; k < AlbumTrackCount(); ++k) {
         if (!startAtTop && EqualsNoCase(AlbumTracks[k], current)) {
             AlbumTrackIndex = k;
         }
         ReadTrackRow(AlbumTracks[k], (*rows)[k].Title, (*rows)[k].Length);
     }
-    TrackListImage.Reset(ScreenMetrics.ScreenWidth, rowHeight * AlbumTrackCount, 0,
+    TrackListImage.Reset(ScreenMetrics.ScreenWidth, rowHeight * AlbumTrackCount(), 0,
                          ScreenMetrics.ScreenHeight, &Skin.TrackListBackground,
                          [rows](Surface& band, int32_t bandTop) { PaintRows(*rows, band, bandTop); });
     if (startAtTop) {

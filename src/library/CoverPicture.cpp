@@ -1,19 +1,19 @@
 #include "library/CoverPicture.h"
 
-#include "app/AppState.h"
-#include "app/DebugLog.h"
-#include "app/Settings.h"
 #include "gfx/ImageLoader.h"
 #include "platform/files/File.h"
-#include "ui/ScreenLayout.h"
-#include "ui/Skin.h"
+#include "shell/AppState.h"
+#include "shell/DebugLog.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Settings.h"
+#include "shell/Skin.h"
 
 namespace zeplo {
 
 Surface CoverImage;
 Surface ThumbImage;
 Surface ReflectionImage;
-int32_t CoverFound = 0;
+bool CoverFound = false;
 
 namespace {
 
@@ -65,13 +65,23 @@ void LoadCover(const std::u16string& path) {
     if (LoadImageFile(CoverImage, MainDisplay, candidate, ImageFit::FitBox, coverSize, coverSize)) {
         PlaceCover(CoverImage);
         CoverFound =
-            LoadImageFile(ThumbImage, MainDisplay, candidate, ImageFit::FitBox, thumbSize, thumbSize) ? 1 : 0;
+            LoadImageFile(ThumbImage, MainDisplay, candidate, ImageFit::FitBox, thumbSize, thumbSize);
         Reflect(CoverImage);
         return;
     }
     PlaceCover(Skin.DefaultCover);
     Reflect(Skin.DefaultCover);
-    CoverFound = 0;
+    CoverFound = false;
+}
+
+void PlaceCover(const Surface& picture) {
+    ScreenLayoutRecord& l = ScreenLayout;
+    l.CoverX = (ScreenMetrics.ScreenWidth - picture.Width) / 2;
+    l.CoverY = ScreenMetrics.ScreenHeight - picture.Height - 50 * ScreenMetrics.Scale;
+    if (l.CoverY < 0) {
+        l.CoverY = 0;
+    }
+    l.ReflectionY = l.CoverY + picture.Height;
 }
 
 } // namespace zeplo

@@ -11,11 +11,15 @@ extern Surface CoverImage;
 extern Surface ThumbImage;
 extern Surface ReflectionImage;
 // True when the album's own picture loaded; otherwise the skin's default pictures are shown.
-extern int32_t CoverFound;
+extern bool CoverFound;
 
 // The cover of the folder holding the file at path: its "cover.jpg", else its "folder.jpg", else the
 // skin's default picture. Places the picture in ScreenLayout and makes its reflection.
 void LoadCover(const std::u16string& path);
+
+// Places the large cover picture: centred, 50 layout units above the bottom, never above the top,
+// with its reflection right below it.
+void PlaceCover(const Surface& picture);
 
 // Whether path names a file that can be opened for reading.
 bool FileExists(const std::u16string& path);

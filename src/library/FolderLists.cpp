@@ -1,22 +1,20 @@
 #include "library/FolderLists.h"
 
-#include "app/AppState.h"
-#include "app/DebugLog.h"
-#include "app/FileListWorker.h"
-#include "app/Settings.h"
+#include "core/NoCase.h"
+#include "library/FileListWorker.h"
 #include "library/FolderScan.h"
-#include "library/Folders.h"
 #include "library/ListPictures.h"
-#include "library/NoCase.h"
+#include "shell/AppState.h"
+#include "shell/DebugLog.h"
+#include "shell/Folders.h"
+#include "shell/Settings.h"
 
 #include <optional>
 
 namespace zeplo {
 
 std::vector<std::u16string> FolderEntries;
-int32_t FolderCount = 0;
 std::vector<std::u16string> FileEntries;
-int32_t FileCount = 0;
 int32_t ListScrollLimit = 0;
 int32_t FileListScrollLimit = 0;
 
@@ -39,17 +37,15 @@ int32_t ScrollLimitFor(int32_t count, int32_t rowHeight) {
 }
 
 void ScanFolderList() {
-    FolderCount = 0;
     FolderEntries.clear();
     ShowCursor(CursorShape::Wait);
-    FolderCount = ScanSubfolders(BrowseFolder, FolderEntries);
+    ScanSubfolders(BrowseFolder, FolderEntries);
     SortNoCase(FolderEntries);
     FolderEntries.insert(FolderEntries.begin(), BrowseFolder);
-    ++FolderCount;
     ShowCursor(CursorShape::Arrow);
-    ListScrollLimit = ScrollLimitFor(FolderCount, LayoutMetrics.AlbumRowHeight);
+    ListScrollLimit = ScrollLimitFor(FolderCount(), LayoutMetrics.AlbumRowHeight);
     if (Settings.DebugOn != 0) {
-        Log(u"nF=%d mc=%d", FolderCount, ListScrollLimit);
+        Log(u"nF=%d mc=%d", FolderCount(), ListScrollLimit);
     }
     RenderFolderListPicture();
     if (Settings.DebugOn != 0) {
@@ -65,14 +61,14 @@ void ScanFileList() {
     }
     FileEntries.clear();
     ShowCursor(CursorShape::Wait);
-    FileCount = ScanMusicFiles(ListFolder, FileEntries);
+    ScanMusicFiles(ListFolder, FileEntries);
     SortNoCase(FileEntries);
     ShowCursor(CursorShape::Arrow);
-    ListScrollLimit = ScrollLimitFor(FileCount, LayoutMetrics.TrackRowHeight);
+    ListScrollLimit = ScrollLimitFor(FileCount(), LayoutMetrics.TrackRowHeight);
     FileListScrollLimit = ListScrollLimit;
     RenderFileListPicture();
     if (Settings.DebugOn != 0) {
-        Log(u"nBM=%d mc=%d", FileCount, ListScrollLimit);
+        Log(u"nBM=%d mc=%d", FileCount(), ListScrollLimit);
     }
 }
 

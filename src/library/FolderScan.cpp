@@ -1,11 +1,11 @@
 #include "library/FolderScan.h"
 
-#include "app/DebugLog.h"
-#include "app/Settings.h"
-#include "library/NoCase.h"
+#include "core/NoCase.h"
 #include "platform/files/FileFind.h"
 #include "platform/files/FolderIdentity.h"
 #include "platform/files/Path.h"
+#include "shell/DebugLog.h"
+#include "shell/Settings.h"
 
 #include <set>
 

@@ -1,16 +1,16 @@
 #include "library/LibraryNavigation.h"
 
-#include "app/AppState.h"
-#include "app/FileListWorker.h"
+#include "library/FileListWorker.h"
 #include "library/FolderLists.h"
-#include "library/Folders.h"
 #include "platform/files/Path.h"
+#include "shell/AppState.h"
+#include "shell/Folders.h"
 
 namespace zeplo {
 
 void ListMusicFiles() {
     ScanFileList();
-    if (FileCount != 0 && ListWorker != nullptr) {
+    if (FileCount() != 0 && ListWorker != nullptr) {
         ListWorker->RequestPass();
     }
 }
@@ -22,7 +22,7 @@ void OpenFileList() {
 }
 
 bool TapAlbumRow(int32_t row) {
-    if (row < 0 || row >= FolderCount) {
+    if (row < 0 || row >= FolderCount()) {
         return false;
     }
     SavedBrowseFolder = BrowseFolder;

@@ -1,15 +1,15 @@
 #include "library/ListPictures.h"
 
-#include "app/AppState.h"
-#include "app/DebugLog.h"
-#include "app/FileListWorker.h"
-#include "app/Settings.h"
-#include "app/UiStrings.h"
 #include "gfx/TextRendering.h"
+#include "library/FileListWorker.h"
 #include "library/FolderLists.h"
 #include "library/FolderScan.h"
-#include "library/Folders.h"
-#include "ui/Skin.h"
+#include "shell/AppState.h"
+#include "shell/DebugLog.h"
+#include "shell/Folders.h"
+#include "shell/Settings.h"
+#include "shell/Skin.h"
+#include "shell/UiStrings.h"
 
 #include <memory>
 
@@ -97,7 +97,7 @@ void RenderFolderListPicture() {
         }
     };
     FolderListImage.Reset(ScreenMetrics.ScreenWidth,
-                          (FolderCount + 1) * rowHeight + 2 * ScreenMetrics.ScreenHeight,
+                          (FolderCount() + 1) * rowHeight + 2 * ScreenMetrics.ScreenHeight,
                           ScreenMetrics.LayoutHeight * ScreenMetrics.Scale, ScreenMetrics.ScreenHeight,
                           &Skin.ListBackground, paint);
 }
@@ -105,8 +105,8 @@ void RenderFolderListPicture() {
 void RenderFileListPicture() {
     auto content = std::make_shared<FileListContent>();
     std::u16string header = ListFolder;
-    if (FileCount != 0) {
-        const std::string count = std::to_string(FileCount);
+    if (FileCount() != 0) {
+        const std::string count = std::to_string(FileCount());
         header += u" (" + std::u16string(count.begin(), count.end()) + u")";
     }
     content->Header.RenderText(MainDisplay, LayoutMetrics.LargeFontHeight, 400, kRowText, header,
@@ -114,7 +114,7 @@ void RenderFileListPicture() {
     const int32_t scale = ScreenMetrics.Scale;
     const int32_t headerY = CentredInHalfRow(ScreenMetrics.ScreenHeight + 25 * scale,
                                              LayoutMetrics.AlbumRowHeight, content->Header.Height);
-    const Surface* noMusic = FileCount == 0 ? &UiStrings.NoMusicImage : nullptr;
+    const Surface* noMusic = FileCount() == 0 ? &UiStrings.NoMusicImage : nullptr;
     const int32_t noMusicY = (ScreenMetrics.LayoutHeight + 55) * scale;
     auto paint = [content, headerY, noMusic, noMusicY, scale](Surface& band, int32_t bandTop) {
         DrawKeyed(band, content->Header, 0, headerY - bandTop);
@@ -123,12 +123,12 @@ void RenderFileListPicture() {
         }
     };
     DeferredRows rows;
-    rows.Count = FileCount;
+    rows.Count = FileCount();
     rows.RowHeight = LayoutMetrics.TrackRowHeight;
     rows.FirstTop = ListTop() + rows.RowHeight;
     rows.LabelX = 6 * scale;
     FileListImage.Reset(
-        ScreenMetrics.ScreenWidth, FileCount * rows.RowHeight + 2 * ScreenMetrics.ScreenHeight,
+        ScreenMetrics.ScreenWidth, FileCount() * rows.RowHeight + 2 * ScreenMetrics.ScreenHeight,
         ScreenMetrics.LayoutHeight * scale, ScreenMetrics.ScreenHeight, &Skin.ListBackground, paint, rows);
     FileListImage.SetRowsWanted([] {
         if (ListWorker != nullptr) {

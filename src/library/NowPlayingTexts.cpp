@@ -1,11 +1,11 @@
 #include "library/NowPlayingTexts.h"
 
-#include "app/AppState.h"
 #include "gfx/TextRendering.h"
 #include "library/PlayOrder.h"
 #include "library/TrackTexts.h"
-#include "ui/ScreenLayout.h"
-#include "ui/Skin.h"
+#include "shell/AppState.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Skin.h"
 
 #include <string>
 
@@ -73,7 +73,7 @@ void PlaceTimeTexts() {
 }
 
 void RenderTrackCount() {
-    const std::string text = std::to_string(AlbumTrackIndex + 1) + " of " + std::to_string(AlbumTrackCount);
+    const std::string text = std::to_string(AlbumTrackIndex + 1) + " of " + std::to_string(AlbumTrackCount());
     RenderLine(TrackCountImage, std::u16string(text.begin(), text.end()));
     TrackCountX = (ScreenMetrics.ScreenWidth - TrackCountImage.Width) / 2;
     TrackCountY = 15 * ScreenMetrics.Scale + 2 * Skin.NowPlayingTopBar.Height - TrackCountImage.Height;

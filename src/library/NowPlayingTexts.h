@@ -24,7 +24,7 @@ void RenderTrackTitles(bool read);
 void RenderTimeTexts();
 // Places the time texts beside the progress bar, after a track is opened.
 void PlaceTimeTexts();
-// "n of m" from AlbumTrackIndex and AlbumTrackCount, centred.
+// "n of m" from AlbumTrackIndex and AlbumTrackCount(), centred.
 void RenderTrackCount();
 
 } // namespace zeplo

@@ -1,8 +1,5 @@
 #include "library/PlayOrder.h"
 
-#include "app/AppState.h"
-#include "app/DebugLog.h"
-#include "app/Settings.h"
 #include "engine/EngineApi.h"
 #include "library/AlbumTrackList.h"
 #include "library/CoverPicture.h"
@@ -10,7 +7,10 @@
 #include "library/NowPlayingTexts.h"
 #include "library/TrackTexts.h"
 #include "platform/thread/Tick.h"
-#include "ui/TimerIds.h"
+#include "shell/AppState.h"
+#include "shell/DebugLog.h"
+#include "shell/Settings.h"
+#include "shell/TimerIds.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,10 +18,8 @@
 namespace zeplo {
 
 std::vector<std::u16string> PlayList;
-int32_t PlayListCount = 0;
 int32_t CurrentIndex = 0;
 std::vector<std::u16string> AlbumTracks;
-int32_t AlbumTrackCount = 0;
 int32_t AlbumTrackIndex = -1;
 int32_t Paused = 0;
 int32_t TrackLoaded = 0;
@@ -67,7 +65,7 @@ void RestListMotion() {
 // Moves the current entry by delta entries within the play list, the album position with it; the
 // album and the list may disagree, so the move stops at either end of the list.
 void MoveCurrent(int32_t delta) {
-    const int32_t target = std::clamp(CurrentIndex + delta, 0, std::max(PlayListCount - 1, 0));
+    const int32_t target = std::clamp(CurrentIndex + delta, 0, std::max(PlayListCount() - 1, 0));
     AlbumTrackIndex += target - CurrentIndex;
     CurrentIndex = target;
 }
@@ -84,7 +82,7 @@ void PlayInNewAlbum() {
 
 const std::u16string& CurrentEntry() {
     static const std::u16string none;
-    return CurrentIndex >= 0 && CurrentIndex < PlayListCount ? PlayList[CurrentIndex] : none;
+    return CurrentIndex >= 0 && CurrentIndex < PlayListCount() ? PlayList[CurrentIndex] : none;
 }
 
 bool PlayTrack(const std::u16string& path, bool keepPaused) {
@@ -118,12 +116,11 @@ bool PlayTrack(const std::u16string& path, bool keepPaused) {
 }
 
 void StartFromFileList(int32_t k) {
-    if (k < 0 || k >= FileCount) {
+    if (k < 0 || k >= FileCount()) {
         return;
     }
     SaveLastFolder();
     PlayList = FileEntries;
-    PlayListCount = FileCount;
     CurrentIndex = k;
     RestListMotion();
     const std::u16string& path = CurrentEntry();
@@ -140,14 +137,14 @@ void RewindToAlbumStart() {
 
 void ShuffleTrack() {
     srand(TickCount());
-    if (Settings.RepeatAlbum != 0 && AlbumTrackCount > 0) {
-        const int32_t k = rand() % AlbumTrackCount;
+    if (Settings.RepeatAlbum != 0 && AlbumTrackCount() > 0) {
+        const int32_t k = rand() % AlbumTrackCount();
         RewindToAlbumStart();
         MoveCurrent(k);
         PlayTrack(CurrentEntry(), Paused != 0);
-    } else if (PlayListCount > 0) {
+    } else if (PlayListCount() > 0) {
         // Also where the album has no files left to choose from.
-        CurrentIndex = rand() % PlayListCount;
+        CurrentIndex = rand() % PlayListCount();
         PlayInNewAlbum();
     }
     RestListMotion();
@@ -162,10 +159,10 @@ void NextTrack() {
 }
 
 void NextInOrder() {
-    if (PlayListCount == 0) {
+    if (PlayListCount() == 0) {
         return;
     }
-    if (CurrentIndex + 1 >= PlayListCount) {
+    if (CurrentIndex + 1 >= PlayListCount()) {
         if (Settings.RepeatAlbum != 0) {
             RewindToAlbumStart();
             PlayTrack(CurrentEntry(), Paused != 0);
@@ -176,7 +173,7 @@ void NextInOrder() {
         }
     } else {
         MoveCurrent(1);
-        if (AlbumTrackIndex < AlbumTrackCount) {
+        if (AlbumTrackIndex < AlbumTrackCount()) {
             PlayTrack(CurrentEntry(), Paused != 0);
         } else if (Settings.RepeatAlbum != 0) {
             RewindToAlbumStart();
@@ -189,7 +186,7 @@ void NextInOrder() {
 }
 
 void PreviousTrack() {
-    if (PlayListCount == 0) {
+    if (PlayListCount() == 0) {
         return;
     }
     if (PlayerEngineGetStatus(Player) == PlayerStatus::Playing) {
@@ -217,15 +214,15 @@ void PreviousTrack() {
 }
 
 void NextAlbum() {
-    if (PlayListCount == 0) {
+    if (PlayListCount() == 0) {
         return;
     }
-    MoveCurrent(std::max(AlbumTrackCount - 1 - AlbumTrackIndex, 0));
+    MoveCurrent(std::max(AlbumTrackCount() - 1 - AlbumTrackIndex, 0));
     NextInOrder();
 }
 
 void PreviousAlbum() {
-    if (PlayListCount == 0) {
+    if (PlayListCount() == 0) {
         return;
     }
     MoveCurrent(-std::max(AlbumTrackIndex, 0));
@@ -234,7 +231,7 @@ void PreviousAlbum() {
         const std::u16string& lastOfPrevious = CurrentEntry();
         LoadCover(lastOfPrevious);
         BuildAlbumTrackList(lastOfPrevious, true);
-        MoveCurrent(-std::max(AlbumTrackCount - 1, 0));
+        MoveCurrent(-std::max(AlbumTrackCount() - 1, 0));
         AlbumTrackIndex = 0;
     }
     PlayTrack(CurrentEntry(), Paused != 0);
@@ -242,7 +239,7 @@ void PreviousAlbum() {
 }
 
 void SelectAlbumTrack(int32_t k) {
-    if (k < 0 || k >= AlbumTrackCount) {
+    if (k < 0 || k >= AlbumTrackCount()) {
         return;
     }
     MoveCurrent(k - AlbumTrackIndex);

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's PlayerStatus::Paused is declared before this file's Paused, which would otherwise read
 // as hiding it.
-#include "engine/EngineTypes.h"
+#include "core/EngineTypes.h"
 
 #include <cstdint>
 #include <string>
@@ -18,12 +18,16 @@ namespace zeplo {
 
 // A copy of the file list, taken when a track is started from it.
 extern std::vector<std::u16string> PlayList;
-extern int32_t PlayListCount;
+inline int32_t PlayListCount() {
+    return static_cast<int32_t>(PlayList.size());
+}
 // The current entry of PlayList.
 extern int32_t CurrentIndex;
 // The music files directly in the current track's folder, sorted with CompareNoCase.
 extern std::vector<std::u16string> AlbumTracks;
-extern int32_t AlbumTrackCount;
+inline int32_t AlbumTrackCount() {
+    return static_cast<int32_t>(AlbumTracks.size());
+}
 // The current track's place in AlbumTracks; -1 before the first list is built.
 extern int32_t AlbumTrackIndex;
 // The user has paused: while set, moves open tracks without starting them.

@@ -1,9 +1,9 @@
 #include "library/StatusClock.h"
 
-#include "app/AppState.h"
-#include "app/Settings.h"
 #include "gfx/TextRendering.h"
 #include "platform/time/TimePicture.h"
+#include "shell/AppState.h"
+#include "shell/Settings.h"
 
 namespace zeplo {
 

@@ -1,9 +1,9 @@
 #include "library/TrackTexts.h"
 
-#include "app/DebugLog.h"
-#include "app/Settings.h"
 #include "engine/EngineApi.h"
 #include "formats/TrackInfo.h"
+#include "shell/DebugLog.h"
+#include "shell/Settings.h"
 
 #include <cstdlib>
 #include <memory>

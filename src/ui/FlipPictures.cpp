@@ -1,5 +1,5 @@
-#include "app/AppState.h"
 #include "gfx/Display.h"
+#include "shell/AppState.h"
 #include "ui/ScreenCapture.h"
 #include "ui/ScreenDrawing.h"
 #include "ui/UiState.h"

@@ -1,10 +1,10 @@
 #include "ui/KineticScroll.h"
 
-#include "app/AppState.h"
-#include "app/DebugLog.h"
-#include "app/Settings.h"
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
+#include "shell/AppState.h"
+#include "shell/DebugLog.h"
+#include "shell/Settings.h"
 #include "ui/UiState.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
-#include "app/AppState.h"
-#include "app/UiStrings.h"
 #include "gfx/Display.h"
 #include "library/ListPicture.h"
 #include "library/PlayOrder.h"
+#include "shell/AppState.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Skin.h"
+#include "shell/UiStrings.h"
 #include "ui/ScreenDrawing.h"
-#include "ui/ScreenLayout.h"
-#include "ui/Skin.h"
 #include "ui/UiState.h"
 
 #include <algorithm>

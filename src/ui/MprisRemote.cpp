@@ -3,13 +3,9 @@
 // Before the play queue, whose global Paused would otherwise read as shadowed by MprisPlayback::Paused.
 #include "platform/mpris/MprisService.h"
 
-#include "app/AppState.h"
-#include "app/DebugLog.h"
-#include "app/Settings.h"
 #include "engine/EngineApi.h"
 #include "input/StreamReader.h"
 #include "library/FolderLists.h"
-#include "library/Folders.h"
 #include "library/LibraryNavigation.h"
 #include "library/NowPlayingTexts.h"
 #include "library/PlayOrder.h"
@@ -19,10 +15,14 @@
 #include "platform/files/Path.h"
 #include "platform/mpris/MprisValues.h"
 #include "platform/window/WindowMessages.h"
-#include "ui/AppMessages.h"
+#include "shell/AppMessages.h"
+#include "shell/AppState.h"
+#include "shell/DebugLog.h"
+#include "shell/Folders.h"
+#include "shell/Settings.h"
+#include "shell/TimerIds.h"
 #include "ui/ScreenActions.h"
 #include "ui/Screens.h"
-#include "ui/TimerIds.h"
 #include "ui/VolumeKeys.h"
 
 #include <algorithm>
@@ -85,7 +85,7 @@ ShownState ReadShown() {
                      Settings.RepeatAlbum,
                      Settings.PlayShuffle,
                      Settings.MusicVolume,
-                     PlayListCount,
+                     PlayListCount(),
                      PositionSeconds,
                      remote.RemoteStopped,
                      {},

@@ -1,16 +1,16 @@
-#include "app/AppState.h"
 #include "library/AlbumTrackList.h"
 #include "library/CoverPicture.h"
 #include "library/FolderLists.h"
-#include "library/Folders.h"
 #include "library/LibraryNavigation.h"
 #include "library/ListPictures.h"
 #include "library/PlayOrder.h"
+#include "shell/AppState.h"
+#include "shell/Folders.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Skin.h"
+#include "shell/TimerIds.h"
 #include "ui/ScreenActions.h"
 #include "ui/ScreenDrawing.h"
-#include "ui/ScreenLayout.h"
-#include "ui/Skin.h"
-#include "ui/TimerIds.h"
 #include "ui/UiState.h"
 
 namespace zeplo {
@@ -56,7 +56,7 @@ void SlideToNowPlaying(ListPicture& list) {
 }
 
 ScreenPicture CoverPicture() {
-    return {CoverFound != 0 ? &CoverImage : &Skin.DefaultCover, nullptr};
+    return {CoverFound ? &CoverImage : &Skin.DefaultCover, nullptr};
 }
 
 int32_t TrackListScreenY() {
@@ -74,7 +74,7 @@ void ShowFileList() {
 }
 
 void OpenFileRow(int32_t row) {
-    if (row < 0 || row >= FileCount) {
+    if (row < 0 || row >= FileCount()) {
         return;
     }
     UiState.FileRowPressed = false;
@@ -91,7 +91,7 @@ void OpenFileRow(int32_t row) {
 }
 
 void OpenAlbumRow(int32_t row, int32_t tapX) {
-    if (row < 0 || row >= FolderCount) {
+    if (row < 0 || row >= FolderCount()) {
         return;
     }
     SnapshotList(FolderListImage);
@@ -102,7 +102,7 @@ void OpenAlbumRow(int32_t row, int32_t tapX) {
     } else {
         TapAlbumRow(row);
         // Only the row button of a folder that has folders of its own goes into its album list.
-        if (tapX <= ScreenMetrics.LayoutWidth - kRowButtonZone || FolderCount == 1) {
+        if (tapX <= ScreenMetrics.LayoutWidth - kRowButtonZone || FolderCount() == 1) {
             ShowFileList();
         } else {
             SlideScreens(Snapshot(), List(FolderListImage), 0, 0, 0, -ScreenMetrics.ScreenHeight, 1, false,

@@ -1,12 +1,12 @@
-#include "app/AppState.h"
-#include "app/Settings.h"
 #include "library/AlbumTrackList.h"
 #include "library/CoverPicture.h"
 #include "library/NowPlayingTexts.h"
 #include "library/PlayOrder.h"
+#include "shell/AppState.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Settings.h"
+#include "shell/Skin.h"
 #include "ui/ScreenDrawing.h"
-#include "ui/ScreenLayout.h"
-#include "ui/Skin.h"
 #include "ui/UiState.h"
 
 #include <algorithm>
@@ -88,7 +88,7 @@ void DrawInfoOverlay(int32_t x0) {
 
 void DrawCover(int32_t x0) {
     const ScreenLayoutRecord& l = ScreenLayout;
-    DrawPicture(CoverFound != 0 ? CoverImage : Skin.DefaultCover, x0 + l.CoverX, l.CoverY, BlitMode::Copy,
+    DrawPicture(CoverFound ? CoverImage : Skin.DefaultCover, x0 + l.CoverX, l.CoverY, BlitMode::Copy,
                 OpaqueWeight);
     DrawPicture(ReflectionImage, x0 + l.CoverX, l.ReflectionY, BlitMode::Copy, OpaqueWeight);
     if (UiState.InfoOverlayShown || UiState.InfoOverlayOpacity > 0) {
@@ -172,7 +172,7 @@ void DrawNowPlayingBars(int32_t x0) {
     const Surface& up = Skin.UpButtons;
     DrawDoubled(up, x0 / s, 21, kUpButtonWidth, up.Height, 0, 0, BlitMode::BlendColorKey, OpaqueWeight);
     if (UiState.TrackListShown) {
-        DrawPicture(CoverFound != 0 ? ThumbImage : Skin.DefaultThumb, x0 + ScreenMetrics.ScreenWidth - 36 * s,
+        DrawPicture(CoverFound ? ThumbImage : Skin.DefaultThumb, x0 + ScreenMetrics.ScreenWidth - 36 * s,
                     21 * s, BlitMode::Copy, OpaqueWeight);
     } else {
         DrawDoubled(up, x0 / s + ScreenMetrics.LayoutWidth - 36, 21, kListButtonWidth, up.Height,

@@ -2,7 +2,7 @@
 
 #include "platform/telephony/TelephonyLine.h"
 #include "platform/window/WindowMessages.h"
-#include "ui/AppMessages.h"
+#include "shell/AppMessages.h"
 
 namespace zeplo {
 

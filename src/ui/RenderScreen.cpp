@@ -1,13 +1,14 @@
-#include "app/AppState.h"
 #include "gfx/Display.h"
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
 #include "library/StatusClock.h"
+#include "shell/AppState.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Skin.h"
+#include "ui/LayoutScreen.h"
 #include "ui/ScreenActions.h"
 #include "ui/ScreenDrawing.h"
-#include "ui/ScreenLayout.h"
 #include "ui/Screens.h"
-#include "ui/Skin.h"
 #include "ui/UiState.h"
 
 #include <cstring>

@@ -1,18 +1,18 @@
 #include "ui/ScreenCapture.h"
 
-#include "app/AppState.h"
-#include "app/Settings.h"
 #include "gfx/Display.h"
 #include "gfx/ImageLoader.h"
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
-#include "library/Folders.h"
 #include "library/ListPictures.h"
 #include "library/PlayOrder.h"
 #include "platform/files/Path.h"
+#include "shell/AppState.h"
+#include "shell/Folders.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Settings.h"
+#include "shell/Skin.h"
 #include "ui/ScreenDrawing.h"
-#include "ui/ScreenLayout.h"
-#include "ui/Skin.h"
 #include "ui/UiState.h"
 
 #include <cstdio>
@@ -60,9 +60,9 @@ bool WriteState(const std::string& path) {
         << "track_loaded=" << TrackLoaded << '\n'
         << "paused=" << Paused << '\n'
         << "album_track=" << AlbumTrackIndex << '\n'
-        << "album_tracks=" << AlbumTrackCount << '\n'
-        << "folders=" << FolderCount << '\n'
-        << "files=" << FileCount << '\n'
+        << "album_tracks=" << AlbumTrackCount() << '\n'
+        << "folders=" << FolderCount() << '\n'
+        << "files=" << FileCount() << '\n'
         << "current=" << NativePath(CurrentEntry()) << '\n'
         << "browse=" << NativePath(BrowseFolder) << '\n';
     // Where things are, so that a script can aim at them whatever the screen size.

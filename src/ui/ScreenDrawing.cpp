@@ -1,10 +1,10 @@
 #include "ui/ScreenDrawing.h"
 
-#include "app/AppState.h"
 #include "gfx/Display.h"
 #include "library/ListPicture.h"
 #include "library/ListPictures.h"
-#include "ui/TimerIds.h"
+#include "shell/AppState.h"
+#include "shell/TimerIds.h"
 #include "ui/UiState.h"
 
 namespace zeplo {

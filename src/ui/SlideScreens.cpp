@@ -1,8 +1,8 @@
-#include "app/AppState.h"
 #include "gfx/Display.h"
 #include "platform/thread/Tick.h"
+#include "shell/AppState.h"
+#include "shell/Skin.h"
 #include "ui/ScreenDrawing.h"
-#include "ui/Skin.h"
 #include "ui/UiState.h"
 
 namespace zeplo {

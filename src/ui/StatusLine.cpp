@@ -1,9 +1,9 @@
-#include "app/AppState.h"
 #include "device/StatusValues.h"
 #include "library/StatusClock.h"
+#include "shell/AppState.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Skin.h"
 #include "ui/ScreenDrawing.h"
-#include "ui/ScreenLayout.h"
-#include "ui/Skin.h"
 #include "ui/UiState.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #include "ui/TouchGestures.h"
 
-#include "app/AppState.h"
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
 #include "library/PlayOrder.h"
+#include "shell/AppState.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Skin.h"
 #include "ui/KineticScroll.h"
-#include "ui/ScreenLayout.h"
-#include "ui/Skin.h"
 #include "ui/UiState.h"
 
 #include <algorithm>
@@ -247,14 +247,14 @@ void TouchGestures::PressList(int32_t x, int32_t y) {
     ui.FlingTime = 0;
     if (CurrentView == ViewMode::FileList) {
         const int32_t row = FileRowAt(y);
-        if (row >= 0 && row < FileCount) {
+        if (row >= 0 && row < FileCount()) {
             ui.FileRowPressed = true;
             ui.FileRowHighlight = FileRowHighlightAt(y);
         }
         return;
     }
     const int32_t row = FolderRowAt(y);
-    if (row >= 0 && row < FolderCount && x < w - kRowButtonZone) {
+    if (row >= 0 && row < FolderCount() && x < w - kRowButtonZone) {
         ui.FolderRowPressed = true;
         ui.FolderRowHighlight = FolderRowHighlightAt(y);
     }
@@ -292,7 +292,7 @@ void TouchGestures::PressNowPlayingMiddle(int32_t x, int32_t y) {
         return;
     }
     const int32_t row = TrackRowAt(y);
-    if (row >= 0 && row < AlbumTrackCount) {
+    if (row >= 0 && row < AlbumTrackCount()) {
         ui.TrackRowPressed = true;
         ui.TrackRowHighlight = TrackRowHighlightOf(row);
     }
@@ -473,7 +473,7 @@ void TouchGestures::TapNowPlayingMiddle(int32_t x, int32_t y) {
     }
     if (ui.TrackRowPressed) {
         const int32_t row = TrackRowAt(y);
-        if (IsTap(x, y) && row >= 0 && row < AlbumTrackCount) {
+        if (IsTap(x, y) && row >= 0 && row < AlbumTrackCount()) {
             ui.TrackRowHighlight = TrackRowHighlightOf(row);
             actions_.SelectAlbumTrack(row);
         }
@@ -509,13 +509,13 @@ void TouchGestures::TapList(int32_t x, int32_t y) {
     if (IsTap(x, y)) {
         if (CurrentView == ViewMode::FileList) {
             const int32_t row = FileRowAt(y);
-            if (row >= 0 && row < FileCount) {
+            if (row >= 0 && row < FileCount()) {
                 UiState.FileRowHighlight = FileRowHighlightAt(y);
                 actions_.OpenFileRow(row);
             }
         } else {
             const int32_t row = FolderRowAt(y);
-            if (row >= 0 && row < FolderCount) {
+            if (row >= 0 && row < FolderCount()) {
                 actions_.OpenAlbumRow(row, x);
             }
         }

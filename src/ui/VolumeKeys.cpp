@@ -1,8 +1,8 @@
 #include "ui/VolumeKeys.h"
 
-#include "app/AppState.h"
-#include "app/Settings.h"
 #include "engine/EngineApi.h"
+#include "shell/AppState.h"
+#include "shell/Settings.h"
 
 #include <algorithm>
 

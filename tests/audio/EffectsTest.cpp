@@ -8,11 +8,11 @@
 
 #include "audio/BassBoost.h"
 #include "audio/Echo.h"
-#include "audio/EqualizerHolder.h"
 #include "audio/Flanger.h"
 #include "audio/Preamp.h"
 #include "audio/StereoWidening.h"
 #include "audio/WaveOutput.h"
+#include "formats/EqualizerHolder.h"
 #include "formats/Mp3Decoder.h"
 #include "platform/audio/AudioBackends.h"
 

@@ -1,11 +1,11 @@
 #include "device/LockScreen.h"
 
-#include "app/AppState.h"
 #include "gfx/DisplayOrientation.h"
 #include "platform/files/TempFolder.h"
 #include "platform/ipc/MessageSocket.h"
 #include "platform/system/ScopedVariable.h"
 #include "platform/window/MessageQueue.h"
+#include "shell/AppState.h"
 
 #include <gtest/gtest.h>
 

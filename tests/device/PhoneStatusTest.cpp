@@ -1,12 +1,12 @@
 #include "device/PhoneStatus.h"
 
-#include "app/UiStrings.h"
 #include "device/StatusValues.h"
 #include "platform/dbus/DbusConnection.h"
 #include "platform/registry/ConfigHome.h"
 #include "platform/window/MessageQueue.h"
+#include "shell/AppMessages.h"
+#include "shell/UiStrings.h"
 #include "support/DbusTestBus.h"
-#include "ui/AppMessages.h"
 
 #include <gtest/gtest.h>
 #include <linux/rfkill.h>

@@ -1,14 +1,15 @@
 #include "device/PowerManager.h"
 
-#include "app/Settings.h"
 #include "device/StatusValues.h"
 #include "platform/dbus/DbusConnection.h"
 #include "platform/power/DisplayPower.h"
 #include "platform/registry/ConfigHome.h"
 #include "platform/window/MessageQueue.h"
+#include "shell/AppMessages.h"
+#include "shell/Settings.h"
+#include "shell/TimerIds.h"
 #include "support/DbusTestBus.h"
-#include "ui/AppMessages.h"
-#include "ui/TimerIds.h"
+#include "support/ProgramRecords.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -50,12 +51,11 @@ using Inhibitors =
 class PowerManagerTest : public test::ConfigHomeTest {
 protected:
     void SetUp() override {
-        Settings = AppSettings{};
+        ResetProgramRecords();
         Settings.OffLCD = 25;
         Settings.ACOffLCD = 30;
-        StatusValues.BatteryPercent = 255;
     }
-    void TearDown() override { Settings = AppSettings{}; }
+    void TearDown() override { ResetProgramRecords(); }
 
     std::unique_ptr<PowerManager> Make(bool displayOffSupported = true, int ueventSocket = -1) {
         DeviceHooks hooks;

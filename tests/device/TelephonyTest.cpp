@@ -1,12 +1,12 @@
 #include "device/Telephony.h"
 
-#include "app/Settings.h"
 #include "platform/dbus/DbusConnection.h"
 #include "platform/telephony/TelephonyLine.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/WindowMessages.h"
+#include "shell/Settings.h"
+#include "shell/TimerIds.h"
 #include "support/DbusTestBus.h"
-#include "ui/TimerIds.h"
 
 #include <gtest/gtest.h>
 

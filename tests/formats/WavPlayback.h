@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/EngineTypes.h"
+#include "core/EngineTypes.h"
 #include "engine/PlayerEngine.h"
 #include "platform/audio/AudioBackends.h"
 #include "platform/audio/MemorySink.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/EngineTypes.h"
+#include "core/EngineTypes.h"
 #include "input/StreamReader.h"
 #include "platform/window/MessageQueue.h"
 #include "support/IcyMetadata.h"

@@ -1,8 +1,8 @@
 #include "library/CoverPicture.h"
 
 #include "platform/files/TempFolder.h"
-#include "ui/ScreenLayout.h"
-#include "ui/Skin.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Skin.h"
 #include "ui/SkinFixtures.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ TEST_F(CoverPicture, CoverJpgBeforeFolderJpg) {
     Put("cover600x400.jpg", "cover.jpg");
     Put("baseline.jpg", "folder.jpg");
     LoadCover(Track());
-    EXPECT_EQ(CoverFound, 1);
+    EXPECT_TRUE(CoverFound);
     EXPECT_EQ(std::make_pair(CoverImage.Width, CoverImage.Height), std::make_pair(240, 160));
     EXPECT_EQ(std::make_pair(ThumbImage.Width, ThumbImage.Height), std::make_pair(33, 22));
     EXPECT_EQ(ScreenLayout.CoverX, 0);
@@ -54,7 +54,7 @@ TEST_F(CoverPicture, CoverJpgBeforeFolderJpg) {
 TEST_F(CoverPicture, FolderJpgAlone) {
     Put("baseline.jpg", "folder.jpg");
     LoadCover(Track());
-    EXPECT_EQ(CoverFound, 1);
+    EXPECT_TRUE(CoverFound);
     EXPECT_EQ(CoverImage.Height, 180);
     EXPECT_EQ(ScreenLayout.CoverY, 90);
 }
@@ -66,9 +66,9 @@ TEST_F(CoverPicture, NeitherOrACorruptPictureShowsTheDefault) {
         if (*corrupt != '\0') {
             Put(corrupt, "cover.jpg");
         }
-        CoverFound = 1;
+        CoverFound = true;
         LoadCover(Track());
-        EXPECT_EQ(CoverFound, 0);
+        EXPECT_FALSE(CoverFound);
         // The default picture, 240 x 240, is the one placed and mirrored.
         EXPECT_EQ(ScreenLayout.CoverY, 30);
         EXPECT_EQ(ScreenLayout.ReflectionY, 270);

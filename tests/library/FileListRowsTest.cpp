@@ -1,12 +1,13 @@
-#include "app/AppState.h"
-#include "app/FileListWorker.h"
 #include "library/FileListPass.h"
+#include "library/FileListWorker.h"
 #include "library/FolderLists.h"
-#include "library/Folders.h"
 #include "library/LibraryNavigation.h"
 #include "library/ListPictures.h"
 #include "platform/files/TempFolder.h"
 #include "platform/thread/Tick.h"
+#include "shell/AppState.h"
+#include "shell/Folders.h"
+#include "support/ProgramRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,10 @@ bool WaitFor(const std::function<bool()>& done) {
 class FileListRows : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetProgramRecords();
         ScreenMetrics.ScreenWidth = ScreenMetrics.LayoutWidth = 240;
         ScreenMetrics.ScreenHeight = ScreenMetrics.LayoutHeight = 320;
         ScreenMetrics.Scale = 1;
-        LayoutMetrics = LayoutMetricsRecord{};
     }
     void TearDown() override {
         worker.Stop(1000);
@@ -67,12 +68,12 @@ TEST_F(FileListRows, APassAfterARescanDrawsEveryRowOfTheNewList) {
 
     BrowseFolder = temp.Wide(u"few");
     OpenFileList();
-    ASSERT_EQ(FileCount, 3);
+    ASSERT_EQ(FileCount(), 3);
     ASSERT_TRUE(WaitFor([&] { return worker.PassCount() >= 1 && !RowInked(4) && RowInked(2); }));
 
     BrowseFolder = temp.Wide(u"more");
     OpenFileList();
-    ASSERT_EQ(FileCount, 9);
+    ASSERT_EQ(FileCount(), 9);
     ASSERT_TRUE(WaitFor([&] {
         for (int32_t row = 0; row < 9; ++row) {
             if (!RowInked(row)) {

@@ -1,11 +1,11 @@
 #include "library/FolderScan.h"
-#include "app/AppState.h"
+#include "core/NoCase.h"
 #include "library/FolderLists.h"
-#include "library/Folders.h"
 #include "library/LibraryNavigation.h"
-#include "library/NoCase.h"
 #include "platform/files/Path.h"
 #include "platform/files/TempFolder.h"
+#include "shell/AppState.h"
+#include "shell/Folders.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +186,7 @@ TEST_F(FolderTree, NavigationMovesBetweenAlbumAndFileLists) {
     BrowseFolder = root;
     ScanFolderList();
     EXPECT_EQ(FolderEntries, (std::vector<std::u16string>{root, u"/a", u"/B"}));
-    EXPECT_EQ(FolderCount, 3);
+    EXPECT_EQ(FolderCount(), 3);
     EXPECT_EQ(ListScrollLimit, 0);
 
     EXPECT_TRUE(TapAlbumRow(1));
@@ -198,7 +198,7 @@ TEST_F(FolderTree, NavigationMovesBetweenAlbumAndFileLists) {
     EXPECT_EQ(CurrentView, ViewMode::FileList);
     EXPECT_EQ(ListFolder, root + u"/a");
     EXPECT_EQ(Relative(FileEntries, root), (std::vector<std::u16string>{u"/a/inner/z.mp3", u"/a/y.mp3"}));
-    EXPECT_EQ(FileCount, 2);
+    EXPECT_EQ(FileCount(), 2);
 
     ReturnToAlbumList();
     EXPECT_EQ(CurrentView, ViewMode::AlbumList);
@@ -213,10 +213,10 @@ TEST_F(FolderTree, NavigationMovesBetweenAlbumAndFileLists) {
 TEST(RootFolder, EntriesJoinWithASingleSlash) {
     BrowseFolder.assign(1, u'/'); // assigning the literal trips a false GCC 12 warning
     ScanFolderList();
-    ASSERT_GT(FolderCount, 1);
+    ASSERT_GT(FolderCount(), 1);
     EXPECT_EQ(FolderEntries[0], u"/");
     int32_t tmp = 0;
-    for (int32_t k = 1; k < FolderCount; ++k) {
+    for (int32_t k = 1; k < FolderCount(); ++k) {
         tmp = FolderEntries[k] == u"/tmp" ? k : tmp;
     }
     ASSERT_NE(tmp, 0);

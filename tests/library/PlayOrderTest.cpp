@@ -1,12 +1,9 @@
 #include "library/PlayOrder.h"
-#include "app/AppState.h"
-#include "app/Settings.h"
+#include "core/NoCase.h"
 #include "engine/EngineApi.h"
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
 #include "library/FolderScan.h"
-#include "library/Folders.h"
-#include "library/NoCase.h"
 #include "library/NowPlayingTexts.h"
 #include "library/PlayQueue.h"
 #include "library/TrackTexts.h"
@@ -15,7 +12,11 @@
 #include "platform/thread/Tick.h"
 #include "platform/window/WindowBackend.h"
 #include "platform/window/WindowMessages.h"
-#include "ui/TimerIds.h"
+#include "shell/AppState.h"
+#include "shell/Folders.h"
+#include "shell/Settings.h"
+#include "shell/TimerIds.h"
+#include "support/ProgramRecords.h"
 #include "ui/WindowProc.h"
 
 #include <gtest/gtest.h>
@@ -53,31 +54,23 @@ protected:
             fs::create_directories(fs::path(music.Native(file.Name)).parent_path());
             fs::copy_file(kFixtures / file.Fixture, music.Native(file.Name));
         }
+        ResetProgramRecords();
         ScreenMetrics.ScreenWidth = ScreenMetrics.LayoutWidth = 240;
         ScreenMetrics.ScreenHeight = ScreenMetrics.LayoutHeight = 320;
         ScreenMetrics.Scale = 1;
-        LayoutMetrics = LayoutMetricsRecord{};
-        Settings = AppSettings{};
         Player = PlayerEngineCreate();
         InfoEngine = PlayerEngineCreate();
         PlayerEngineSetVolume(Player, 0);
         PlayerEngineSetVolume(InfoEngine, 0);
         ListFolder = music.Wide();
         ScanFileList();
-        ASSERT_EQ(FileCount, 6);
+        ASSERT_EQ(FileCount(), 6);
     }
     void TearDown() override {
         PlayerEngineDestroy(Player);
         PlayerEngineDestroy(InfoEngine);
         Player = InfoEngine = nullptr;
-        PlayList.clear();
-        PlayListCount = 0;
-        CurrentIndex = 0;
-        TrackLoaded = 0;
-        Paused = 0;
-        AlbumTracks.clear();
-        AlbumTrackCount = 0;
-        AlbumTrackIndex = -1;
+        ResetProgramRecords();
     }
 
     std::u16string Current() const { return std::u16string(RowLabel(CurrentEntry())); }
@@ -126,7 +119,7 @@ TEST_F(PlayOrder, EveryMoveLandsOnTheRightEntryOfTheRightAlbum) {
         c.Move();
         EXPECT_EQ(CurrentIndex, c.Index) << c.Name;
         EXPECT_EQ(AlbumTrackIndex, c.AlbumIndex) << c.Name;
-        EXPECT_EQ(AlbumTrackCount, c.AlbumCount) << c.Name;
+        EXPECT_EQ(AlbumTrackCount(), c.AlbumCount) << c.Name;
         EXPECT_TRUE(EqualsNoCase(AlbumTracks[AlbumTrackIndex], CurrentEntry())) << c.Name;
         EXPECT_TRUE(Playing()) << c.Name;
     }
@@ -152,7 +145,7 @@ TEST_F(PlayOrder, ShuffleStaysInTheAlbumWithRepeatAndRoamsWithout) {
         NextTrack();
         SleepMs(1); // a new seed
         EXPECT_TRUE(CurrentIndex == 3 || CurrentIndex == 4) << CurrentIndex;
-        EXPECT_EQ(AlbumTrackCount, 2);
+        EXPECT_EQ(AlbumTrackCount(), 2);
     }
     Settings.RepeatAlbum = 0;
     for (int i = 0; i < 10; ++i) {
@@ -215,12 +208,12 @@ TEST_F(PlayOrder, ANameThatIsNotUtf8IsListedAndPlayed) {
     fs::create_directories(music.Native("D"));
     fs::copy_file(kFixtures / "audio/tone.ogg", music.Native("D/\xe9t\xe9.ogg")); // Latin-1 bytes
     ScanFileList();
-    ASSERT_EQ(FileCount, 7);
+    ASSERT_EQ(FileCount(), 7);
     StartFromFileList(6);
     EXPECT_EQ(NativePath(CurrentEntry()), music.Native("D/\xe9t\xe9.ogg"));
     EXPECT_EQ(DurationSeconds, 6) << "the engine opened the file by its own bytes";
     EXPECT_TRUE(Playing());
-    EXPECT_EQ(AlbumTrackCount, 1);
+    EXPECT_EQ(AlbumTrackCount(), 1);
     EXPECT_EQ(AlbumTrackIndex, 0);
 }
 
@@ -233,7 +226,7 @@ TEST_F(PlayOrder, TheTrackListScrollsOnlyWhenLongerThanTheScreen) {
         fs::copy_file(kFixtures / "mp3/cbr128.mp3", music.Native("E/e" + std::to_string(k) + ".mp3"));
     }
     BuildAlbumTrackList(music.Wide(u"E/e0.mp3"), true);
-    EXPECT_EQ(AlbumTrackCount, 10);
+    EXPECT_EQ(AlbumTrackCount(), 10);
     EXPECT_EQ(AlbumTrackIndex, 0);
     EXPECT_EQ(TrackListScrollLimit, 320 / 2 - 28 * 10 - 5);
     EXPECT_EQ(TrackListScrollOffset, 0);
@@ -241,7 +234,6 @@ TEST_F(PlayOrder, TheTrackListScrollsOnlyWhenLongerThanTheScreen) {
 
 TEST_F(PlayOrder, EmptyListsMoveNowhere) {
     PlayList.clear();
-    PlayListCount = 0;
     for (const auto& move : {NextTrack, NextInOrder, PreviousTrack, NextAlbum, PreviousAlbum, ShuffleTrack,
                              TogglePause, ProgressTick}) {
         move();
@@ -256,7 +248,7 @@ TEST_F(PlayOrder, EmptyListsMoveNowhere) {
     StartFromFileList(5);
     fs::remove(music.Native("C/c1.mp2"));
     BuildAlbumTrackList(CurrentEntry(), false);
-    ASSERT_EQ(AlbumTrackCount, 0);
+    ASSERT_EQ(AlbumTrackCount(), 0);
     Settings.RepeatAlbum = 1;
     ShuffleTrack();
     EXPECT_GE(CurrentIndex, 0);

@@ -1,7 +1,7 @@
 #include "library/StatusClock.h"
 
-#include "app/AppState.h"
-#include "app/Settings.h"
+#include "shell/AppState.h"
+#include "shell/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/ProgressLine.h"
+#include "ProgressLine.h"
 
 namespace zeplo {
 namespace {

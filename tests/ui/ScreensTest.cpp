@@ -1,22 +1,24 @@
 #include "ui/Screens.h"
-#include "app/AppState.h"
-#include "app/Metrics.h"
-#include "app/Settings.h"
-#include "app/UiStrings.h"
 #include "device/StatusValues.h"
 #include "gfx/Display.h"
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
-#include "library/Folders.h"
 #include "library/ListPictures.h"
 #include "library/PlayOrder.h"
 #include "platform/display/FileFramebuffer.h"
 #include "platform/files/Path.h"
 #include "platform/files/TempFolder.h"
+#include "shell/AppState.h"
+#include "shell/Folders.h"
+#include "shell/Metrics.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Settings.h"
+#include "shell/Skin.h"
+#include "shell/UiStrings.h"
+#include "support/ProgramRecords.h"
+#include "ui/LayoutScreen.h"
 #include "ui/ScreenActions.h"
 #include "ui/ScreenDrawing.h"
-#include "ui/ScreenLayout.h"
-#include "ui/Skin.h"
 #include "ui/UiState.h"
 
 #include <gtest/gtest.h>
@@ -35,28 +37,18 @@ class ScreensTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(display.Init(nullptr, 1, framebuffer.Environment()), 1);
-        ScreenMetrics = {};
-        LayoutMetrics = {};
+        ResetProgramRecords();
         SetScreenSize(ScreenMetrics, 240, 320, 0);
         ScreenMetrics.FrameWidth = 240;
         ScreenMetrics.FrameHeight = 320;
         ComputeMetrics(ScreenMetrics, LayoutMetrics);
         MainDisplay = &display;
-        ScreenLayout = {};
         const std::u16string skin = WidePath(std::string(ZEPLO_SOURCE_DIR) + "/skin");
         LoadSkin(skin);
         LoadUiStrings(skin);
         LayoutScreen();
-        UiState = {};
-        StatusValues.BatteryPercent = 255;
-        StatusValues.OperatorTextX = 1;
-        StatusValues.SignalBars = 0;
-        TrackLoaded = 0;
-        Settings = {};
         CurrentView = ViewMode::AlbumList;
         FolderEntries = {u"/music", u"/Alpha", u"/Beta"};
-        FolderCount = 3;
-        ListScrollLimit = 0;
         RenderFolderListPicture();
     }
     void TearDown() override {
@@ -261,7 +253,7 @@ TEST_F(ScreensTest, AlbumRowsOpenTheirFilesOrTheirFoldersAndBackReturnsUpTheTree
         SavedBrowseFolder = music;
         CurrentView = ViewMode::AlbumList;
         ScanFolderList();
-        ASSERT_EQ(FolderCount, 3); // the folder itself, Jazz, Rock
+        ASSERT_EQ(FolderCount(), 3); // the folder itself, Jazz, Rock
     };
 
     openAlbumList();
@@ -274,7 +266,7 @@ TEST_F(ScreensTest, AlbumRowsOpenTheirFilesOrTheirFoldersAndBackReturnsUpTheTree
     OpenAlbumRow(2, 40); // left of the button: Rock's files
     EXPECT_EQ(CurrentView, ViewMode::FileList);
     EXPECT_EQ(ListFolder, rock);
-    EXPECT_EQ(FileCount, 2);
+    EXPECT_EQ(FileCount(), 2);
     ToolbarBack();
     EXPECT_EQ(CurrentView, ViewMode::AlbumList);
     EXPECT_EQ(BrowseFolder, music);

@@ -1,11 +1,12 @@
 #pragma once
-#include "app/AppState.h"
-#include "app/Metrics.h"
 #include "gfx/Display.h"
 #include "gfx/ImageLoader.h"
 #include "gfx/Surface.h"
 #include "platform/files/Path.h"
-#include "ui/ScreenLayout.h"
+#include "shell/AppState.h"
+#include "shell/Metrics.h"
+#include "shell/ScreenLayout.h"
+#include "support/ProgramRecords.h"
 
 #include <filesystem>
 #include <string>
@@ -26,8 +27,7 @@ inline bool WriteSolidPng(const std::string& path, int32_t width, int32_t height
 // The metrics start-up computes for a display of width x height pixels, unrotated, with the display
 // record the text renderer measures boxes on.
 inline void SetScreen(Display& display, int32_t width, int32_t height) {
-    ScreenMetrics = {};
-    LayoutMetrics = {};
+    ResetProgramRecords();
     SetScreenSize(ScreenMetrics, width, height, 0);
     ScreenMetrics.FrameWidth = width;
     ScreenMetrics.FrameHeight = height;
@@ -35,7 +35,6 @@ inline void SetScreen(Display& display, int32_t width, int32_t height) {
     display.Width = width;
     display.Height = height;
     MainDisplay = &display;
-    ScreenLayout = {};
 }
 
 } // namespace zeplo::test

@@ -1,8 +1,9 @@
 // The skin and the screen layout from skin folders the tests write, so every size is known.
-#include "app/UiStrings.h"
 #include "platform/files/TempFolder.h"
-#include "ui/ScreenLayout.h"
-#include "ui/Skin.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Skin.h"
+#include "shell/UiStrings.h"
+#include "ui/LayoutScreen.h"
 #include "ui/SkinFixtures.h"
 
 #include <gtest/gtest.h>

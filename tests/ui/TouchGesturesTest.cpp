@@ -1,12 +1,13 @@
 #include "ui/TouchGestures.h"
 
-#include "app/AppState.h"
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
 #include "library/PlayOrder.h"
+#include "shell/AppState.h"
+#include "shell/ScreenLayout.h"
+#include "shell/Skin.h"
+#include "support/ProgramRecords.h"
 #include "ui/KineticScroll.h"
-#include "ui/ScreenLayout.h"
-#include "ui/Skin.h"
 #include "ui/UiState.h"
 
 #include <gtest/gtest.h>
@@ -63,16 +64,14 @@ void SetSize(Surface& surface, int32_t width, int32_t height) {
 class TouchGesturesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ScreenMetrics = ScreenMetricsRecord{};
+        ResetProgramRecords();
         ScreenMetrics.ScreenWidth = 240;
         ScreenMetrics.ScreenHeight = 320;
         ScreenMetrics.FrameWidth = 240;
         ScreenMetrics.FrameHeight = 320;
         ScreenMetrics.LayoutWidth = 240;
         ScreenMetrics.LayoutHeight = 320;
-        LayoutMetrics = LayoutMetricsRecord{};
         SizeSkin(40, 100, 12, 43, 30);
-        ScreenLayout = ScreenLayoutRecord{};
         ScreenLayout.ButtonWidth = 30;
         ScreenLayout.ButtonHeight = 40;
         ScreenLayout.BottomBarTop = 270;
@@ -90,15 +89,12 @@ protected:
         ScreenLayout.VolumeBarY = 308;
         ScreenLayout.VolumeKnobY = 305;
         ScreenLayout.RepeatFrameWidth = 40;
-        UiState = UiStateRecord{};
         UiState.VolumeKnobX = 70 + 50 - 6; // volume about half
-        CurrentView = ViewMode::FileList;
-        FileCount = 100;
-        FolderCount = 5;
+        FileEntries.assign(100, u"/m/t.mp3");
+        FolderEntries.assign(5, u"/m");
         ListScrollLimit = -2500;
-        TrackListScrollOffset = 0;
         TrackListScrollLimit = -500;
-        AlbumTrackCount = 20;
+        AlbumTracks.assign(20, u"/m/t.mp3");
         TrackLoaded = 1;
     }
 

@@ -1,7 +1,6 @@
 #include "ui/WindowProc.h"
 
-#include "app/AppState.h"
-#include "app/Settings.h"
+#include "app/ApplicationHooks.h"
 #include "device/PhoneStatus.h"
 #include "device/PowerManager.h"
 #include "device/Telephony.h"
@@ -12,10 +11,13 @@
 #include "platform/files/TempFolder.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowMessages.h"
-#include "ui/AppMessages.h"
+#include "shell/AppMessages.h"
+#include "shell/AppState.h"
+#include "shell/Settings.h"
+#include "shell/TimerIds.h"
+#include "support/ProgramRecords.h"
 #include "ui/PostedMessageFilter.h"
 #include "ui/Screens.h"
-#include "ui/TimerIds.h"
 #include "ui/TouchInput.h"
 #include "ui/VolumeKeys.h"
 
@@ -147,7 +149,8 @@ protected:
         std::string error;
         ASSERT_TRUE(window->Window.Create("Zeplo", 480, 640, false, error)) << error;
         MainWindow = window.get();
-        power = CreatePowerManager(window->Queue);
+        ResetProgramRecords();
+        power = CreatePowerManager(window->Queue, ApplicationDeviceHooks(), SystemPowerEnvironment());
         Recorder = &parts;
         Parts = ShellParts{&parts, &parts, &parts, power.get(), &parts, &parts, RecordShutdown};
         DisplayEnvironment screen;
@@ -155,15 +158,12 @@ protected:
         screen.OpenWindowed = CreateSdlDisplay;
         ASSERT_EQ(display.Init(window->Window.Target(), 2, screen), 1);
         MainDisplay = &display;
-        Settings = AppSettings{};
-        CurrentView = ViewMode::FileList;
-        WindowState = WindowProcState{};
         Drain();
     }
     void TearDown() override {
         MainDisplay = nullptr;
         display.Destroy();
-        Parts = ShellParts{};
+        ResetProgramRecords();
         Recorder = nullptr;
         MainWindow = nullptr;
         window->Window.Destroy();

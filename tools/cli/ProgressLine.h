@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/EngineTypes.h"
+#include "core/EngineTypes.h"
 
 namespace zeplo {
 

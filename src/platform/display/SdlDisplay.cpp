@@ -1,5 +1,5 @@
 #include "platform/display/DisplayBackend.h"
-#include "platform/window/SdlDisplayTarget.h"
+#include "platform/display/SdlDisplayTarget.h"
 #include <SDL.h>
 #include <cerrno>
 #include <cstring>

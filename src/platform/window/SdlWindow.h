@@ -1,6 +1,6 @@
 #pragma once
 // Platform-internal: the SDL backend of WindowBackend, for its factory and its tests.
-#include "platform/window/SdlDisplayTarget.h"
+#include "platform/display/SdlDisplayTarget.h"
 #include "platform/window/WindowBackend.h"
 #include "platform/window/X11EventWait.h"
 

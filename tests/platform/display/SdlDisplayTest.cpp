@@ -1,7 +1,7 @@
 #include "gfx/Display.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/display/FileFramebuffer.h"
-#include "platform/window/SdlDisplayTarget.h"
+#include "platform/display/SdlDisplayTarget.h"
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <string>

@@ -1,3 +1,0 @@
-zeplo_benchmark(zeplo_app_settings_bench
-  SOURCES SettingsBench.cpp
-  LIBS zeplo_app_settings)

@@ -1,1 +1,0 @@
-zeplo_benchmark(zeplo_audio_bench SOURCES AudioBench.cpp LIBS zeplo_effects zeplo_waveoutput)

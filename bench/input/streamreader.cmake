@@ -1,1 +1,0 @@
-zeplo_benchmark(zeplo_streamreader_bench SOURCES StreamReaderBench.cpp LIBS zeplo_streamreader zeplo_test_loopback)

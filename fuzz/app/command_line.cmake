@@ -1,2 +1,0 @@
-zeplo_fuzzer(command_line_fuzzer SOURCES command_line_fuzzer.cpp LIBS zeplo_app_core zeplo_platform_options)
-target_include_directories(command_line_fuzzer PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)

@@ -1,1 +1,0 @@
-zeplo_fuzzer(codepage_fuzzer SOURCES codepage_fuzzer.cpp LIBS zeplo_platform_codepage)

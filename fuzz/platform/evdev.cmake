@@ -1,1 +1,0 @@
-zeplo_fuzzer(evdev_fuzzer SOURCES evdev_fuzzer.cpp LIBS zeplo_platform_evdevwindow)

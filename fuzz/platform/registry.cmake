@@ -1,1 +1,0 @@
-zeplo_fuzzer(registry_text_fuzzer SOURCES registry_text_fuzzer.cpp LIBS zeplo_platform_registry)

@@ -1,1 +1,0 @@
-zeplo_fuzzer(posted_message_fuzzer SOURCES posted_message_fuzzer.cpp LIBS zeplo_ui)

@@ -1,1 +1,0 @@
-zeplo_fuzzer(touch_gestures_fuzzer SOURCES touch_gestures_fuzzer.cpp LIBS zeplo_ui_touch_gestures)

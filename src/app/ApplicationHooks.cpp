@@ -1,0 +1,37 @@
+#include "app/ApplicationHooks.h"
+#include "core/EngineTypes.h"
+#include "device/PowerManager.h"
+#include "engine/EngineApi.h"
+#include "library/PlayQueue.h"
+#include "platform/window/WindowMessages.h"
+#include "shell/AppState.h"
+#include "ui/WindowProc.h"
+
+namespace zeplo {
+
+DeviceHooks ApplicationDeviceHooks() {
+    DeviceHooks hooks;
+    hooks.PlayerIsPlaying = [] {
+        return Player != nullptr && PlayerEngineGetStatus(Player) == PlayerStatus::Playing;
+    };
+    hooks.WindowInForeground = [] { return !WindowState.Hidden; };
+    hooks.TogglePause = [] {
+        if (Parts.Queue != nullptr) {
+            Parts.Queue->TogglePause();
+        }
+    };
+    hooks.SendToBackground = [] {
+        if (MainWindow != nullptr) {
+            MainWindow->Window.Minimise();
+            MainWindow->Queue.Post(WM_KILLFOCUS);
+        }
+    };
+    hooks.WakeDisplay = [] {
+        if (Parts.Power != nullptr) {
+            Parts.Power->RestartDisplayOffTimers();
+        }
+    };
+    return hooks;
+}
+
+} // namespace zeplo

@@ -1,3 +1,0 @@
-zeplo_library(zeplo_library_cover
-  SOURCES CoverPicture.cpp
-  LIBS zeplo_app_core zeplo_app_settings zeplo_app_debuglog zeplo_ui_skin zeplo_gfx_image zeplo_platform_files)

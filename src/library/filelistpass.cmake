@@ -1,3 +1,0 @@
-zeplo_library(zeplo_library_filelistpass
-  SOURCES FileListPass.cpp
-  LIBS zeplo_library_scan)

@@ -1,2 +1,0 @@
-zeplo_library(zeplo_library_folders
-  SOURCES Folders.cpp)

@@ -1,3 +1,0 @@
-zeplo_library(zeplo_platform_ipc
-  SOURCES MessageSocket.cpp
-  LIBS zeplo_platform_window zeplo_platform_thread zeplo_platform_system zeplo_platform_files)

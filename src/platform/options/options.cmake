@@ -1,1 +1,0 @@
-zeplo_library(zeplo_platform_options SOURCES PlatformOptions.cpp)

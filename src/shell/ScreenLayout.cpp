@@ -1,0 +1,7 @@
+#include "shell/ScreenLayout.h"
+
+namespace zeplo {
+
+ScreenLayoutRecord ScreenLayout;
+
+} // namespace zeplo

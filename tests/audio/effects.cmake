@@ -1,1 +1,0 @@
-zeplo_test(zeplo_effects_tests SOURCES EffectsTest.cpp LIBS zeplo_effects zeplo_equalizer zeplo_waveoutput)

@@ -1,1 +1,0 @@
-zeplo_test(zeplo_waveoutput_tests THREADED SOURCES WaveOutputTest.cpp LIBS zeplo_waveoutput)

@@ -1,3 +1,0 @@
-zeplo_test(zeplo_library_filelistrows_tests THREADED
-  SOURCES FileListRowsTest.cpp
-  LIBS zeplo_library_filelistpass zeplo_platform_thread)

@@ -1,3 +1,0 @@
-zeplo_test(zeplo_acm_test
-  SOURCES AcmStreamTest.cpp
-  LIBS zeplo_platform_acm)

@@ -1,1 +1,0 @@
-zeplo_test(zeplo_platform_audio_tests THREADED SOURCES AudioDeviceTest.cpp LIBS zeplo_platform_audio zeplo_platform_thread)

@@ -1,1 +1,0 @@
-zeplo_test(zeplo_platform_dbus_tests THREADED SOURCES DbusConnectionTest.cpp LIBS zeplo_platform_dbus zeplo_test_dbus)

@@ -1,8 +1,0 @@
-add_library(zeplo_dynlib_test_plugin MODULE TestPlugin.cpp)
-set_target_properties(zeplo_dynlib_test_plugin PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-zeplo_test(zeplo_platform_dynlib_tests
-  SOURCES DynamicLibraryTest.cpp
-  LIBS zeplo_platform_dynlib)
-add_dependencies(zeplo_platform_dynlib_tests zeplo_dynlib_test_plugin)
-target_compile_definitions(zeplo_platform_dynlib_tests PRIVATE
-  ZEPLO_TEST_PLUGIN="$<TARGET_FILE:zeplo_dynlib_test_plugin>")

@@ -1,1 +1,0 @@
-zeplo_test(zeplo_platform_ipc_tests THREADED SOURCES MessageSocketTest.cpp LIBS zeplo_platform_ipc)

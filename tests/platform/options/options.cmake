@@ -1,1 +1,0 @@
-zeplo_test(zeplo_platform_options_tests SOURCES PlatformOptionsTest.cpp LIBS zeplo_platform_options)

@@ -1,1 +1,0 @@
-zeplo_test(zeplo_platform_thread_tests THREADED SOURCES EventTest.cpp ThreadPriorityTest.cpp LIBS zeplo_platform_thread)

@@ -1,1 +1,0 @@
-zeplo_test(zeplo_platform_evdev_tests THREADED SOURCES EvdevInputTest.cpp LIBS zeplo_platform_evdevwindow)

@@ -1,1 +1,0 @@
-zeplo_test(zeplo_platform_window_tests THREADED SOURCES MessageQueueTest.cpp PointerMappingTest.cpp LIBS zeplo_platform_window)

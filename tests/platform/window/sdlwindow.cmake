@@ -1,1 +1,0 @@
-zeplo_test(zeplo_platform_sdlwindow_tests THREADED SOURCES SdlWindowTest.cpp LIBS zeplo_platform_sdlwindow)

@@ -1,2 +1,0 @@
-zeplo_test(zeplo_ui_window_tests THREADED SOURCES WindowProcTest.cpp LIBS zeplo_ui zeplo_device_power zeplo_platform_sdlwindow zeplo_platform_display)
-zeplo_test(zeplo_ui_touch_tests SOURCES TouchGesturesTest.cpp LIBS zeplo_ui_touch_gestures)

@@ -2,6 +2,7 @@
 
 #include "gfx/ImageLoader.h"
 #include "platform/files/File.h"
+#include "platform/files/FileFind.h"
 #include "shell/AppState.h"
 #include "shell/DebugLog.h"
 #include "shell/ScreenLayout.h"
@@ -36,6 +37,28 @@ std::u16string PictureIn(const std::u16string& folder, std::u16string_view name)
     return picture;
 }
 
+// The picture of that name beside the album's files in any letter case (a desktop writes
+// "Folder.jpg", a camera "COVER.JPG"): the name as written first, else the first other spelling in
+// code-unit order, so that the choice does not hang on the order of the folder's entries. Empty when
+// there is none.
+std::u16string FindPicture(const std::u16string& folder, std::u16string_view name) {
+    std::u16string picture = PictureIn(folder, name);
+    if (FileExists(picture)) {
+        return picture;
+    }
+    FileFind find;
+    std::u16string spelling;
+    if (find.Open(folder.size() <= 1 ? u"/" : std::u16string_view(folder), name)) {
+        FoundFile entry;
+        while (find.Next(&entry)) {
+            if (!entry.IsDirectory && (spelling.empty() || entry.Name < spelling)) {
+                spelling = entry.Name;
+            }
+        }
+    }
+    return spelling.empty() ? std::u16string() : PictureIn(folder, spelling);
+}
+
 // A picture that cannot be mirrored (the empty default of a missing skin) leaves no stale reflection.
 void Reflect(const Surface& picture) {
     if (ReflectionImage.MakeReflection(picture, 0) == 0) {
@@ -56,9 +79,9 @@ bool FileExists(const std::u16string& path) {
 
 void LoadCover(const std::u16string& path) {
     const std::u16string folder = AlbumFolder(path);
-    std::u16string candidate = PictureIn(folder, u"cover.jpg");
-    if (!FileExists(candidate)) {
-        candidate = PictureIn(folder, u"folder.jpg");
+    std::u16string candidate = FindPicture(folder, u"cover.jpg");
+    if (candidate.empty()) {
+        candidate = FindPicture(folder, u"folder.jpg");
     }
     const int32_t coverSize = LayoutMetrics.CoverSize;
     const int32_t thumbSize = LayoutMetrics.ThumbSize;

@@ -13,8 +13,8 @@ extern Surface ReflectionImage;
 // True when the album's own picture loaded; otherwise the skin's default pictures are shown.
 extern bool CoverFound;
 
-// The cover of the folder holding the file at path: its "cover.jpg", else its "folder.jpg", else the
-// skin's default picture. Places the picture in ScreenLayout and makes its reflection.
+// The cover of the folder holding the file at path: its "cover.jpg", else its "folder.jpg" (either in any
+// letter case), else the skin's default picture. Places the picture in ScreenLayout and makes its reflection.
 void LoadCover(const std::u16string& path);
 
 // Places the large cover picture: centred, 50 layout units above the bottom, never above the top,

@@ -59,6 +59,35 @@ TEST_F(CoverPicture, FolderJpgAlone) {
     EXPECT_EQ(ScreenLayout.CoverY, 90);
 }
 
+// Both names in any letter case, as a desktop or another system wrote them: the cover name first,
+// the spelling as written before its other cases. Heights tell the pictures apart: 160 is
+// cover600x400.jpg, 180 baseline.jpg.
+TEST_F(CoverPicture, TheTwoNamesAreFoundInAnyLetterCase) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> Files; // fixture, name
+        int32_t Height;
+    };
+    const Case cases[] = {
+        {{{"baseline.jpg", "Folder.jpg"}}, 180},
+        {{{"baseline.jpg", "FOLDER.JPG"}}, 180},
+        {{{"cover600x400.jpg", "COVER.JPG"}}, 160},
+        {{{"baseline.jpg", "folder.jpg"}, {"cover600x400.jpg", "Cover.JPG"}}, 160},
+        {{{"cover600x400.jpg", "cover.jpg"}, {"baseline.jpg", "Cover.jpg"}}, 160},
+        {{{"baseline.jpg", "Folder.jpg"}, {"cover600x400.jpg", "folder.jpg"}}, 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Files.back().second);
+        fs::remove_all(album);
+        fs::create_directories(album);
+        for (const auto& [fixture, name] : c.Files) {
+            Put(fixture, name);
+        }
+        LoadCover(Track());
+        EXPECT_TRUE(CoverFound);
+        EXPECT_EQ(CoverImage.Height, c.Height);
+    }
+}
+
 TEST_F(CoverPicture, NeitherOrACorruptPictureShowsTheDefault) {
     for (const char* corrupt : {"", "corrupt-scan.jpg", "truncated.jpg", "not-a-picture.png"}) {
         SCOPED_TRACE(corrupt);

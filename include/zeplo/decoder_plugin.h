@@ -10,6 +10,13 @@
  * ZEPLO_PLUGIN_VERSION, Kind equal to ZEPLO_PLUGIN_KIND and every entry non-null. Any other library is
  * unloaded again and none of its entries is called. See docs/plugins.md.
  *
+ * A plug-in with ZEPLO_CAP_FILES may also export
+ *
+ *     const char* const* mapGetExtensions(void);
+ *
+ * to have the player list the files it plays; a plug-in without it still loads and plays the files
+ * the player lists anyway.
+ *
  * Plain C, natural alignment: on a 32-bit system the entries lie at byte offsets 12, 16, ..., 88.
  */
 #ifndef ZEPLO_DECODER_PLUGIN_H
@@ -114,6 +121,17 @@ typedef struct ZeploDecoderDescriptor {
 } ZeploDecoderDescriptor;
 
 typedef const ZeploDecoderDescriptor* (*ZeploGetDecoderFunction)(void);
+
+/* Optional, read once after GetCaps: the file-name extensions of the files the plug-in plays, without
+   the dot, as a list ended by NULL that stays valid while the library is loaded, for instance
+   { "flac", "fla", NULL }. Letters and digits only, at most ZEPLO_EXTENSION_MAX characters each
+   (letter case is ignored); at most ZEPLO_EXTENSIONS_MAX are read, and any other entry is skipped.
+   Files with these extensions are listed in the library and offered to the plug-in like any other;
+   OpenFile still decides. */
+#define ZEPLO_EXTENSIONS_FUNCTION "mapGetExtensions"
+#define ZEPLO_EXTENSION_MAX 15
+#define ZEPLO_EXTENSIONS_MAX 32
+typedef const char* const* (*ZeploGetExtensionsFunction)(void);
 
 #ifdef __cplusplus
 }

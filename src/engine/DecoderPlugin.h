@@ -27,6 +27,8 @@ struct DecoderPlugin {
     DynamicLibrary Library;
     const ZeploDecoderDescriptor* Descriptor = nullptr;
     uint32_t Caps = 0;
+    // The extensions it declared (lower case, without the dot); files with them are listed.
+    std::vector<std::u16string> Extensions;
 
     bool Has(uint32_t capability) const { return (Caps & capability) != 0; }
 };

@@ -79,6 +79,14 @@ int32_t PlayerEngineIsSupportedFile(PlayerEngine* engine, const std::u16string& 
     return engine != nullptr ? engine->IsSupportedFile(path) : 0;
 }
 
+int32_t PlayerEngineIsPlayableName(PlayerEngine* engine, std::u16string_view name) {
+    return engine != nullptr ? engine->IsPlayableName(name) : 0;
+}
+
+std::vector<std::u16string> PlayerEngineGetPlayableExtensions(PlayerEngine* engine) {
+    return engine != nullptr ? engine->GetPlayableExtensions() : std::vector<std::u16string>{};
+}
+
 void PlayerEngineGetStreamFormat(PlayerEngine* engine, FormatSummary& summary) {
     if (engine != nullptr) {
         engine->GetStreamFormat(summary);

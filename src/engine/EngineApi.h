@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "audio/EqualizerSettings.h"
 #include "core/EngineTypes.h"
@@ -32,6 +34,11 @@ void PlayerEngineSetNotifyWindow(PlayerEngine* engine, MessageQueue* window);
 int32_t PlayerEngineGetFileInfo(PlayerEngine* engine, TrackInfo& info);
 int32_t PlayerEngineGetFileInfoForPath(PlayerEngine* engine, const std::u16string& path, TrackInfo& info);
 int32_t PlayerEngineIsSupportedFile(PlayerEngine* engine, const std::u16string& path);
+int32_t PlayerEngineIsPlayableName(PlayerEngine* engine, std::u16string_view name);
+// Empty without an engine.
+std::vector<std::u16string> PlayerEngineGetPlayableExtensions(PlayerEngine* engine);
+// The rule of IsPlayableName for the built-in formats alone, for a program part that has no engine.
+bool IsBuiltInPlayableName(std::u16string_view name);
 void PlayerEngineGetStreamFormat(PlayerEngine* engine, FormatSummary& summary);
 void PlayerEngineSetVolume(PlayerEngine* engine, uint32_t level);
 uint32_t PlayerEngineGetVolume(PlayerEngine* engine);

@@ -16,6 +16,10 @@ bool NoProbe(const std::u16string&) {
     return false;
 }
 
+constexpr std::u16string_view kMpegExtensions[] = {u"mp2", u"mp3"};
+constexpr std::u16string_view kOggExtensions[] = {u"ogg"};
+constexpr std::u16string_view kWavExtensions[] = {u"wav"};
+
 // Order matters: the first module whose Open accepts a path owns it: the decoder plug-ins, then the
 // built-in formats.
 constexpr FormatModule kModules[] = {
@@ -23,6 +27,7 @@ constexpr FormatModule kModules[] = {
         .Kind = FormatKind::Plugin,
         .TagsLast = false,
         .Name = "plugin",
+        .Extensions = {},
         .Probe = NoProbe,
         .Open = PluginSource::Open,
         .PlayFile = PluginSource::PlayFile,
@@ -38,6 +43,7 @@ constexpr FormatModule kModules[] = {
         .Kind = FormatKind::Mp3,
         .TagsLast = true,
         .Name = "mp3",
+        .Extensions = kMpegExtensions,
         .Probe = Mp3Source::Probe,
         .Open = Mp3Source::Open,
         .PlayFile = Mp3Source::PlayFile,
@@ -53,6 +59,7 @@ constexpr FormatModule kModules[] = {
         .Kind = FormatKind::OggVorbis,
         .TagsLast = false,
         .Name = "ogg",
+        .Extensions = kOggExtensions,
         .Probe = OggSource::Probe,
         .Open = OggSource::Open,
         .PlayFile = OggSource::PlayFile,
@@ -68,6 +75,7 @@ constexpr FormatModule kModules[] = {
         .Kind = FormatKind::Wav,
         .TagsLast = false,
         .Name = "wav",
+        .Extensions = kWavExtensions,
         .Probe = WavSource::Probe,
         .Open = WavSource::Open,
         .PlayFile = WavSource::PlayFile,
@@ -83,6 +91,7 @@ constexpr FormatModule kModules[] = {
         .Kind = FormatKind::Stream,
         .TagsLast = false,
         .Name = "stream",
+        .Extensions = {},
         .Probe = NoProbe,
         .Open = StreamSource::Open,
         .PlayFile = StreamSource::PlayFile,

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/EngineTypes.h"
 #include "formats/TrackInfo.h"
@@ -17,6 +18,8 @@ struct FormatModule {
     // Tried after the other modules' tag readers (the ID3 reader claims too much to go first).
     bool TagsLast;
     const char* Name;
+    // The extensions (lower case, without the dot) of the files it plays, which the library lists.
+    std::span<const std::u16string_view> Extensions;
     // A quick look at the file without opening it in the engine.
     bool (*Probe)(const std::u16string& path);
     // Probes, opens and measures the file into the context (FormatInfo, TotalFrames, Path, Kind);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/FormatModules.h"
+#include "engine/PlayableNames.h"
 #include "engine/PluginLoader.h"
 #include "formats/GenreNames.h"
 #include "formats/Id3Tags.h"
@@ -238,6 +239,14 @@ int32_t PlayerEngine::IsSupportedFile(const std::u16string& path) {
         }
     }
     return PluginSource::IsSupported(*this, path) ? 1 : 0;
+}
+
+int32_t PlayerEngine::IsPlayableName(std::u16string_view name) const {
+    return zeplo::IsPlayableName(name, Plugins.Plugins) ? 1 : 0;
+}
+
+std::vector<std::u16string> PlayerEngine::GetPlayableExtensions() const {
+    return PlayableExtensions(Plugins.Plugins);
 }
 
 void PlayerEngine::GetStreamFormat(FormatSummary& summary) {

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "audio/EqualizerSettings.h"
 #include "audio/WaveOutput.h"
@@ -59,6 +61,11 @@ public:
     int32_t GetFileInfo(TrackInfo& info);
     int32_t GetFileInfoForPath(const std::u16string& path, TrackInfo& info);
     int32_t IsSupportedFile(const std::u16string& path);
+    // Whether a file name has the extension of a format this engine plays (built in or declared by a
+    // loaded plug-in): the one rule for what the library lists. The name alone counts.
+    int32_t IsPlayableName(std::u16string_view name) const;
+    // Those extensions, lower case without the dot, built-in ones first.
+    std::vector<std::u16string> GetPlayableExtensions() const;
     void GetStreamFormat(FormatSummary& summary);
     static void GetGenreName(int32_t genre, std::u16string& name);
 

@@ -82,6 +82,24 @@ bool IsValidDecoderDescriptor(const ZeploDecoderDescriptor* d) {
     return true;
 }
 
+std::vector<std::u16string> DeclaredExtensions(const char* const* list) {
+    std::vector<std::u16string> extensions;
+    for (size_t i = 0; list != nullptr && list[i] != nullptr && i < ZEPLO_EXTENSIONS_MAX; ++i) {
+        std::u16string extension;
+        bool valid = true;
+        for (const char* c = list[i]; *c != 0 && valid; ++c) {
+            const char lower = *c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c;
+            valid = ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')) &&
+                    extension.size() < ZEPLO_EXTENSION_MAX;
+            extension.push_back(static_cast<char16_t>(lower));
+        }
+        if (valid && !extension.empty()) {
+            extensions.push_back(std::move(extension));
+        }
+    }
+    return extensions;
+}
+
 void LoadDecoderPlugins(const std::u16string& folder, DecoderPluginList& plugins) {
     FileFind find;
     if (folder.empty() || !find.Open(folder, u"*.so")) {
@@ -106,6 +124,12 @@ void LoadDecoderPlugins(const std::u16string& folder, DecoderPluginList& plugins
         plugin->Descriptor = descriptor;
         descriptor->Init();
         plugin->Caps = descriptor->GetCaps();
+        // Optional: a plug-in built before the list existed loads all the same.
+        auto getExtensions =
+            reinterpret_cast<ZeploGetExtensionsFunction>(plugin->Library.Symbol(ZEPLO_EXTENSIONS_FUNCTION));
+        if (getExtensions != nullptr && plugin->Has(ZEPLO_CAP_FILES)) {
+            plugin->Extensions = DeclaredExtensions(getExtensions());
+        }
         ++loadedCount[plugin->Path];
         plugins.push_back(std::move(plugin));
     }

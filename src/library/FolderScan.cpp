@@ -1,9 +1,11 @@
 #include "library/FolderScan.h"
 
 #include "core/NoCase.h"
+#include "engine/EngineApi.h"
 #include "platform/files/FileFind.h"
 #include "platform/files/FolderIdentity.h"
 #include "platform/files/Path.h"
+#include "shell/AppState.h"
 #include "shell/DebugLog.h"
 #include "shell/Settings.h"
 
@@ -11,10 +13,6 @@
 
 namespace zeplo {
 namespace {
-
-char16_t Lower(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
 
 // The folders entered so far in one walk, so that links cannot make it search one twice.
 using EnteredFolders = std::set<FolderIdentity>;
@@ -55,13 +53,9 @@ int32_t Walk(std::u16string_view folder, std::vector<std::u16string>& entries, E
 } // namespace
 
 bool IsMusicFileName(std::u16string_view name) {
-    if (name.size() < 4 || name[name.size() - 4] != u'.') {
-        return false;
-    }
-    const char16_t a = Lower(name[name.size() - 3]);
-    const char16_t b = Lower(name[name.size() - 2]);
-    const char16_t c = Lower(name[name.size() - 1]);
-    return (a == u'm' && b == u'p' && (c == u'2' || c == u'3')) || (a == u'o' && b == u'g' && c == u'g');
+    // Both engines load the same plug-ins; the silent one is asked, as for titles and lengths.
+    PlayerEngine* engine = InfoEngine != nullptr ? InfoEngine : Player;
+    return engine != nullptr ? PlayerEngineIsPlayableName(engine, name) != 0 : IsBuiltInPlayableName(name);
 }
 
 std::u16string_view RowLabel(std::u16string_view path) {

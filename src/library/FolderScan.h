@@ -6,8 +6,9 @@
 
 namespace zeplo {
 
-// Whether a name is a music file's: ".mp2", ".mp3" or ".ogg" in any letter case after at least one
-// character. Only the name counts, so a folder named "x.mp3" is a music file and is never entered.
+// Whether a name is a music file's: its extension, in any letter case, is one of a format the engine
+// plays (".mp2", ".mp3", ".ogg", ".wav" and those the loaded plug-ins declare). Only the name counts,
+// so a folder named "x.mp3" is a music file and is never entered.
 bool IsMusicFileName(std::u16string_view name);
 
 // The name a list row shows for a path: the text after its last "/", the whole path without one.

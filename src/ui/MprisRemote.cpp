@@ -4,8 +4,10 @@
 #include "platform/mpris/MprisService.h"
 
 #include "engine/EngineApi.h"
+#include "engine/PlayableNames.h"
 #include "input/StreamReader.h"
 #include "library/FolderLists.h"
+#include "library/FolderScan.h"
 #include "library/LibraryNavigation.h"
 #include "library/NowPlayingTexts.h"
 #include "library/PlayOrder.h"
@@ -33,10 +35,10 @@
 namespace zeplo {
 namespace {
 
-// The formats the engine and its bundled plug-in play; the desktop entry lists the same.
-const std::vector<std::string> kMimeTypes = {
-    "audio/mpeg",   "audio/x-mpeg", "audio/mp3",   "audio/x-mp3",    "audio/ogg",  "audio/x-vorbis+ogg",
-    "audio/vorbis", "audio/wav",    "audio/x-wav", "audio/vnd.wave", "audio/flac", "audio/x-flac"};
+// The media types of what the engine plays, the same rule as the library's list.
+std::vector<std::string> PlayableMediaTypes() {
+    return MediaTypesOf(PlayerEngineGetPlayableExtensions(InfoEngine != nullptr ? InfoEngine : Player));
+}
 
 // What the screens show, compared after every message; a difference publishes the whole state.
 struct ShownState {
@@ -205,7 +207,8 @@ void SeekTo(int64_t ms) {
 
 // The file's folder becomes the file list and the file is tapped in it, so the folder is the play list.
 void OpenFile(const std::u16string& path) {
-    if (PlayerEngineIsSupportedFile(InfoEngine, path) == 0) {
+    // A file the list would not show could not be found in it: the name decides first, as for the list.
+    if (!IsMusicFileName(RowLabel(path)) || PlayerEngineIsSupportedFile(InfoEngine, path) == 0) {
         Log(u"remote: not music: %s", path.c_str());
         return;
     }
@@ -356,7 +359,8 @@ bool MprisStreamPlaying() {
 
 void StartMprisRemote(MessageQueue& queue) {
     remote = Remote{};
-    remote.Service = CreateSessionMprisService([&queue] { queue.Post(MSG_MPRIS_COMMAND); }, kMimeTypes);
+    remote.Service =
+        CreateSessionMprisService([&queue] { queue.Post(MSG_MPRIS_COMMAND); }, PlayableMediaTypes());
     PublishMprisState();
 }
 

@@ -1,6 +1,7 @@
 // Plug-ins inside the engine: the tone test plug-in and the FLAC example, loaded from a folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "audio/EqualizerSettings.h"
@@ -113,6 +114,43 @@ TEST(PluginEngine, EachEngineHasItsOwnInstance) {
     EXPECT_EQ(first.Sink->Pcm().size(), 4000u * 2);
     EXPECT_EQ(second.PlayToEnd(), 0);
     EXPECT_EQ(second.Sink->Pcm().size(), 8000u * 2);
+}
+
+// What the engine plays, by name: the built-in formats always, a plug-in's formats once it is loaded
+// and declares them.
+TEST(PluginEngine, PlayableNamesAreTheBuiltInFormatsAndTheDeclaredOnes) {
+    PluginPlayback playback({"tone_files"});
+    const struct {
+        const char16_t* name;
+        bool before; // only the old-contract plug-in loaded
+        bool after;  // the FLAC and the declaring tone plug-ins loaded too
+    } cases[] = {
+        {u"a.mp3", true, true},        {u"b.MP2", true, true},   {u"c.Ogg", true, true},
+        {u"d.WAV", true, true},        {u"e.flac", false, true}, {u"f.FLA", false, true},
+        {u"g.tone", false, true},      {u"h.x1", false, true},   {u"flac", false, false},
+        {u"i.flac.txt", false, false}, {u"j.mp4", false, false}, {u"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(playback.Engine->IsPlayableName(c.name), c.before ? 1 : 0);
+    }
+    EXPECT_EQ(playback.Engine->GetPlayableExtensions(),
+              (std::vector<std::u16string>{u"mp2", u"mp3", u"ogg", u"wav"}));
+
+    TempFolder more;
+    for (const char* built : {"/zeplo-flac.so", "/tests/plugins/tone_declared.so"}) {
+        std::filesystem::copy_file(std::string(ZEPLO_BINARY_DIR) + built,
+                                   more.Native(std::filesystem::path(built).filename().string()));
+    }
+    playback.Engine->LoadPlugins(WidePath(more.Native()));
+    for (const auto& c : cases) {
+        EXPECT_EQ(playback.Engine->IsPlayableName(c.name), c.after ? 1 : 0);
+    }
+    std::vector<std::u16string> extensions = playback.Engine->GetPlayableExtensions();
+    EXPECT_EQ(std::vector<std::u16string>(extensions.begin(), extensions.begin() + 4),
+              (std::vector<std::u16string>{u"mp2", u"mp3", u"ogg", u"wav"}));
+    std::sort(extensions.begin() + 4, extensions.end());
+    EXPECT_EQ(std::vector<std::u16string>(extensions.begin() + 4, extensions.end()),
+              (std::vector<std::u16string>{u"fla", u"flac", u"tone", u"tone2", u"x1"}));
 }
 
 TEST(PluginEngine, FlacThroughTheEngine) {

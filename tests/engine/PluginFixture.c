@@ -170,6 +170,13 @@ const ZeploDecoderDescriptor* mapGetDecoder(void) {
     return &descriptor;
 #endif
 }
+#ifdef TEST_DECLARES_EXTENSIONS
+/* Two good names, one to fold, and three the loader must skip. */
+const char* const* mapGetExtensions(void) {
+    static const char* const list[] = {"tone", "TONE2", "", "bad.ext", "sixteencharacter", "x1", NULL};
+    return list;
+}
+#endif
 #else
 const ZeploDecoderDescriptor* otherName(void) {
     return &descriptor;

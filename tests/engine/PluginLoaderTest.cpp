@@ -75,6 +75,35 @@ TEST_F(PluginFolder, LoadsValidPluginsAndUnloadsTheRestUncalled) {
     EXPECT_FALSE(IsResident("tone_files"));
 }
 
+// A plug-in built before the extension list existed loads as before, and one that has the list but does
+// not play files declares nothing.
+TEST_F(PluginFolder, ReadsDeclaredExtensionsOfFilePluginsOnly) {
+    Add("tone_declared");
+    Add("tone_files");
+    Add("streams_declared");
+    DecoderPluginList plugins;
+    LoadDecoderPlugins(WidePath(folder_.string()), plugins);
+    ASSERT_EQ(plugins.size(), 3u);
+    for (const auto& plugin : plugins) {
+        const std::string name = fs::path(NativePath(plugin->Path)).filename().string();
+        const std::vector<std::u16string> expected =
+            name == "tone_declared.so" ? std::vector<std::u16string>{u"tone", u"tone2", u"x1"}
+                                       : std::vector<std::u16string>{};
+        EXPECT_EQ(plugin->Extensions, expected) << name;
+    }
+    UnloadDecoderPlugins(plugins);
+}
+
+TEST(DeclaredExtensions, KeepsShortAlphanumericNamesUpToTheLimit) {
+    EXPECT_TRUE(DeclaredExtensions(nullptr).empty());
+    const char* const mixed[] = {"FLAC", "m4a", "", ".ogg", "o pus", "123456789012345", "1234567890123456",
+                                 nullptr};
+    EXPECT_EQ(DeclaredExtensions(mixed), (std::vector<std::u16string>{u"flac", u"m4a", u"123456789012345"}));
+    std::vector<const char*> many(ZEPLO_EXTENSIONS_MAX + 5, "ape");
+    many.push_back(nullptr);
+    EXPECT_EQ(DeclaredExtensions(many.data()).size(), size_t{ZEPLO_EXTENSIONS_MAX});
+}
+
 TEST_F(PluginFolder, MissingFolderLoadsNothing) {
     DecoderPluginList plugins;
     LoadDecoderPlugins(WidePath((folder_ / "absent").string()), plugins);

@@ -1,5 +1,7 @@
 #include "library/FolderScan.h"
 #include "core/NoCase.h"
+#include "engine/EngineApi.h"
+#include "engine/PlayerEngine.h"
 #include "library/FolderLists.h"
 #include "library/LibraryNavigation.h"
 #include "platform/files/Path.h"
@@ -34,14 +36,15 @@ std::vector<std::u16string> Relative(const std::vector<std::u16string>& paths, c
     return out;
 }
 
-TEST(MusicFileName, ListsOnlyMp2Mp3AndOggInAnyCase) {
+// Without an engine the built-in formats make the rule.
+TEST(MusicFileName, ListsTheBuiltInFormatsInAnyCase) {
     const struct {
         const char16_t* name;
         bool music;
     } cases[] = {
-        {u"a.MP3", true},  {u"b.Mp2", true},  {u"c.OGG", true},  {u".mp3", true},
-        {u"d.wav", false}, {u"e.mp4", false}, {u"mp3", false},   {u"x.mp3.txt", false},
-        {u"xmp3", false},  {u"f.mp1", false}, {u"g.oga", false}, {u"", false},
+        {u"a.MP3", true},  {u"b.Mp2", true}, {u"c.OGG", true},      {u".mp3", true},  {u"d.wav", true},
+        {u"e.mp4", false}, {u"mp3", false},  {u"x.mp3.txt", false}, {u"xmp3", false}, {u"f.mp1", false},
+        {u"g.oga", false}, {u"", false},     {u"h.flac", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsMusicFileName(c.name), c.music)
@@ -125,13 +128,35 @@ TEST_F(FolderTree, ScanFindsMusicAtAnyDepthButNotInHiddenOrLoopedFolders) {
     SortNoCase(relative);
     SortNoCase(entries);
     const std::u16string odd = WidePath("/sub/\xff\xfe.mp3");
-    EXPECT_EQ(relative, (std::vector<std::u16string>{u"/a.MP3", u"/b.Mp2", u"/c.OGG", u"/dir.mp3",
+    EXPECT_EQ(relative, (std::vector<std::u16string>{u"/a.MP3", u"/b.Mp2", u"/c.OGG", u"/d.wav", u"/dir.mp3",
                                                      u"/sub/s.mp3", odd}));
     EXPECT_EQ(NativePath(entries.back()), temp.Native("sub/\xff\xfe.mp3"));
     EXPECT_TRUE(fs::exists(NativePath(entries.back())));
 
     std::vector<std::u16string> album;
     EXPECT_EQ(ScanAlbumFiles(root + u"/sub", album), 2);
+}
+
+// The scan lists what the engine plays: once the FLAC plug-in is loaded, a FLAC album is music.
+TEST_F(FolderTree, ScanListsTheFilesOfTheLoadedPlugins) {
+    for (const char* name : {"flac/1.flac", "flac/2.FLAC", "flac/cover.jpg", "flac/notes.txt", "wav/1.wav"}) {
+        Touch(temp.Native(name));
+    }
+    test::TempFolder plugins;
+    fs::copy_file(fs::path(ZEPLO_BINARY_DIR) / "zeplo-flac.so", plugins.Native("zeplo-flac.so"));
+    std::vector<std::u16string> before;
+    ScanMusicFiles(root, before);
+    EXPECT_EQ(Relative(before, root), (std::vector<std::u16string>{u"/wav/1.wav"}));
+
+    InfoEngine = PlayerEngineCreate();
+    ASSERT_NE(InfoEngine, nullptr);
+    InfoEngine->LoadPlugins(plugins.Wide());
+    std::vector<std::u16string> album;
+    ScanAlbumFiles(root + u"/flac", album);
+    PlayerEngineDestroy(InfoEngine);
+    InfoEngine = nullptr;
+    SortNoCase(album);
+    EXPECT_EQ(Relative(album, root), (std::vector<std::u16string>{u"/flac/1.flac", u"/flac/2.FLAC"}));
 }
 
 TEST_F(FolderTree, MissingAndUnreadableFoldersGiveNothing) {

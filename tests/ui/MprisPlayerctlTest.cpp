@@ -140,6 +140,8 @@ protected:
         }
         fs::permissions(Root("rt"), fs::perms::owner_all, fs::perm_options::replace);
         fs::copy_file(fs::path(ZEPLO_BINARY_DIR) / "zeplo", Root("bin/zeplo"));
+        // As installed: the formats the bus announces are those of the engine and its plug-ins.
+        fs::copy_file(fs::path(ZEPLO_BINARY_DIR) / "zeplo-flac.so", Root("bin/zeplo-flac.so"));
         // Three tagged 30-second tracks and a cover in one album, a fourth track in another.
         for (int i = 1; i <= 3; ++i) {
             MakeTrack("music/Alpha/0" + std::to_string(i) + ".ogg", "Song " + std::to_string(i), i);
@@ -378,6 +380,17 @@ TEST_F(MprisPlayerTest, TheRootInterfaceNamesThePlayerAndItsFormatsAsTheDesktopE
     EXPECT_EQ(CallError("org.mpris.MediaPlayer2", "Raise"), "");
     EXPECT_EQ(CallError("org.mpris.MediaPlayer2", "Quit"), "");
     EXPECT_TRUE(WaitUntil([&] { return !bus_.HasOwner(kName); }, kCommandMs));
+}
+
+// A format a plug-in plays is listed, so a file of it opened by URI is found in its folder and plays.
+TEST_F(MprisPlayerTest, OpensAFileThatAPluginPlays) {
+    fs::create_directories(Root("music/Gamma"));
+    Shell("sox -n -r 22050 -c 1 -b 16 --comment TITLE=Lossless " + Root("music/Gamma/01.flac") +
+          " synth 30 sine 500");
+    ASSERT_EQ(Playerctl({"open", "file://" + Root("music/Gamma/01.flac")}), "");
+    EXPECT_TRUE(WaitForPlayerctl({"status"}, "Playing"));
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "title"}, "Lossless"));
+    EXPECT_EQ(Captured("current"), Root("music/Gamma/01.flac"));
 }
 
 TEST_F(MprisPlayerTest, BadInputGetsTheStandardErrorsOrChangesNothing) {

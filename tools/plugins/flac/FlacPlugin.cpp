@@ -310,3 +310,9 @@ const ZeploDecoderDescriptor descriptor = {
 extern "C" __attribute__((visibility("default"))) const ZeploDecoderDescriptor* mapGetDecoder() {
     return &descriptor;
 }
+
+// The player lists ".flac" files for this plug-in (".fla" is the short form some tools write).
+extern "C" __attribute__((visibility("default"))) const char* const* mapGetExtensions() {
+    static const char* const extensions[] = {"flac", "fla", nullptr};
+    return extensions;
+}

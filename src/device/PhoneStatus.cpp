@@ -50,7 +50,14 @@ public:
         StatusValues.OperatorTextX = kNoOperatorX;
         std::u16string text;
         char16_t name[kOperatorNameCapacity] = {};
-        if ((ReadDword(kMachine, kPhoneStateKey, kPhoneStatusValue) & kRadioOffBit) != 0) {
+        uint32_t status = 0;
+        if (!RegistryGetDword(kMachine, kPhoneStateKey, kPhoneStatusValue, &status)) {
+            // No modem: "No Service" would tell of a network this machine never had.
+            StatusValues.OperatorText = u" ";
+            StatusValues.OperatorImage.Clear(false);
+            return;
+        }
+        if ((status & kRadioOffBit) != 0) {
             text = UiStrings.FlightModeText;
         } else if (!RegistryGetString(kMachine, kPhoneStateKey, kOperatorNameValue, name,
                                       kOperatorNameCapacity)) {

@@ -67,9 +67,9 @@ public:
 
     void PollBattery() override {
         const PowerSupplyStatus status = ReadPowerSupply(environment_.SupplyRoot);
-        // Unknown charge shows as full; unknown line status counts as external power.
-        const uint8_t percent = std::min<uint8_t>(status.batteryPercent, 100);
-        UpdateBattery(percent, status.acLine != 0 ? 1 : 0);
+        // An unknown charge (no battery) stays unknown, so no gauge is drawn, as when the change
+        // notices post it; unknown line status counts as external power.
+        UpdateBattery(status.batteryPercent, status.acLine != 0 ? 1 : 0);
     }
 
     void Shutdown() override {

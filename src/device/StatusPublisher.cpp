@@ -15,7 +15,13 @@ constexpr RegistryHive kMachine = RegistryHive::LocalMachine;
 
 void PublishPhoneStatus(const PhoneStatusValues& values, uint32_t fields) {
     if ((fields & kStatusRadio) != 0) {
-        RegistrySetLiveDword(kMachine, kPhoneStateKey, kPhoneStatusValue, values.radioOff ? kRadioOffBit : 0);
+        // A phone's state always has its radio status; a machine without a modem has none.
+        if (values.hasModem) {
+            RegistrySetLiveDword(kMachine, kPhoneStateKey, kPhoneStatusValue,
+                                 values.radioOff ? kRadioOffBit : 0);
+        } else {
+            RegistryRemoveLiveValue(kMachine, kPhoneStateKey, kPhoneStatusValue);
+        }
     }
     if ((fields & kStatusOperator) != 0) {
         if (values.hasOperator) {

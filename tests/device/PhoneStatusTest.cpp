@@ -115,8 +115,23 @@ TEST_F(PhoneStatusTest, BadOperatorNamesAndAVanishingModemGiveWhatTheLineCanShow
     SetOperatorName(sdbus::Variant(std::string("Orange")));
     ASSERT_TRUE(OperatorShown(u"Orange"));
     ASSERT_TRUE(bus_.StopService(kMm));
-    ASSERT_TRUE(OperatorShown(u"No Service"));
+    ASSERT_TRUE(OperatorShown(u" ")) << "the modem went with its service";
     EXPECT_EQ(StatusValues.OperatorTextX, 1);
+}
+
+// A machine without a modem has no network to be out of: no operator text at all, with or without
+// a system bus.
+TEST_F(PhoneStatusTest, WithoutAModemNoOperatorTextIsShown) {
+    for (const bool withBus : {false, true}) {
+        SCOPED_TRACE(withBus);
+        StatusValues.OperatorText = u"stale";
+        Make(withBus);
+        status_->UpdateOperator();
+        EXPECT_EQ(StatusValues.OperatorText, u" ");
+        EXPECT_EQ(StatusValues.OperatorTextX, 1);
+        EXPECT_EQ(StatusValues.OperatorImage.Width, 0) << "nothing to draw";
+        status_.reset();
+    }
 }
 
 TEST_F(PhoneStatusTest, SignalBarsFromTheModemsQuality) {

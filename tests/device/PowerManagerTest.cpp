@@ -123,7 +123,7 @@ TEST_F(PowerManagerTest, BatteryGaugeColourAndPowerSource) {
     }
 }
 
-TEST_F(PowerManagerTest, PollReadsTheSupplyFolderAndGarbageGivesAFullBatteryOnExternalPower) {
+TEST_F(PowerManagerTest, PollReadsTheSupplyFolderAndWithoutAReadableBatteryShowsNoGauge) {
     auto power = Make();
     WriteSupply("BAT0", {{"type", "Battery\n"}, {"capacity", "20\n"}, {"status", "Discharging\n"}});
     WriteSupply("AC", {{"type", "Mains\n"}, {"online", "0\n"}});
@@ -131,11 +131,18 @@ TEST_F(PowerManagerTest, PollReadsTheSupplyFolderAndGarbageGivesAFullBatteryOnEx
     EXPECT_EQ(StatusValues.BatteryPercent, 20);
     EXPECT_EQ(StatusValues.BatteryBrush.Color, PackRgb565(230, 0, 0));
 
+    // A charge that cannot be read is no charge to show, as the change notices already post it.
     WriteSupply("BAT0", {{"capacity", "\xff\xfe lots"}, {"status", std::string(5000, 'x')}});
     std::filesystem::remove_all(std::filesystem::path(supplies_.Native()) / "AC");
     power->PollBattery();
-    EXPECT_EQ(StatusValues.BatteryPercent, 100) << "unknown charge shows full";
-    EXPECT_EQ(StatusValues.BatteryBrush.Color, PackRgb565(0, 230, 20)) << "unknown line counts as external";
+    EXPECT_GT(StatusValues.BatteryPercent, 100) << "no gauge";
+
+    // A desktop: mains only, no battery at all.
+    std::filesystem::remove_all(std::filesystem::path(supplies_.Native()) / "BAT0");
+    WriteSupply("AC", {{"type", "Mains\n"}, {"online", "1\n"}});
+    StatusValues.BatteryPercent = 50;
+    power->PollBattery();
+    EXPECT_GT(StatusValues.BatteryPercent, 100) << "no gauge without a battery";
 }
 
 TEST_F(PowerManagerTest, DisplayGoesOffOnlyWhilePlayingInTheForegroundAndInputLightsItAgain) {

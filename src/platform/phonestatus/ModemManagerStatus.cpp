@@ -33,6 +33,7 @@ private:
             if (modem == nullptr) {
                 continue;
             }
+            values.hasModem = true;
             const auto power = DbusValue<uint32_t>(*modem, "PowerState");
             values.radioOff = power && (*power == kPowerOff || *power == kPowerLow);
             if (const auto signal = DbusValue<sdbus::Struct<uint32_t, bool>>(*modem, "SignalQuality")) {

@@ -10,9 +10,10 @@ namespace zeplo {
 
 class DbusConnection;
 
-// The facts the status line shows. The defaults are those of an absent feature: radio on, no
-// operator, no signal, radios off, no audio device, no connection.
+// The facts the status line shows. The defaults are those of an absent feature: no modem (so no
+// radio and no operator), no signal, radios off, no audio device, no connection.
 struct PhoneStatusValues {
+    bool hasModem = false;
     bool radioOff = false; // flight mode
     bool hasOperator = false;
     std::u16string operatorName;
@@ -25,7 +26,7 @@ struct PhoneStatusValues {
 
 // One bit per group of values, to say what changed.
 enum PhoneStatusField : uint32_t {
-    kStatusRadio = 1u << 0,
+    kStatusRadio = 1u << 0, // the modem and its radio
     kStatusOperator = 1u << 1,
     kStatusSignal = 1u << 2,
     kStatusBluetooth = 1u << 3,

@@ -4,7 +4,7 @@ namespace zeplo {
 
 uint32_t ChangedStatusFields(const PhoneStatusValues& a, const PhoneStatusValues& b) {
     uint32_t changed = 0;
-    if (a.radioOff != b.radioOff) {
+    if (a.hasModem != b.hasModem || a.radioOff != b.radioOff) {
         changed |= kStatusRadio;
     }
     if (a.hasOperator != b.hasOperator || a.operatorName != b.operatorName) {
@@ -30,6 +30,7 @@ uint32_t ChangedStatusFields(const PhoneStatusValues& a, const PhoneStatusValues
 
 void CopyStatusFields(const PhoneStatusValues& from, PhoneStatusValues& to, uint32_t fields) {
     if (fields & kStatusRadio) {
+        to.hasModem = from.hasModem;
         to.radioOff = from.radioOff;
     }
     if (fields & kStatusOperator) {

@@ -45,7 +45,7 @@ void PlayerEngine::RunFileRoutine() {
         Finish(false, true);
         return;
     }
-    PostStatus(PlayerStatus::Playing, 0);
+    AnnounceStarted();
     const FormatModule* module = module_;
     for (;;) {
         const int32_t result = module != nullptr ? module->PlayFile(*this) : kPlayError;
@@ -57,6 +57,17 @@ void PlayerEngine::RunFileRoutine() {
             Finish(false, result != kPlayStopped);
         }
         return;
+    }
+}
+
+void PlayerEngine::AnnounceStarted() {
+    std::lock_guard restart(restartMutex_);
+    if (startPaused_) {
+        // Paused while starting: the output stays paused and nothing restarts it until the resume.
+        startPaused_ = false;
+        Prebuffering.store(0);
+    } else {
+        PostStatus(PlayerStatus::Playing, 0);
     }
 }
 

@@ -188,6 +188,7 @@ int32_t PlayerEngine::Finish(bool drain, bool error) {
         // Pause reads the status and posts the other one under this lock: a resume that read Paused
         // must not turn this Stopped back into a Playing that no thread plays.
         std::lock_guard restart(restartMutex_);
+        startPaused_ = false;
         PostStatus(PlayerStatus::Stopped, error ? 1 : 0);
     }
     return 1;

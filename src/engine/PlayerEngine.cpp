@@ -93,6 +93,10 @@ int32_t PlayerEngine::Play() {
     }
     ReapDecoderThread();
     StopRequested.store(0);
+    {
+        std::lock_guard restart(restartMutex_);
+        startPaused_ = false;
+    }
     // Starting is announced before the thread exists, so a status of Stopped always means that no
     // thread is on its way to the output.
     PostStatus(PlayerStatus::Starting, 0);
@@ -124,11 +128,18 @@ void PlayerEngine::Pause() {
         Prebuffering.store(0);
     } else if (status == PlayerStatus::Paused) {
         PostStatus(PlayerStatus::Playing, 0);
-        if (Output.Queued() >= Output.RingCount()) {
+        if (startPaused_) {
+            // Still starting: the start-up prebuffers and starts the output as any start does.
+            startPaused_ = false;
+        } else if (Output.Queued() >= Output.RingCount()) {
             Output.SetPaused(0);
         } else {
             Prebuffering.store(1);
         }
+    } else if (status == PlayerStatus::Starting && decoderThread_.Started()) {
+        // Held until the start-up is done, so the state shown is the state heard.
+        startPaused_ = true;
+        PostStatus(PlayerStatus::Paused, 0);
     }
 }
 

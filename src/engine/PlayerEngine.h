@@ -157,6 +157,8 @@ private:
     uint32_t DecoderThreadMain();
     bool StartUp();
     void RunFileRoutine();
+    // Playing after the start-up, or Paused when a pause came while starting.
+    void AnnounceStarted();
     void ApplyWantedPriority();
     // Restarts the output when prebuffering is still on and the status is Playing.
     void EndPrebuffering();
@@ -175,6 +177,9 @@ private:
     // Orders the decoder's restart of the output at the end of prebuffering against Pause, which
     // changes the status and the device together. Taken after ControlLock, before the output's locks.
     std::mutex restartMutex_;
+    // A pause asked for while the track was starting: the start-up leaves the output paused. Read and
+    // written under restartMutex_.
+    bool startPaused_ = false;
 };
 
 } // namespace zeplo

@@ -257,6 +257,47 @@ TEST(PlayerEngine, PauseWhilePrebufferingKeepsTheOutputPausedUntilResumed) {
     EXPECT_EQ(sink->Samples(), DecodeWithLibmad(ReadWholeFile(path)));
 }
 
+// Holding ControlLock keeps the decoder thread from its start-up, so both calls meet it Starting.
+TEST(PlayerEngine, APauseWhileStartingHoldsOnceTheTrackHasStarted) {
+    auto sink = std::make_shared<MemorySink>();
+    StatusLog log;
+    auto engine = MakeEngine(sink);
+    const std::string path = Mp3Fixture("cbr128.mp3");
+    ASSERT_EQ(engine->Open(Wide(path)), 1);
+    engine->SetNotifyWindow(&log.Queue);
+    {
+        CountedLockGuard control(engine->ControlLock);
+        ASSERT_EQ(engine->Play(), 1);
+        ASSERT_EQ(engine->GetStatus(), PlayerStatus::Starting);
+        engine->Pause();
+    }
+    ASSERT_TRUE(log.WaitFor(PlayerStatus::Paused));
+    ASSERT_TRUE(Eventually([&] { return engine->Output.Queued() == engine->Output.RingCount(); }));
+    SleepMs(50);
+    EXPECT_EQ(engine->GetStatus(), PlayerStatus::Paused);
+    EXPECT_EQ(sink->Size(), 0u); // nothing heard while it shows Paused
+    EXPECT_EQ(engine->GetPosition(), 0u);
+    engine->Pause();
+    ASSERT_TRUE(log.WaitFor(PlayerStatus::Stopped));
+    EXPECT_EQ(log.Statuses, (std::vector<int32_t>{3, 2, 1, 0}));
+    EXPECT_EQ(sink->Samples(), DecodeWithLibmad(ReadWholeFile(path)));
+
+    // Paused and resumed while still starting: it plays as if never paused.
+    log.Statuses.clear();
+    const std::vector<int16_t> first = sink->Samples();
+    {
+        CountedLockGuard control(engine->ControlLock);
+        ASSERT_EQ(engine->Play(), 1);
+        engine->Pause();
+        EXPECT_EQ(engine->Play(), 1);
+    }
+    ASSERT_TRUE(log.WaitFor(PlayerStatus::Stopped));
+    EXPECT_EQ(log.Statuses, (std::vector<int32_t>{3, 2, 1, 0}));
+    const std::vector<int16_t> both = sink->Samples();
+    EXPECT_EQ(std::vector<int16_t>(both.begin() + static_cast<std::ptrdiff_t>(first.size()), both.end()),
+              first);
+}
+
 // The first frames of a fixture: a track well under the 250 ms prebuffer.
 std::string ShortTrack() {
     std::vector<uint8_t> bytes = ReadWholeFile(Mp3Fixture("cbr128.mp3"));

@@ -77,6 +77,10 @@ int32_t WaveOutput::Open(uint32_t channels, uint32_t sampleRate, uint32_t bitsPe
     return 1;
 }
 
+std::string WaveOutput::LastOpenError() const {
+    return backend_ != nullptr ? backend_->LastError() : std::string();
+}
+
 bool WaveOutput::OpenDevice(uint32_t channels, uint32_t sampleRate, uint32_t bitsPerSample) {
     // A rate from a damaged header must not overflow the byte rate or the fade length.
     if (channels < 1 || channels > 2 || (bitsPerSample != 8 && bitsPerSample != 16) || sampleRate == 0 ||

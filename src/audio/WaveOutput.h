@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "platform/audio/AudioDevice.h"
 #include "platform/thread/CountedLock.h"
@@ -48,6 +49,8 @@ public:
     // closed when there is no device, it stays busy through ten tries 100 ms apart, or the buffers
     // or the feeding thread cannot be had.
     int32_t Open(uint32_t channels, uint32_t sampleRate, uint32_t bitsPerSample);
+    // What the system said when the last Open failed; empty when it said nothing.
+    std::string LastOpenError() const;
     void Close();
     // End of a track: Reset in buffer-thread mode (the device plays silence), Close in direct mode.
     void Finish();

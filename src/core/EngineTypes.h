@@ -74,9 +74,14 @@ struct StreamConfig {
 };
 
 // Messages posted to the notify window.
-constexpr uint32_t MSG_ENGINE_STATUS = 0x2B11; // wParam PlayerStatus, lParam 1 after an error
+constexpr uint32_t MSG_ENGINE_STATUS = 0x2B11; // wParam PlayerStatus, lParam why it stopped (below)
 constexpr uint32_t MSG_ENGINE_LEVELS = 0x2B12; // wParam left peak %, lParam right peak %
 constexpr uint32_t MSG_STREAM_TITLE = 0x5221;  // wParam: the new title (wide string)
+
+// The lParam of MSG_ENGINE_STATUS: why playback stopped. Any value but 0 is an error.
+constexpr int64_t kStoppedNormally = 0;
+constexpr int64_t kStoppedByError = 1;  // the source failed, or a stream could not be reached
+constexpr int64_t kStoppedNoOutput = 2; // the audio output could not be opened: no fault of the track
 
 // Play-loop results.
 constexpr int32_t kPlayEnded = 0;

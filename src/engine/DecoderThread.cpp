@@ -28,6 +28,7 @@ bool PlayerEngine::StartUp() {
     const auto channels = static_cast<uint32_t>(Format.Channels);
     const auto rate = static_cast<uint32_t>(Format.SampleRate);
     if (Output.Open(channels, rate, SourceBits()) == 0) {
+        outputFailed_.store(true);
         return false;
     }
     Cursor.Start(Output.BufferBytes());

@@ -157,6 +157,10 @@ int32_t PlayerEngineGetLevelMeter(PlayerEngine* engine) {
     return engine != nullptr ? engine->GetLevelMeter() : 0;
 }
 
+std::u16string PlayerEngineGetOutputError(PlayerEngine* engine) {
+    return engine != nullptr ? engine->GetOutputError() : std::u16string();
+}
+
 void PlayerEngineReleaseOutput(PlayerEngine* engine) {
     if (engine != nullptr) {
         engine->ReleaseOutput();

@@ -53,6 +53,8 @@ void PlayerEngineGetOutputConfig(PlayerEngine* engine, OutputConfig& config);
 void PlayerEngineSetLevelMeter(PlayerEngine* engine, int32_t on);
 int32_t PlayerEngineGetLevelMeter(PlayerEngine* engine);
 void PlayerEngineReleaseOutput(PlayerEngine* engine);
+// Empty without an engine.
+std::u16string PlayerEngineGetOutputError(PlayerEngine* engine);
 void PlayerEngineGetBufferStatus(PlayerEngine* engine, uint32_t* outputTotal, uint32_t* outputQueued,
                                  uint32_t* streamTotal, uint32_t* streamFilled);
 StreamState PlayerEngineGetStreamState(PlayerEngine* engine);

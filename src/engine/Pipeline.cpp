@@ -189,7 +189,10 @@ int32_t PlayerEngine::Finish(bool drain, bool error) {
         // must not turn this Stopped back into a Playing that no thread plays.
         std::lock_guard restart(restartMutex_);
         startPaused_ = false;
-        PostStatus(PlayerStatus::Stopped, error ? 1 : 0);
+        const bool noOutput = outputFailed_.exchange(false);
+        PostStatus(PlayerStatus::Stopped, !error     ? kStoppedNormally
+                                          : noOutput ? kStoppedNoOutput
+                                                     : kStoppedByError);
     }
     return 1;
 }

@@ -101,7 +101,7 @@ int32_t PlayerEngine::Play() {
     // thread is on its way to the output.
     PostStatus(PlayerStatus::Starting, 0);
     if (!decoderThread_.Start([this] { return DecoderThreadMain(); })) {
-        PostStatus(PlayerStatus::Stopped, 1);
+        PostStatus(PlayerStatus::Stopped, kStoppedByError);
         return 0;
     }
     return 1;
@@ -250,6 +250,10 @@ int32_t PlayerEngine::IsSupportedFile(const std::u16string& path) {
         }
     }
     return PluginSource::IsSupported(*this, path) ? 1 : 0;
+}
+
+std::u16string PlayerEngine::GetOutputError() const {
+    return WidePath(Output.LastOpenError());
 }
 
 int32_t PlayerEngine::IsPlayableName(std::u16string_view name) const {

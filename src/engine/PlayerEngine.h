@@ -82,6 +82,8 @@ public:
     void SetLevelMeter(int32_t on) { Output.SetLevelMeter(on); }
     int32_t GetLevelMeter() const { return Output.LevelMeter(); }
     void ReleaseOutput();
+    // Why the output could not be opened, as the system said it; empty when it said nothing.
+    std::u16string GetOutputError() const;
     // Output bytes of all buffers and of the queued ones; the stream's capacity and filled bytes.
     void GetBufferStatus(uint32_t* outputTotal, uint32_t* outputQueued, uint32_t* streamTotal,
                          uint32_t* streamFilled);
@@ -180,6 +182,8 @@ private:
     // A pause asked for while the track was starting: the start-up leaves the output paused. Read and
     // written under restartMutex_.
     bool startPaused_ = false;
+    // The last start-up found no output: the stop it ends in says so.
+    std::atomic<bool> outputFailed_{false};
 };
 
 } // namespace zeplo

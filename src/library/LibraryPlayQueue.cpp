@@ -9,9 +9,9 @@ class LibraryPlayQueue final : public PlayQueue {
 public:
     void TogglePause() override { zeplo::TogglePause(); }
     void NextTrack() override { zeplo::NextTrack(); }
-    void NextInOrder() override { zeplo::NextInOrder(); }
     void PreviousTrack() override { zeplo::PreviousTrack(); }
     void ProgressTick() override { zeplo::ProgressTick(); }
+    void PlaybackStopped(int64_t reason) override { zeplo::PlaybackStopped(reason); }
 };
 
 } // namespace

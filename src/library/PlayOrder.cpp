@@ -37,6 +37,9 @@ constexpr uint8_t kStallLimit = 3;
 // Seconds into a track after which "previous" starts it again.
 constexpr int32_t kRestartAfterSeconds = 2;
 
+// Tracks in a row that ended in an error or never moved; a track heard playing clears it.
+int32_t FailedInARow = 0;
+
 bool DebugOn() {
     return Settings.DebugOn != 0;
 }
@@ -78,7 +81,40 @@ void PlayInNewAlbum() {
     BuildAlbumTrackList(path, false);
 }
 
+// Playback ends here until the next play request; the album line says why.
+void StopWithNotice(const std::u16string& notice) {
+    SetProgressTimer(false);
+    FailedInARow = 0;
+    Paused = 1;
+    Log(u"playback stopped: %s", notice.c_str());
+    AlbumText = notice;
+    RenderTrackTitles(true);
+}
+
+void TrackFailed() {
+    if (++FailedInARow >= kFailuresInARow) {
+        static_assert(kFailuresInARow == 3, "the notice names the count");
+        StopWithNotice(u"Stopped: three tracks in a row could not be played");
+    } else {
+        NextTrack();
+    }
+}
+
 } // namespace
+
+void PlaybackStopped(int64_t reason) {
+    if (reason == kStoppedNoOutput) {
+        const std::u16string why = PlayerEngineGetOutputError(Player);
+        if (!why.empty()) {
+            Log(u"audio output: %s", why.c_str());
+        }
+        StopWithNotice(u"No sound: the audio output could not be opened");
+    } else if (reason != kStoppedNormally) {
+        TrackFailed();
+    } else {
+        NextTrack();
+    }
+}
 
 const std::u16string& CurrentEntry() {
     static const std::u16string none;
@@ -120,6 +156,7 @@ void StartFromFileList(int32_t k) {
         return;
     }
     SaveLastFolder();
+    FailedInARow = 0;
     PlayList = FileEntries;
     CurrentIndex = k;
     RestListMotion();
@@ -254,6 +291,7 @@ void TogglePause() {
     }
     const PlayerStatus status = PlayerEngineGetStatus(Player);
     if (status == PlayerStatus::Paused || status == PlayerStatus::Stopped) {
+        FailedInARow = 0;
         SetProgressTimer(true);
         PlayerEnginePlay(Player);
         Paused = 0;
@@ -271,13 +309,18 @@ void TogglePause() {
 }
 
 void ProgressTick() {
+    // A tick already queued when playback paused or stopped: nothing moves, nothing stalls.
+    if (Paused != 0) {
+        return;
+    }
     const auto reading = static_cast<int32_t>(PlayerEngineGetPosition(Player));
     if (reading == LastPositionMs) {
         if (++StallCount > kStallLimit) {
-            NextTrack();
+            TrackFailed();
         }
         return;
     }
+    FailedInARow = 0;
     LastPositionMs = reading;
     StallCount = 0;
     PositionSeconds = reading / 1000;

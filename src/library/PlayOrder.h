@@ -64,5 +64,11 @@ void TogglePause();
 bool PlayTrack(const std::u16string& path, bool keepPaused);
 // The 500 ms progress tick: the position, the time texts, and the move past a track that is stuck.
 void ProgressTick();
+// The engine stopped by itself. After a track's end or its failure the next track plays; an output
+// that cannot be opened is no fault of the track, so playback stops there, saying why on the
+// now-playing screen and in the log, and the next play request tries again. So does a run of
+// kFailuresInARow tracks that fail to play, instead of cycling through the list for ever.
+void PlaybackStopped(int64_t reason);
+inline constexpr int32_t kFailuresInARow = 3;
 
 } // namespace zeplo

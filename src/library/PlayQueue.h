@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 
 namespace zeplo {
@@ -9,10 +10,13 @@ class PlayQueue {
 public:
     virtual ~PlayQueue() = default;
     virtual void TogglePause() = 0;
-    virtual void NextTrack() = 0;   // the next entry of the play list, a random one with shuffle on
-    virtual void NextInOrder() = 0; // the next entry in list order
+    // The next entry of the play list, a random one with shuffle on: every "next" request, whatever
+    // sends it, and the end of a track.
+    virtual void NextTrack() = 0;
     virtual void PreviousTrack() = 0;
     virtual void ProgressTick() = 0; // the 500 ms tick: position, stall count, the time texts
+    // The engine stopped by itself, for the reason its message gave (kStoppedNormally, ...).
+    virtual void PlaybackStopped(int64_t reason) = 0;
 };
 
 std::unique_ptr<PlayQueue> CreatePlayQueue();

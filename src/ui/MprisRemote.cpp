@@ -198,7 +198,7 @@ void SeekTo(int64_t ms) {
     }
     const auto duration = static_cast<int64_t>(PlayerEngineGetDuration(Player));
     if (ms >= duration) {
-        Parts.Queue->NextInOrder();
+        Parts.Queue->NextTrack();
         return;
     }
     PlayerEngineSeek(Player, static_cast<int32_t>(std::max<int64_t>(ms, 0)));
@@ -316,7 +316,7 @@ void Run(const MprisCommand& command) {
         }
         return;
     case MprisCommandKind::Next:
-        Parts.Queue->NextInOrder();
+        Parts.Queue->NextTrack();
         return;
     case MprisCommandKind::Previous:
         Parts.Queue->PreviousTrack();

@@ -219,7 +219,7 @@ void OnCommand(uint64_t id) {
         Parts.Queue->TogglePause();
         return;
     case CMD_NEXT_TRACK:
-        Parts.Queue->NextInOrder();
+        Parts.Queue->NextTrack();
         return;
     case CMD_PREVIOUS_TRACK:
         Parts.Queue->PreviousTrack();
@@ -313,7 +313,7 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     case MSG_ENGINE_STATUS:
         // A stream the remote opened is no track of the play list: its end moves nothing on.
         if (wParam == static_cast<uint64_t>(PlayerStatus::Stopped) && !MprisStreamPlaying()) {
-            Parts.Queue->NextTrack();
+            Parts.Queue->PlaybackStopped(lParam);
         }
         return 0;
     case MSG_SIGNAL_STRENGTH:

@@ -210,7 +210,18 @@ TEST(PlayerEngine, AnOutputThatCannotBeOpenedGivesStartingThenStoppedWithError) 
     ASSERT_EQ(engine->Play(), 1);
     ASSERT_TRUE(log.WaitFor(PlayerStatus::Stopped));
     EXPECT_EQ(log.Statuses, (std::vector<int32_t>{3, 0}));
-    EXPECT_EQ(log.LParams, (std::vector<int64_t>{0, 1}));
+    // Told apart from a track that fails: the play list must not move on to the next track.
+    EXPECT_EQ(log.LParams, (std::vector<int64_t>{0, kStoppedNoOutput}));
+
+    // A driver that does not exist says so, for the log.
+    StatusLog sdlLog;
+    auto sdl = MakeEngine(CreateSdlAudioBackend("nosuchdriver"));
+    ASSERT_EQ(sdl->Open(Wide(Mp3Fixture("cbr128.mp3"))), 1);
+    sdl->SetNotifyWindow(&sdlLog.Queue);
+    ASSERT_EQ(sdl->Play(), 1);
+    ASSERT_TRUE(sdlLog.WaitFor(PlayerStatus::Stopped));
+    EXPECT_EQ(sdlLog.LParams.back(), kStoppedNoOutput);
+    EXPECT_FALSE(sdl->GetOutputError().empty());
 }
 
 TEST(PlayerEngine, StopWhileTheDecoderWaitsForAFreeBufferReturns) {

@@ -1,12 +1,14 @@
 #include "library/PlayOrder.h"
 #include "core/NoCase.h"
 #include "engine/EngineApi.h"
+#include "engine/PlayerEngine.h"
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
 #include "library/FolderScan.h"
 #include "library/NowPlayingTexts.h"
 #include "library/PlayQueue.h"
 #include "library/TrackTexts.h"
+#include "platform/audio/AudioBackends.h"
 #include "platform/files/Path.h"
 #include "platform/files/TempFolder.h"
 #include "platform/thread/Tick.h"
@@ -281,6 +283,86 @@ TEST_F(PlayOrder, TheEndOfATrackPlaysTheNextThroughTheWindow) {
     Parts.Queue = nullptr;
     MainWindow = nullptr;
     window->Window.Destroy();
+}
+
+// A real window whose engine messages reach the window procedure, as in the running player.
+class PlayOrderWindow : public PlayOrder {
+protected:
+    void SetUp() override {
+        PlayOrder::SetUp();
+        window = std::make_unique<ApplicationWindow>(CreateSdlWindow());
+        std::string error;
+        ASSERT_TRUE(window->Window.Create("Zeplo", 240, 320, false, error)) << error;
+        MainWindow = window.get();
+        queue = CreatePlayQueue();
+        Parts.Queue = queue.get();
+    }
+    void TearDown() override {
+        PlayerEngineStop(Player);
+        Parts.Queue = nullptr;
+        MainWindow = nullptr;
+        window->Window.Destroy();
+        PlayOrder::TearDown();
+    }
+    // Hands the engine's status messages to the window procedure for ms; how many arrived.
+    int32_t Pump(uint32_t ms) {
+        int32_t count = 0;
+        Message message;
+        const uint32_t start = TickCount();
+        while (TickCount() - start < ms) {
+            if (window->Queue.GetWithin(message, 10) && message.message == MSG_ENGINE_STATUS) {
+                WindowProc(message.message, message.wParam, message.lParam);
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    std::unique_ptr<ApplicationWindow> window;
+    std::unique_ptr<PlayQueue> queue;
+};
+
+// Without a working output the play list must not be run through: playback stops on the track,
+// says why, and a play request tries the output again.
+TEST_F(PlayOrderWindow, AnOutputThatCannotOpenStopsOnTheTrackAndAPlayRequestTriesAgain) {
+    PlayerEngineDestroy(Player);
+    Player = PlayerEngine::Create(CreateSdlAudioBackend("nosuchdriver"));
+    StartFromFileList(1);
+    const int32_t messages = Pump(1000);
+    EXPECT_LE(messages, 2) << "Starting and Stopped, once";
+    EXPECT_EQ(CurrentIndex, 1);
+    EXPECT_EQ(PlayerEngineGetStatus(Player), PlayerStatus::Stopped);
+    EXPECT_EQ(AlbumText, u"No sound: the audio output could not be opened");
+    EXPECT_EQ(Paused, 1);
+    EXPECT_FALSE(window->Queue.TimerRunning(kTimerProgress)) << "no stall can move it on";
+
+    TogglePause();
+    EXPECT_EQ(Pump(1000), 2) << "tried once more";
+    EXPECT_EQ(CurrentIndex, 1);
+    EXPECT_EQ(PlayerEngineGetStatus(Player), PlayerStatus::Stopped);
+}
+
+// Tracks that never play are passed over, but only a few in a row: then playback stops.
+TEST_F(PlayOrderWindow, AFewFailingTracksInARowStopPlaybackInsteadOfCycling) {
+    for (const char* name : {"A/a0-broken.mp3", "A/a1-broken.mp3", "A/a2-broken.mp3", "A/a3-broken.mp3"}) {
+        std::ofstream(music.Native(name)) << "not audio at all";
+    }
+    ScanFileList();
+    StartFromFileList(0);
+    for (int tick = 0; tick < 4 * kFailuresInARow + 4; ++tick) {
+        ProgressTick();
+    }
+    EXPECT_EQ(CurrentIndex, kFailuresInARow - 1);
+    EXPECT_EQ(AlbumText, u"Stopped: three tracks in a row could not be played");
+    EXPECT_FALSE(window->Queue.TimerRunning(kTimerProgress));
+    // A track that plays clears the count: a later failure is passed over again.
+    StartFromFileList(4); // a1.mp3, playing
+    ASSERT_TRUE(Playing());
+    for (int i = 0; i < 300 && PlayerEngineGetPosition(Player) == 0; ++i) {
+        SleepMs(10);
+    }
+    ProgressTick();
+    EXPECT_EQ(CurrentIndex, 4);
 }
 
 } // namespace

@@ -93,9 +93,9 @@ public:
 
     void TogglePause() override { Calls.emplace_back("TogglePause"); }
     void NextTrack() override { Calls.emplace_back("NextTrack"); }
-    void NextInOrder() override { Calls.emplace_back("NextInOrder"); }
     void PreviousTrack() override { Calls.emplace_back("PreviousTrack"); }
     void ProgressTick() override { Calls.emplace_back("ProgressTick"); }
+    void PlaybackStopped(int64_t reason) override { Calls.push_back("Stopped " + std::to_string(reason)); }
     void LayoutScreen() override { Calls.emplace_back("LayoutScreen"); }
     void ComposeScreen() override { Calls.emplace_back("ComposeScreen"); }
     void RenderFrame() override { Calls.emplace_back("RenderFrame"); }
@@ -329,10 +329,11 @@ TEST_F(WindowProcTest, MessagesReachThePartThatOwnsThem) {
         {ViewMode::FileList, WM_TIMER, kTimerTelephonyRestart, 0, {"TelephonyRestart"}},
         {ViewMode::FileList, WM_TIMER, kTimerFirstShow, 0, {"ComposeScreen", "RequestRedraw"}},
         {ViewMode::FileList, WM_COMMAND, CMD_TOGGLE_PAUSE, 0, {"TogglePause"}},
-        {ViewMode::FileList, WM_COMMAND, CMD_NEXT_TRACK, 0, {"NextInOrder"}},
+        {ViewMode::FileList, WM_COMMAND, CMD_NEXT_TRACK, 0, {"NextTrack"}},
         {ViewMode::FileList, WM_COMMAND, CMD_PREVIOUS_TRACK, 0, {"PreviousTrack"}},
         {ViewMode::FileList, WM_COMMAND, 104, 0, {}},
-        {ViewMode::FileList, MSG_ENGINE_STATUS, 0, 0, {"NextTrack"}},
+        {ViewMode::FileList, MSG_ENGINE_STATUS, 0, 0, {"Stopped 0"}},
+        {ViewMode::FileList, MSG_ENGINE_STATUS, 0, kStoppedNoOutput, {"Stopped 2"}},
         {ViewMode::FileList, MSG_ENGINE_STATUS, 1, 0, {}},
         {ViewMode::FileList, MSG_ENGINE_STATUS, 3, 0, {}},
         {ViewMode::FileList, MSG_ENGINE_LEVELS, 0, 0, {}},

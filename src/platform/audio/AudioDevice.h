@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/acm/WaveFormat.h"
 
@@ -83,6 +84,8 @@ public:
     // must have come back (Reset) before.
     virtual std::unique_ptr<AudioDevice> Open(const PcmFormat& format, AudioDoneProc done,
                                               AudioResult& result) = 0;
+    // What the system said when the last open failed, for a person to read; empty when it said nothing.
+    virtual std::string LastError() const { return {}; }
 };
 
 } // namespace zeplo

@@ -221,6 +221,7 @@ public:
             result = AudioResult::NoDevice;
             return nullptr;
         }
+        error_.clear();
         if (format.FormatTag != kWaveFormatPcm || (format.BitsPerSample != 8 && format.BitsPerSample != 16) ||
             format.Channels < 1 || format.Channels > 2 || format.SamplesPerSec == 0 || done == nullptr) {
             result = AudioResult::BadFormat;
@@ -229,10 +230,13 @@ public:
         auto device = std::make_unique<SdlAudioDevice>(format, done);
         result = device->Start();
         if (result != AudioResult::Ok) {
+            error_ = SDL_GetError();
             return nullptr;
         }
         return device;
     }
+
+    std::string LastError() const override { return error_; }
 
 private:
     bool StartSdl() {
@@ -258,6 +262,9 @@ private:
                 }
             }
             failed_ = !started_;
+            if (failed_) {
+                error_ = SDL_GetError();
+            }
         }
         return started_;
     }
@@ -265,6 +272,7 @@ private:
     const std::string driver_;
     bool started_ = false;
     bool failed_ = false;
+    std::string error_;
 };
 
 } // namespace

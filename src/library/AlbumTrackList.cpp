@@ -14,6 +14,7 @@
 #include "shell/Settings.h"
 #include "shell/Skin.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace zeplo {
@@ -21,6 +22,7 @@ namespace zeplo {
 ListPicture TrackListImage;
 int32_t TrackListScrollLimit = 0;
 int32_t TrackListScrollOffset = 0;
+std::u16string AlbumFolder;
 
 namespace {
 
@@ -71,6 +73,17 @@ void PaintRows(const std::vector<TrackRow>& rows, Surface& band, int32_t bandTop
 
 } // namespace
 
+int32_t AlbumPlaceOf(const std::u16string& path) {
+    const auto exact = std::find(AlbumTracks.begin(), AlbumTracks.end(), path);
+    if (exact != AlbumTracks.end()) {
+        return static_cast<int32_t>(exact - AlbumTracks.begin());
+    }
+    const auto folded =
+        std::find_if(AlbumTracks.begin(), AlbumTracks.end(),
+                     [&path](const std::u16string& track) { return EqualsNoCase(track, path); });
+    return folded != AlbumTracks.end() ? static_cast<int32_t>(folded - AlbumTracks.begin()) : -1;
+}
+
 std::u16string AlbumFolderOf(const std::u16string& path) {
     // The first character is the separator; one in it or the next does not count, as in "/a.mp3".
     for (size_t i = path.size(); i-- > 2;) {
@@ -96,7 +109,8 @@ bool ReadTrackRow(const std::u16string& path, std::u16string& title, std::u16str
 
 void BuildAlbumTrackList(const std::u16string& path, bool startAtTop) {
     AlbumTracks.clear();
-    ScanAlbumFiles(AlbumFolderOf(path), AlbumTracks);
+    AlbumFolder = AlbumFolderOf(path);
+    ScanAlbumFiles(AlbumFolder, AlbumTracks);
     SortNoCase(AlbumTracks);
 
     const int32_t rowHeight = LayoutMetrics.TrackRowHeight;
@@ -109,21 +123,14 @@ void BuildAlbumTrackList(const std::u16string& path, bool startAtTop) {
         Log(u"nTB=%d mc=%d", AlbumTrackCount(), TrackListScrollLimit);
     }
 
-    AlbumTrackIndex = -1;
-    const std::u16string& current = CurrentEntry();
+    AlbumTrackIndex = startAtTop ? 0 : AlbumPlaceOf(CurrentEntry());
     auto rows = std::make_shared<std::vector<TrackRow>>(AlbumTracks.size());
     for (int32_t k = 0; k < AlbumTrackCount(); ++k) {
-        if (!startAtTop && EqualsNoCase(AlbumTracks[k], current)) {
-            AlbumTrackIndex = k;
-        }
         ReadTrackRow(AlbumTracks[k], (*rows)[k].Title, (*rows)[k].Length);
     }
     TrackListImage.Reset(ScreenMetrics.ScreenWidth, rowHeight * AlbumTrackCount(), 0,
                          ScreenMetrics.ScreenHeight, &Skin.TrackListBackground,
                          [rows](Surface& band, int32_t bandTop) { PaintRows(*rows, band, bandTop); });
-    if (startAtTop) {
-        AlbumTrackIndex = 0;
-    }
     RenderTrackCount();
 }
 

@@ -12,6 +12,13 @@ extern ListPicture TrackListImage;
 extern int32_t TrackListScrollLimit;
 extern int32_t TrackListScrollOffset;
 
+// The folder of the album whose tracks AlbumTracks holds; empty before the first list is built.
+extern std::u16string AlbumFolder;
+
+// The place of path in AlbumTracks, or -1: the exact path first, so that of two names that differ only
+// in letter case the right one is marked, then one that differs only in case.
+int32_t AlbumPlaceOf(const std::u16string& path);
+
 // The folder whose files make the album of the track at path: everything before its last "/" (the
 // root for a file directly in it).
 std::u16string AlbumFolderOf(const std::u16string& path);

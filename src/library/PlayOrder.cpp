@@ -65,20 +65,60 @@ void RestListMotion() {
     }
 }
 
-// Moves the current entry by delta entries within the play list, the album position with it; the
-// album and the list may disagree, so the move stops at either end of the list.
-void MoveCurrent(int32_t delta) {
-    const int32_t target = std::clamp(CurrentIndex + delta, 0, std::max(PlayListCount() - 1, 0));
-    AlbumTrackIndex += target - CurrentIndex;
-    CurrentIndex = target;
+// Where path lies in the play list, or -1. Paths are exact there, and an album's tracks lie close
+// together, so the search goes outward from the current entry.
+int32_t PlayListIndexOf(const std::u16string& path) {
+    const int32_t count = PlayListCount();
+    for (int32_t d = 0; d < count; ++d) {
+        for (const int32_t i : {CurrentIndex + d, CurrentIndex - d}) {
+            if (i >= 0 && i < count && PlayList[i] == path) {
+                return i;
+            }
+        }
+    }
+    return -1;
 }
 
-// Plays the current entry of a new album: its cover, the track, then its track list.
-void PlayInNewAlbum() {
+bool SameFolder(int32_t a, int32_t b) {
+    return AlbumFolderOf(PlayList[a]) == AlbumFolderOf(PlayList[b]);
+}
+
+// The first entry of the run of entries around index that share its folder.
+int32_t RunStart(int32_t index) {
+    while (index > 0 && SameFolder(index - 1, index)) {
+        --index;
+    }
+    return index;
+}
+
+// The album track's entry, or -1 when the play list lacks it (the folder changed since it was listed).
+int32_t AlbumTrackEntry(int32_t k) {
+    return k >= 0 && k < AlbumTrackCount() ? PlayListIndexOf(AlbumTracks[k]) : -1;
+}
+
+// Plays entry index: in the album on screen only its place there changes; a track of another folder
+// brings its cover and its track list.
+void PlayEntry(int32_t index) {
+    CurrentIndex = index;
     const std::u16string& path = CurrentEntry();
+    if (AlbumFolderOf(path) == AlbumFolder) {
+        AlbumTrackIndex = AlbumPlaceOf(path);
+        PlayTrack(path, Paused != 0);
+        return;
+    }
     LoadCover(path);
     PlayTrack(path, Paused != 0);
     BuildAlbumTrackList(path, false);
+}
+
+// The track k places on from the current one in the album, going round it (album repeat).
+int32_t AlbumNeighbour(int32_t k) {
+    const int32_t count = AlbumTrackCount();
+    return AlbumTrackEntry(((AlbumTrackIndex + k) % count + count) % count);
+}
+
+bool InKnownAlbum() {
+    return AlbumTrackIndex >= 0 && AlbumTrackIndex < AlbumTrackCount();
 }
 
 // Playback ends here until the next play request; the album line says why.
@@ -168,21 +208,25 @@ void StartFromFileList(int32_t k) {
 }
 
 void RewindToAlbumStart() {
-    MoveCurrent(-std::max(AlbumTrackIndex, 0));
-    AlbumTrackIndex = 0;
+    const int32_t first = AlbumTrackEntry(0);
+    if (first >= 0) {
+        CurrentIndex = first;
+        AlbumTrackIndex = 0;
+    }
 }
 
 void ShuffleTrack() {
     srand(TickCount());
+    int32_t target = -1;
     if (Settings.RepeatAlbum != 0 && AlbumTrackCount() > 0) {
-        const int32_t k = rand() % AlbumTrackCount();
-        RewindToAlbumStart();
-        MoveCurrent(k);
-        PlayTrack(CurrentEntry(), Paused != 0);
-    } else if (PlayListCount() > 0) {
+        target = AlbumTrackEntry(rand() % AlbumTrackCount());
+    }
+    if (target < 0 && PlayListCount() > 0) {
         // Also where the album has no files left to choose from.
-        CurrentIndex = rand() % PlayListCount();
-        PlayInNewAlbum();
+        target = rand() % PlayListCount();
+    }
+    if (target >= 0) {
+        PlayEntry(target);
     }
     RestListMotion();
 }
@@ -195,30 +239,22 @@ void NextTrack() {
     }
 }
 
+int32_t NextInOrderIndex() {
+    if (Settings.RepeatAlbum != 0 && InKnownAlbum()) {
+        const int32_t next = AlbumNeighbour(1);
+        if (next >= 0) {
+            return next;
+        }
+    }
+    // Playback never ends by itself: after the last entry the list starts again.
+    return CurrentIndex + 1 < PlayListCount() ? CurrentIndex + 1 : 0;
+}
+
 void NextInOrder() {
     if (PlayListCount() == 0) {
         return;
     }
-    if (CurrentIndex + 1 >= PlayListCount()) {
-        if (Settings.RepeatAlbum != 0) {
-            RewindToAlbumStart();
-            PlayTrack(CurrentEntry(), Paused != 0);
-        } else {
-            // Playback never ends by itself: the list starts again.
-            CurrentIndex = 0;
-            PlayInNewAlbum();
-        }
-    } else {
-        MoveCurrent(1);
-        if (AlbumTrackIndex < AlbumTrackCount()) {
-            PlayTrack(CurrentEntry(), Paused != 0);
-        } else if (Settings.RepeatAlbum != 0) {
-            RewindToAlbumStart();
-            PlayTrack(CurrentEntry(), Paused != 0);
-        } else {
-            PlayInNewAlbum();
-        }
-    }
+    PlayEntry(NextInOrderIndex());
     RestListMotion();
 }
 
@@ -239,13 +275,14 @@ void PreviousTrack() {
     }
     if (Settings.PlayShuffle != 0) {
         ShuffleTrack();
+        return;
+    }
+    // The mirror of next: album repeat goes round the album, else the list's start is the end.
+    const int32_t previous = Settings.RepeatAlbum != 0 && InKnownAlbum() ? AlbumNeighbour(-1) : -1;
+    if (previous >= 0) {
+        PlayEntry(previous);
     } else if (CurrentIndex != 0) {
-        MoveCurrent(-1);
-        if (AlbumTrackIndex < 0) {
-            PlayInNewAlbum();
-        } else {
-            PlayTrack(CurrentEntry(), Paused != 0);
-        }
+        PlayEntry(CurrentIndex - 1);
     }
     RestListMotion();
 }
@@ -254,24 +291,29 @@ void NextAlbum() {
     if (PlayListCount() == 0) {
         return;
     }
-    MoveCurrent(std::max(AlbumTrackCount() - 1 - AlbumTrackIndex, 0));
-    NextInOrder();
+    int32_t target = 0;
+    if (Settings.RepeatAlbum != 0 && AlbumTrackEntry(0) >= 0) {
+        target = AlbumTrackEntry(0); // the album comes round again
+    } else {
+        // The first entry of another folder; after the last album the list starts again.
+        for (int32_t i = CurrentIndex + 1; i < PlayListCount(); ++i) {
+            if (!SameFolder(i, CurrentIndex)) {
+                target = i;
+                break;
+            }
+        }
+    }
+    PlayEntry(target);
+    RestListMotion();
 }
 
 void PreviousAlbum() {
     if (PlayListCount() == 0) {
         return;
     }
-    MoveCurrent(-std::max(AlbumTrackIndex, 0));
-    if (CurrentIndex != 0) {
-        MoveCurrent(-1);
-        const std::u16string& lastOfPrevious = CurrentEntry();
-        LoadCover(lastOfPrevious);
-        BuildAlbumTrackList(lastOfPrevious, true);
-        MoveCurrent(-std::max(AlbumTrackCount() - 1, 0));
-        AlbumTrackIndex = 0;
-    }
-    PlayTrack(CurrentEntry(), Paused != 0);
+    // At the first album the first track starts again.
+    const int32_t start = RunStart(CurrentIndex);
+    PlayEntry(start == 0 ? 0 : RunStart(start - 1));
     RestListMotion();
 }
 
@@ -279,7 +321,10 @@ void SelectAlbumTrack(int32_t k) {
     if (k < 0 || k >= AlbumTrackCount()) {
         return;
     }
-    MoveCurrent(k - AlbumTrackIndex);
+    const int32_t entry = AlbumTrackEntry(k);
+    if (entry >= 0) {
+        CurrentIndex = entry;
+    }
     AlbumTrackIndex = k;
     PlayTrack(AlbumTracks[k], false);
     RestListMotion();

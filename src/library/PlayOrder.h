@@ -12,9 +12,9 @@ namespace zeplo {
 // The play list, the position in it and the album around it, and every way of moving between tracks.
 // Interface thread only.
 //
-// The tracks of one folder are taken to lie together in the play list in album order, so a move of k
-// tracks in the album is a move of k entries in the list. Where a folder holds both files and
-// subfolders the two orders can disagree; the moves are still made by count, and never leave the list.
+// An album is a folder: its tracks are found in the play list by their paths, never by counting, since
+// where a folder holds both files and subfolders its tracks do not all lie together in the list. The
+// album moves go by runs of entries of one folder.
 
 // A copy of the file list, taken when a track is started from it.
 extern std::vector<std::u16string> PlayList;
@@ -52,6 +52,9 @@ void StartFromFileList(int32_t k);
 void SelectAlbumTrack(int32_t k);
 void NextTrack(); // shuffled or in order, as "PlayShuffle" says
 void NextInOrder();
+// The entry NextInOrder plays: the next of the album going round it with album repeat, else the
+// next of the list, the first after the last.
+int32_t NextInOrderIndex();
 void PreviousTrack();
 void NextAlbum();
 void PreviousAlbum();

@@ -127,6 +127,59 @@ TEST_F(PlayOrder, EveryMoveLandsOnTheRightEntryOfTheRightAlbum) {
     }
 }
 
+// A folder with loose tracks and a subfolder: in the play list its own tracks lie apart,
+//   0 Mixed/a1.mp3  1 Mixed/m/m1.mp3  2 Mixed/m/m2.mp3  3 Mixed/z9.mp3
+// so an album's bounds come from the folders, never from counting entries.
+TEST_F(PlayOrder, AlbumMovesFollowTheFoldersWhereLooseTracksAndSubfoldersMix) {
+    for (const char* name : {"Mixed/a1.mp3", "Mixed/z9.mp3", "Mixed/m/m1.mp3", "Mixed/m/m2.mp3"}) {
+        fs::create_directories(fs::path(music.Native(name)).parent_path());
+        fs::copy_file(kFixtures / "mp3/mono.mp3", music.Native(name));
+    }
+    ListFolder = music.Wide(u"Mixed");
+    ScanFileList();
+    ASSERT_EQ(FileCount(), 4);
+    const MoveCase cases[] = {
+        {"next album skips no track of the next", 0, false, NextAlbum, 1, 0, 2},
+        {"previous album goes to the run before", 3, false, PreviousAlbum, 1, 0, 2},
+        {"previous album from the second track of a run", 2, false, PreviousAlbum, 0, 0, 2},
+        {"next out of the subfolder", 2, false, NextTrack, 3, 1, 2},
+        {"next with repeat stays in the folder", 0, true, NextTrack, 3, 1, 2},
+        {"next with repeat goes round the folder", 3, true, NextTrack, 0, 0, 2},
+        {"previous with repeat goes round it too", 0, true, PreviousTrack, 3, 1, 2},
+        {"previous with repeat inside the subfolder", 1, true, PreviousTrack, 2, 1, 2},
+        {"a track-list row", 0, false, [] { SelectAlbumTrack(1); }, 3, 1, 2},
+        {"next album with repeat starts the album again", 3, true, NextAlbum, 0, 0, 2},
+    };
+    for (const MoveCase& c : cases) {
+        Settings.RepeatAlbum = c.RepeatAlbum ? 1 : 0;
+        StartFromFileList(c.Start);
+        c.Move();
+        EXPECT_EQ(CurrentIndex, c.Index) << c.Name;
+        EXPECT_EQ(AlbumTrackIndex, c.AlbumIndex) << c.Name;
+        EXPECT_EQ(AlbumTrackCount(), c.AlbumCount) << c.Name;
+        ASSERT_GE(AlbumTrackIndex, 0) << c.Name;
+        EXPECT_EQ(AlbumTracks[AlbumTrackIndex], CurrentEntry()) << c.Name;
+    }
+}
+
+// Names that differ only in letter case are two files: the one playing is the one marked.
+TEST_F(PlayOrder, TheTrackMarkedIsTheOnePlayingWhenNamesDifferOnlyInCase) {
+    for (const char* name : {"Case/song.mp3", "Case/Song.mp3"}) {
+        fs::create_directories(fs::path(music.Native(name)).parent_path());
+        fs::copy_file(kFixtures / "mp3/mono.mp3", music.Native(name));
+    }
+    ListFolder = music.Wide(u"Case");
+    ScanFileList();
+    ASSERT_EQ(FileCount(), 2);
+    for (int32_t k = 0; k < 2; ++k) {
+        StartFromFileList(k);
+        EXPECT_EQ(AlbumTrackIndex, k);
+        EXPECT_EQ(AlbumTracks[AlbumTrackIndex], CurrentEntry());
+        NextTrack();
+        EXPECT_EQ(AlbumTracks[AlbumTrackIndex], CurrentEntry());
+    }
+}
+
 TEST_F(PlayOrder, PreviousLateInATrackStartsItAgain) {
     StartFromFileList(3); // the 6-second track
     PlayerEngineSeek(Player, 3500);

@@ -40,6 +40,7 @@ void ResetProgramRecords() {
     PlayList.clear();
     CurrentIndex = 0;
     AlbumTracks.clear();
+    AlbumFolder.clear();
     AlbumTrackIndex = -1;
     Paused = 0;
     TrackLoaded = 0;

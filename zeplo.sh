@@ -59,11 +59,17 @@ case $cmd in
   run)
     install_packages
     build build Release
-    # Without a FOLDER the player opens the demo library, built on the first run.
+    # Without a FOLDER the player opens the demo library, built on the first run. The options that
+    # take a value are the player's own; a test holds this list equal to the player's parser.
+    value_options=(--screen --rotate --display --input --touch-calibration)
     folder_given=0
     for ((i = 1; i <= $#; i++)); do
-      case ${!i} in
-        --screen | --rotate | --display) i=$((i + 1)) ;;
+      arg=${!i}
+      if [[ " ${value_options[*]} " == *" $arg "* ]]; then
+        i=$((i + 1))
+        continue
+      fi
+      case $arg in
         -- | -) folder_given=1 ;;
         -*) ;;
         *) folder_given=1 ;;

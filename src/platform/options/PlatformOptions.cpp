@@ -1,6 +1,8 @@
 #include "platform/options/PlatformOptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string_view>
 
 namespace zeplo {
@@ -99,8 +101,7 @@ OptionsResult ParsePlatformOptions(int argc, const char* const* argv, PlatformOp
             out.Fullscreen = true;
             continue;
         }
-        const bool takesValue = arg == "--screen" || arg == "--rotate" || arg == "--display" ||
-                                arg == "--input" || arg == "--touch-calibration";
+        const bool takesValue = std::ranges::find(kValueOptions, arg) != std::end(kValueOptions);
         if (!takesValue) {
             error = "unknown option " + std::string(arg);
             return OptionsResult::Error;

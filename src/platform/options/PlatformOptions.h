@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zeplo {
 
@@ -23,6 +24,10 @@ struct PlatformOptions {
 inline constexpr uint8_t kTouchSwapXY = 1;
 inline constexpr uint8_t kTouchInvertX = 2;
 inline constexpr uint8_t kTouchInvertY = 4;
+
+// The options followed by a value; ./zeplo.sh skips them and their values when it looks for a folder.
+inline constexpr std::string_view kValueOptions[] = {"--screen", "--rotate", "--display", "--input",
+                                                     "--touch-calibration"};
 
 enum class OptionsResult : uint8_t { Run, Help, Error };
 

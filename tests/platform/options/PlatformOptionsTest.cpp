@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace zeplo {
@@ -41,6 +44,32 @@ TEST(PlatformOptions, DefaultsAndEveryOptionWithTheFolder) {
     ASSERT_EQ(Parse({"--display", "fbdev"}, o, error), OptionsResult::Run);
     EXPECT_EQ(o.FbDevice, "");
     EXPECT_EQ(Parse({"/a", "--help"}, o, error), OptionsResult::Help);
+}
+
+// ./zeplo.sh run decides whether a folder was given by skipping the options that take a value: its list
+// must be the parser's, or `./zeplo.sh run --input DEV` would take DEV for the folder.
+TEST(PlatformOptions, TheSetUpScriptSkipsExactlyTheOptionsThatTakeAValue) {
+    std::ifstream script(ZEPLO_SOURCE_DIR "/zeplo.sh");
+    ASSERT_TRUE(script);
+    std::string line;
+    std::vector<std::string> listed;
+    while (std::getline(script, line)) {
+        const size_t start = line.find("value_options=(");
+        if (start != std::string::npos) {
+            std::istringstream words(line.substr(start + 15, line.find(')') - start - 15));
+            for (std::string word; words >> word;) {
+                listed.push_back(word);
+            }
+        }
+    }
+    EXPECT_EQ(listed, std::vector<std::string>(std::begin(kValueOptions), std::end(kValueOptions)));
+    for (const std::string& option : listed) {
+        PlatformOptions o;
+        std::string error;
+        // A value that is bad for the option still belongs to it: it is never taken for the folder.
+        EXPECT_NE(Parse({option.c_str(), "%"}, o, error), OptionsResult::Run) << option;
+        EXPECT_EQ(error, "bad value for " + option + ": %");
+    }
 }
 
 TEST(PlatformOptions, TheTouchPanelAndItsCalibration) {

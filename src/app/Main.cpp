@@ -1,10 +1,12 @@
 #include "app/Entry.h"
+#include "app/OutOfMemory.h"
 #include "gfx/DisplayOrientation.h"
 #include "platform/options/PlatformOptions.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    zeplo::EndOnUncaughtExceptions();
     zeplo::PlatformOptions options;
     std::string error;
     switch (zeplo::ParsePlatformOptions(argc, argv, options, error)) {

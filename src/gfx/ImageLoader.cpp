@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "gfx/Display.h"
 #include "gfx/Surface.h"
@@ -96,17 +97,34 @@ bool LoadImageStream(Surface& surface, const Display* display, std::FILE* file, 
     return true;
 }
 
+// Decodes the picture and closes the file. The decoders' buffers are what can meet the end of memory
+// here; the caller then shows its default picture, as for any picture that does not load.
+bool LoadAndClose(Surface& surface, const Display* display, std::FILE* file, ImageFit fit, int32_t boxWidth,
+                  int32_t boxHeight) {
+    if (file == nullptr) {
+        return Fail(surface);
+    }
+    bool loaded = false;
+    try {
+        loaded = LoadImageStream(surface, display, file, fit, boxWidth, boxHeight);
+    } catch (const std::bad_alloc&) {
+        loaded = Fail(surface);
+    }
+    std::fclose(file);
+    return loaded;
+}
+
 } // namespace
 
 bool LoadImageFile(Surface& surface, const Display* display, const std::u16string& path, ImageFit fit,
                    int32_t boxWidth, int32_t boxHeight) {
-    std::FILE* file = OpenImageFile(path, "rb");
-    if (file == nullptr) {
-        return Fail(surface);
+    std::FILE* file = nullptr;
+    try {
+        file = OpenImageFile(path, "rb");
+    } catch (const std::bad_alloc&) {
+        // The path's bytes could not be made: the same as a picture that does not open.
     }
-    const bool loaded = LoadImageStream(surface, display, file, fit, boxWidth, boxHeight);
-    std::fclose(file);
-    return loaded;
+    return LoadAndClose(surface, display, file, fit, boxWidth, boxHeight);
 }
 
 bool LoadImageMemory(Surface& surface, const Display* display, const uint8_t* data, size_t size, ImageFit fit,
@@ -114,13 +132,8 @@ bool LoadImageMemory(Surface& surface, const Display* display, const uint8_t* da
     if (data == nullptr || size == 0) {
         return Fail(surface);
     }
-    std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-    if (file == nullptr) {
-        return Fail(surface);
-    }
-    const bool loaded = LoadImageStream(surface, display, file, fit, boxWidth, boxHeight);
-    std::fclose(file);
-    return loaded;
+    return LoadAndClose(surface, display, fmemopen(const_cast<uint8_t*>(data), size, "rb"), fit, boxWidth,
+                        boxHeight);
 }
 
 bool SaveSurfacePng(const Surface& surface, const std::u16string& path) {

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 namespace zeplo {
 
@@ -54,7 +55,11 @@ bool FileListWorker::Start(PassBody body) {
                 state->start.Reset();
                 state->drawAbort.store(0);
             }
-            state->body(state->drawAbort);
+            try {
+                state->body(state->drawAbort);
+            } catch (const std::bad_alloc&) {
+                // A pass that met the end of memory leaves its rows undrawn; the next one tries again.
+            }
             {
                 std::lock_guard lock(state->mutex);
                 state->passRunning = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace zeplo {
 namespace {
@@ -115,13 +116,22 @@ ListPicture::Band* ListPicture::FetchBand(int32_t top, bool* created) {
             spareDistance = distance;
         }
     }
-    if (static_cast<int32_t>(bands_.size()) < capacity_ && spareDistance != INT32_MAX) {
-        spare = bands_.emplace_back(std::make_unique<Band>()).get();
-    }
-    if (spare == nullptr) {
+    // Out of memory, a new band is not made and an old one is reused; a band whose rows could not be
+    // painted is dropped, and the frame goes without it.
+    try {
+        if (static_cast<int32_t>(bands_.size()) < capacity_ && spareDistance != INT32_MAX) {
+            spare = bands_.emplace_back(std::make_unique<Band>()).get();
+        }
+        if (spare == nullptr) {
+            return nullptr;
+        }
+        FillBand(*spare, top);
+    } catch (const std::bad_alloc&) {
+        if (spare != nullptr) {
+            spare->Top = -1;
+        }
         return nullptr;
     }
-    FillBand(*spare, top);
     *created = true;
     return spare->Top == top ? spare : nullptr;
 }

@@ -12,6 +12,7 @@
 #include "gfx/ImageLoader.h"
 #include "gfx/Surface.h"
 #include "platform/files/TempFolder.h"
+#include "support/FailingAllocation.h"
 
 namespace zeplo {
 namespace {
@@ -57,6 +58,19 @@ protected:
     }
     Display display_;
 };
+
+// At the end of memory a picture does not load, like a broken one, and the next load is whole.
+TEST_F(ImageLoader, OutOfMemoryAPictureDoesNotLoadAndTheNextOneDoes) {
+    Surface s;
+    const std::u16string path = Wide(Fixture("cover600x400.jpg"));
+    {
+        const test::FailingAllocations outOfMemory;
+        EXPECT_FALSE(LoadImageFile(s, &display_, path, ImageFit::FitBox, 60, 60));
+    }
+    EXPECT_EQ(s.Width, 0);
+    EXPECT_TRUE(Load(s, "cover600x400.jpg", ImageFit::FitBox, 60, 60));
+    EXPECT_GT(s.Width, 0);
+}
 
 TEST_F(ImageLoader, TransparencyBecomesAnAlphaPlaneOfZeroToThirtyOne) {
     Surface s;

@@ -1,11 +1,13 @@
 #include "library/FileListWorker.h"
 
 #include "platform/thread/Tick.h"
+#include "support/FailingAllocation.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace zeplo {
@@ -69,6 +71,27 @@ TEST(FileListWorker, ARequestMadeDuringAPassGetsAPassOfItsOwn) {
     ASSERT_TRUE(WaitFor([&] { return pass.finished.load() == 2; }));
     SleepMs(150);
     EXPECT_EQ(pass.started.load(), 2);
+    EXPECT_TRUE(worker.Stop(500));
+}
+
+// A pass that meets the end of memory ends there; the worker lives on and runs the next pass.
+TEST(FileListWorker, APassOutOfMemoryEndsAndTheNextPassRuns) {
+    std::atomic<int32_t> drawAbort{0};
+    std::atomic<int> passes{0};
+    std::atomic<int> finished{0};
+    FileListWorker worker(drawAbort);
+    ASSERT_TRUE(worker.Start([&](const std::atomic<int32_t>&) {
+        if (passes.fetch_add(1) == 0) {
+            const test::FailingAllocations outOfMemory;
+            const std::u16string label(64, u'x'); // a row's label, which cannot be made
+        }
+        finished.fetch_add(1);
+    }));
+    worker.RequestPass();
+    ASSERT_TRUE(WaitFor([&] { return passes.load() == 1; }));
+    worker.RequestPass();
+    ASSERT_TRUE(WaitFor([&] { return finished.load() == 1; }));
+    EXPECT_EQ(passes.load(), 2);
     EXPECT_TRUE(worker.Stop(500));
 }
 

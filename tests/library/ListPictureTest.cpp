@@ -2,6 +2,7 @@
 
 #include "gfx/SurfaceFixtures.h"
 #include "platform/display/FileFramebuffer.h"
+#include "support/FailingAllocation.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,24 @@ TEST(ListPicture, DrawsTheVisibleWindowAsTheTallPictureWould) {
     ListPicture empty;
     test::TestDisplay screen(kWidth, kWindow);
     EXPECT_EQ(empty.BlitToDisplay(&screen.Screen, 0, 0, 0, 0, 0, 0, BlitMode::Copy, 32, 0), 0);
+}
+
+// A band that cannot be made at the end of memory leaves that frame undrawn; the next frame is whole.
+TEST(ListPicture, OutOfMemoryAFrameGoesWithoutItsBandAndTheNextIsWhole) {
+    Surface background, full;
+    MakeBackground(background);
+    MakeReference(full, background);
+    ListPicture picture;
+    picture.Reset(kWidth, kHeight, 0, kWindow, &background, PaintMarks);
+    test::TestDisplay got(kWidth, kWindow), want(kWidth, kWindow);
+    {
+        const test::FailingAllocations outOfMemory;
+        EXPECT_EQ(picture.BlitToDisplay(&got.Screen, 0, -500, 0, 0, 0, 0, BlitMode::Copy, 32, 0), 0);
+    }
+    EXPECT_EQ(picture.CachedBands(), 0);
+    ASSERT_EQ(picture.BlitToDisplay(&got.Screen, 0, -500, 0, 0, 0, 0, BlitMode::Copy, 32, 0), 1);
+    full.BlitToDisplay(&want.Screen, 0, -500, 0, 0, 0, 0, BlitMode::Copy, 32, 0);
+    EXPECT_EQ(got.Back(), want.Back());
 }
 
 TEST(ListPicture, AFiftyThousandRowListHoldsAFewScreensOfPixels) {

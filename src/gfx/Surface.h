@@ -7,6 +7,7 @@
 namespace zeplo {
 
 class Display;
+struct TextLayout;
 
 // How a blit combines source and destination. The value is passed through as a 32-bit number:
 // any other value draws nothing and the blit still succeeds. A source with an alpha plane uses the
@@ -101,6 +102,18 @@ public:
     int32_t RenderText(Display* display, int32_t fontHeight, int32_t fontWeight, uint32_t textColor,
                        std::u16string_view text, uint32_t formatFlags, int32_t boxed, int32_t extraWidth,
                        uint32_t backgroundColor);
+    // Renders text into a box boxWidth pixels wide that it never overflows: on one line, or wrapped
+    // with DT_WORDBREAK into at most maxLines lines (0: as many as it needs). Text that does not fit
+    // is cut between whole characters with an ellipsis: at its end (DT_END_ELLIPSIS) or, with
+    // DT_PATH_ELLIPSIS, at its start. Centred text (DT_CENTER) gets the box's width, other text the
+    // width of its widest line. Needs no Display, so any thread may render. Result 1, or 0.
+    int32_t RenderTextInBox(int32_t fontHeight, int32_t fontWeight, uint32_t textColor,
+                            std::u16string_view text, uint32_t formatFlags, int32_t boxWidth,
+                            int32_t maxLines, uint32_t backgroundColor);
+
+private:
+    int32_t DrawTextLayout(const TextLayout& layout, bool centre, int32_t width, int32_t height,
+                           uint32_t textColor, uint32_t backgroundColor);
 };
 
 // Pixel conversions for pictures entering a Surface; count pixels each.

@@ -33,6 +33,16 @@ void MakeShades(uint32_t textColor, uint32_t backgroundColor, uint16_t (&shades)
     }
 }
 
+TextStyle StyleFor(int32_t fontHeight, int32_t fontWeight, uint32_t formatFlags) {
+    TextStyle style;
+    style.CellHeight = fontHeight;
+    style.Weight = fontWeight;
+    style.WordWrap = (formatFlags & DT_WORDBREAK) != 0;
+    style.Centre = (formatFlags & DT_CENTER) != 0;
+    style.SingleLine = (formatFlags & DT_SINGLELINE) != 0;
+    return style;
+}
+
 int32_t FailEmpty(Surface& surface) {
     // A failed rendering leaves nothing that could be drawn as if it were the text.
     surface.Width = 0;
@@ -52,13 +62,7 @@ int32_t Surface::RenderText(Display* display, int32_t fontHeight, int32_t fontWe
     if (engine == nullptr || fontHeight <= 0) {
         return FailEmpty(*this);
     }
-    TextStyle style;
-    style.CellHeight = fontHeight;
-    style.Weight = fontWeight;
-    style.WordWrap = (formatFlags & DT_WORDBREAK) != 0;
-    style.Centre = (formatFlags & DT_CENTER) != 0;
-    style.SingleLine = (formatFlags & DT_SINGLELINE) != 0;
-
+    const TextStyle style = StyleFor(fontHeight, fontWeight, formatFlags);
     TextLayout layout;
     int32_t boxWidth = 0;
     int32_t boxHeight = 0;
@@ -87,22 +91,53 @@ int32_t Surface::RenderText(Display* display, int32_t fontHeight, int32_t fontWe
         return FailEmpty(*this);
     }
     // Text that runs past the bottom of the box is cut there, as it would be on screen.
-    const int32_t height = std::min(layout.Height(), boxHeight);
-    if (height <= 0 || !SizePixels(boxWidth, height)) {
+    return DrawTextLayout(layout, style.Centre, boxWidth, std::min(layout.Height(), boxHeight), textColor,
+                          backgroundColor);
+}
+
+int32_t Surface::RenderTextInBox(int32_t fontHeight, int32_t fontWeight, uint32_t textColor,
+                                 std::u16string_view text, uint32_t formatFlags, int32_t boxWidth,
+                                 int32_t maxLines, uint32_t backgroundColor) {
+    text = text.substr(0, text.find(u'\0'));
+    TextEngine* engine = TextEngine::System();
+    if (engine == nullptr || fontHeight <= 0 || boxWidth <= 0) {
+        return FailEmpty(*this);
+    }
+    TextStyle style = StyleFor(fontHeight, fontWeight, formatFlags);
+    style.SingleLine = !style.WordWrap;
+    style.Cut = (formatFlags & DT_PATH_ELLIPSIS) != 0 ? TextCut::Start : TextCut::End;
+    style.MaxLines = std::max(maxLines, 0);
+    TextLayout layout;
+    if (!engine->Layout(text, style, boxWidth, layout) || layout.Lines.empty()) {
+        return FailEmpty(*this);
+    }
+    int32_t width = boxWidth;
+    if (!style.Centre) {
+        width = 0;
+        for (const TextLine& line : layout.Lines) {
+            width = std::max(width, line.Width);
+        }
+    }
+    return DrawTextLayout(layout, style.Centre, std::min(width, boxWidth), layout.Height(), textColor,
+                          backgroundColor);
+}
+
+int32_t Surface::DrawTextLayout(const TextLayout& layout, bool centre, int32_t width, int32_t height,
+                                uint32_t textColor, uint32_t backgroundColor) {
+    if (width <= 0 || height <= 0 || !SizePixels(width, height)) {
         return FailEmpty(*this);
     }
     HasAlpha = 0;
-
     std::vector<int32_t> origins;
     origins.reserve(layout.Lines.size());
     for (const TextLine& line : layout.Lines) {
-        origins.push_back(style.Centre ? (boxWidth - line.Width) / 2 : 0);
+        origins.push_back(centre ? (width - line.Width) / 2 : 0);
     }
     // The coverage buffer only grows, like the Surfaces it serves; one per rendering thread.
     thread_local std::vector<uint8_t> coverage;
-    const size_t count = static_cast<size_t>(boxWidth) * height;
+    const size_t count = static_cast<size_t>(width) * height;
     coverage.assign(count, 0);
-    engine->Draw(layout, origins, coverage.data(), boxWidth, height);
+    TextEngine::System()->Draw(layout, origins, coverage.data(), width, height);
 
     uint16_t shades[256];
     MakeShades(textColor, backgroundColor, shades);

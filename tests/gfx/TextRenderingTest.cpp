@@ -202,6 +202,48 @@ TEST_F(TextRendering, TwoThreadsRenderingAtOnceGetTheSamePictures) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// Rows and titles: never wider than their box nor more lines than allowed, whatever the text.
+TEST_F(TextRendering, TextInABoxStaysInsideIt) {
+    const std::u16string longText =
+        u"Harbour Lights - Small Hours of a Night That Never Seems to End (Remastered)";
+    struct Case {
+        std::u16string_view Text;
+        uint32_t Flags;
+        int32_t MaxLines;
+        int32_t Width;  // expected; -1: narrower than the box
+        int32_t Height; // expected
+    };
+    TextStyle style;
+    style.CellHeight = 15;
+    const Case cases[] = {
+        {u"Short", DT_END_ELLIPSIS, 0, TextEngine::System()->MeasureLine(u"Short", style), 15},
+        {longText, DT_END_ELLIPSIS, 0, -1, 15},
+        {longText, DT_WORDBREAK | DT_END_ELLIPSIS, 2, -1, 30},
+        {longText, DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS, 3, 150, 45},
+        {longText, DT_WORDBREAK | DT_PATH_ELLIPSIS, 2, -1, 30},
+        {u"Short", DT_CENTER | DT_WORDBREAK, 3, 150, 15},
+    };
+    for (const Case& c : cases) {
+        Surface s;
+        ASSERT_EQ(s.RenderTextInBox(15, 400, kWhite, c.Text, c.Flags, 150, c.MaxLines, kBlack), 1);
+        if (c.Width < 0) {
+            EXPECT_LE(s.Width, 150) << c.Flags;
+            EXPECT_GT(s.Width, 100) << c.Flags;
+        } else {
+            EXPECT_EQ(s.Width, c.Width) << c.Flags;
+        }
+        EXPECT_EQ(s.Height, c.Height) << c.Flags;
+    }
+    // The two cuts keep different ends of the text.
+    Surface start, end;
+    ASSERT_EQ(start.RenderTextInBox(15, 400, kWhite, longText, DT_PATH_ELLIPSIS, 150, 1, kBlack), 1);
+    ASSERT_EQ(end.RenderTextInBox(15, 400, kWhite, longText, DT_END_ELLIPSIS, 150, 1, kBlack), 1);
+    EXPECT_FALSE(start.Width == end.Width &&
+                 std::equal(start.Pixels, start.Pixels + start.Width * 15, end.Pixels));
+    EXPECT_EQ(start.RenderTextInBox(15, 400, kWhite, longText, DT_END_ELLIPSIS, 0, 1, kBlack), 0);
+    EXPECT_EQ(start.Width, 0);
+}
+
 TEST_F(TextRendering, FailureLeavesTheSurfaceEmpty) {
     Surface s;
     ASSERT_EQ(Render(s, u"Before", 0, 0), 1);

@@ -5,6 +5,7 @@
 
 #include "platform/text/FontCatalog.h"
 #include "platform/text/LineBreaking.h"
+#include "platform/text/TextFitting.h"
 #include "platform/text/TextParagraph.h"
 
 namespace zeplo {
@@ -119,17 +120,41 @@ bool TextEngine::Layout(std::u16string_view text, const TextStyle& style, int32_
     out.CellHeight = style.CellHeight;
     out.Ascent = primary->AscentPixels();
     const bool wrap = style.WordWrap && !style.SingleLine;
-    for (std::u32string& text32 : Paragraphs(ToCodePoints(text), style.SingleLine)) {
-        const TextParagraph paragraph(std::move(text32), *chain, style.CellHeight);
-        if (!wrap || paragraph.Text().empty()) {
-            out.Lines.push_back(paragraph.MakeLine(0, paragraph.Text().size(), false));
-            continue;
+    const bool cut = style.Cut != TextCut::None;
+    // A cut text fills the box and no more: one line unless it wraps, then as many as allowed.
+    const size_t maxLines = !cut                 ? SIZE_MAX
+                            : style.MaxLines > 0 ? static_cast<size_t>(style.MaxLines)
+                            : wrap               ? SIZE_MAX
+                                                 : 1;
+    // Keeping the end of a text keeps the end of all of it, so it is one paragraph.
+    std::vector<std::u32string> paragraphs =
+        Paragraphs(ToCodePoints(text), style.SingleLine || style.Cut == TextCut::Start);
+    if (style.Cut == TextCut::Start) {
+        out.Lines = KeepEnd(paragraphs.front(), wrap, maxLines, boxWidth, *chain, style.CellHeight);
+        return true;
+    }
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+        const TextParagraph paragraph(std::move(paragraphs[p]), *chain, style.CellHeight);
+        const size_t length = paragraph.Text().size();
+        std::vector<std::pair<size_t, size_t>> ranges{{0, length}};
+        if (wrap && length != 0) {
+            ranges = BreakLines(paragraph.Text(), paragraph.Advances(), int64_t{std::max(boxWidth, 0)} * 64);
         }
-        const auto lines =
-            BreakLines(paragraph.Text(), paragraph.Advances(), int64_t{std::max(boxWidth, 0)} * 64);
-        for (size_t i = 0; i < lines.size(); ++i) {
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            const bool more = i + 1 < ranges.size() || p + 1 < paragraphs.size();
+            if (cut && more && out.Lines.size() + 1 == maxLines) {
+                // The last line there is room for: what is left of this paragraph, to the ellipsis.
+                out.Lines.push_back(
+                    CutAtEnd(paragraph, ranges[i].first, length, boxWidth, *chain, style.CellHeight));
+                return true;
+            }
             // Spaces where a line was broken are dropped; the paragraph's own end keeps them.
-            out.Lines.push_back(paragraph.MakeLine(lines[i].first, lines[i].second, i + 1 < lines.size()));
+            TextLine line = paragraph.MakeLine(ranges[i].first, ranges[i].second, i + 1 < ranges.size());
+            if (cut && line.Width > boxWidth) {
+                line = CutAtEnd(paragraph, ranges[i].first, ranges[i].second, boxWidth, *chain,
+                                style.CellHeight);
+            }
+            out.Lines.push_back(std::move(line));
         }
     }
     return true;

@@ -11,8 +11,14 @@ namespace zeplo {
 class FontCatalog;
 class FontFace;
 
+// Where a text that does not fit its box is cut. The cut is marked with an ellipsis and falls
+// between whole characters as a reader sees them (a letter with its marks, an emoji with its
+// modifiers and joiners): End keeps the text's start, Start keeps its end (a path's last folders).
+enum class TextCut : uint8_t { None, End, Start };
+
 // How a text is laid out: the face family, its cell height in pixels and OpenType weight, and
-// whether it wraps at word boundaries, is centred line by line, or stays on one line.
+// whether it wraps at word boundaries, is centred line by line, or stays on one line; with a cut,
+// at most MaxLines lines (0: one without wrapping, any number with it) none wider than the box.
 struct TextStyle {
     std::string Family = "Tahoma";
     int32_t CellHeight = 0;
@@ -20,6 +26,8 @@ struct TextStyle {
     bool WordWrap = false;
     bool Centre = false;
     bool SingleLine = false;
+    TextCut Cut = TextCut::None;
+    int32_t MaxLines = 0;
 };
 
 // One glyph placed on a line: pen position in 26.6 pixels from the line's left edge and baseline.
@@ -33,6 +41,11 @@ struct PlacedGlyph {
 struct TextLine {
     int32_t Width = 0; // pixels; the spaces where a line was wrapped are not counted
     std::vector<PlacedGlyph> Glyphs;
+    // The characters of its paragraph (code points) the line shows, and whether an ellipsis stands
+    // for the rest (after them for a cut at the end, before them for a cut at the start).
+    size_t Begin = 0;
+    size_t End = 0;
+    bool Ellipsis = false;
 };
 
 // Lines of a text, in visual order within each line (right-to-left runs already reversed).

@@ -61,13 +61,25 @@ TextParagraph::TextParagraph(std::u32string text, FontChain& chain, int32_t cell
 }
 
 std::vector<int32_t> TextParagraph::Advances() const {
-    std::vector<int32_t> advances(text_.size(), 0);
+    std::vector<int32_t> advances;
+    std::vector<bool> starts;
+    Measure(advances, starts);
+    return advances;
+}
+
+void TextParagraph::Measure(std::vector<int32_t>& advances, std::vector<bool>& starts) const {
+    advances.assign(text_.size(), 0);
+    starts.assign(text_.size() + 1, false);
+    starts[text_.size()] = true;
     for (const Run& run : Shape(0, text_.size())) {
         for (const Glyph& glyph : run.Glyphs) {
             advances[glyph.Cluster] += glyph.Advance;
+            starts[glyph.Cluster] = true;
         }
     }
-    return advances;
+    if (!text_.empty()) {
+        starts[0] = true;
+    }
 }
 
 void TextParagraph::ShapeRun(size_t begin, size_t end, Run& run) const {
@@ -156,6 +168,8 @@ TextLine TextParagraph::MakeLine(size_t begin, size_t end, bool trimTrailingSpac
         }
     }
     line.Width = (pen + 63) / 64;
+    line.Begin = begin;
+    line.End = end;
     return line;
 }
 

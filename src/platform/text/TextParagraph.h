@@ -19,6 +19,10 @@ public:
     // Advance of each character in 26.6 pixels (the first character of a cluster carries it), from
     // shaping the paragraph as a whole.
     std::vector<int32_t> Advances() const;
+    // The same, and where the shaper's clusters begin: a text may be cut before position i only
+    // where starts[i] is set (starts has one entry more, for the end), so a letter keeps its marks
+    // and an emoji its modifiers.
+    void Measure(std::vector<int32_t>& advances, std::vector<bool>& starts) const;
 
     // Shapes the characters [begin, end) as one visual line. With trimTrailingSpace the spaces at
     // the end (where a wrapped line was broken) are left out.

@@ -147,6 +147,113 @@ TEST_F(TextEngineTest, DrawsCoverageInsideTheLinesOnly) {
     EXPECT_TRUE(left && right);
 }
 
+TextStyle Cut(TextStyle style, TextCut cut, int32_t maxLines = 0) {
+    style.Cut = cut;
+    style.MaxLines = maxLines;
+    return style;
+}
+
+bool EndsWithEllipsis(const TextLine& line) {
+    const PlacedGlyph& last =
+        *std::max_element(line.Glyphs.begin(), line.Glyphs.end(),
+                          [](const PlacedGlyph& a, const PlacedGlyph& b) { return a.X < b.X; });
+    return last.GlyphId == last.Face->GlyphIndex(U'\u2026');
+}
+
+TEST_F(TextEngineTest, ACutLineEndsInAnEllipsisInsideTheBoxAndTextThatFitsIsLeftAlone) {
+    const std::u16string text = u"A title far too long for a small screen's row";
+    const TextLayout whole = Lay(text, Cut(Style(15), TextCut::End), 10000);
+    ASSERT_EQ(whole.Lines.size(), 1u);
+    EXPECT_FALSE(whole.Lines[0].Ellipsis);
+    EXPECT_EQ(whole.Lines[0].End, text.size());
+    for (int32_t box : {200, 120, 60, 20}) {
+        const TextLayout cut = Lay(text, Cut(Style(15), TextCut::End), box);
+        ASSERT_EQ(cut.Lines.size(), 1u) << box;
+        const TextLine& line = cut.Lines[0];
+        EXPECT_TRUE(line.Ellipsis);
+        EXPECT_TRUE(EndsWithEllipsis(line)) << box;
+        EXPECT_LE(line.Width, box);
+        EXPECT_LT(line.End, text.size());
+        EXPECT_NE(text[line.End - 1], u' ') << "no space before the ellipsis";
+        // As much as fits: one more character would not.
+        std::u16string more = text.substr(0, line.End + 1);
+        more.push_back(u'\u2026');
+        const int32_t longer = engine_->MeasureLine(more, Style(15));
+        EXPECT_GT(longer, box - 1) << box;
+    }
+}
+
+// A cut never falls inside what a reader sees as one character.
+TEST_F(TextEngineTest, TheCutKeepsLettersWithTheirMarksAndEmojiWhole) {
+    const std::pair<std::u16string, size_t> clusters[] = {
+        {u"e\u0301", 2},                                    // e and a combining acute accent
+        {u"\U0001F44D\U0001F3FD", 2},                       // a thumb with a skin tone
+        {u"\U0001F1E9\U0001F1EA", 2},                       // a flag: two regional indicators
+        {u"\U0001F468\u200D\U0001F469\u200D\U0001F467", 5}, // a family joined by zero-width joiners
+    };
+    for (const auto& [cluster, codePoints] : clusters) {
+        std::u16string text;
+        for (int32_t i = 0; i < 40; ++i) {
+            text += cluster;
+        }
+        for (int32_t box : {150, 97, 61}) {
+            const TextLayout layout = Lay(text, Cut(Style(15), TextCut::End), box);
+            ASSERT_EQ(layout.Lines.size(), 1u);
+            const TextLine& line = layout.Lines[0];
+            EXPECT_TRUE(line.Ellipsis);
+            EXPECT_LE(line.Width, box);
+            EXPECT_EQ(line.End % codePoints, 0u) << "cluster of " << codePoints << " in a box of " << box;
+        }
+    }
+}
+
+TEST_F(TextEngineTest, AtMostTheLinesAllowedTheLastEndingInAnEllipsis) {
+    const std::u16string text =
+        u"Symphony No. 9 in D minor, Op. 125 \u201cChoral\u201d: IV. Presto \u2013 Allegro assai";
+    const TextLayout free = Lay(text, Wrapped(15), 120);
+    ASSERT_GT(free.Lines.size(), 3u);
+    for (int32_t lines : {1, 2, 3}) {
+        const TextLayout layout = Lay(text, Cut(Wrapped(15), TextCut::End, lines), 120);
+        ASSERT_EQ(layout.Lines.size(), static_cast<size_t>(lines));
+        for (int32_t i = 0; i < lines; ++i) {
+            EXPECT_LE(layout.Lines[i].Width, 120);
+            EXPECT_EQ(layout.Lines[i].Ellipsis, i + 1 == lines);
+        }
+        EXPECT_TRUE(EndsWithEllipsis(layout.Lines.back()));
+    }
+    // Lines of their own count too: a third paragraph that has no room leaves an ellipsis behind.
+    const TextLayout paragraphs = Lay(u"one\ntwo\nthree", Cut(Wrapped(15), TextCut::End, 2), 200);
+    ASSERT_EQ(paragraphs.Lines.size(), 2u);
+    EXPECT_FALSE(paragraphs.Lines[0].Ellipsis);
+    EXPECT_TRUE(paragraphs.Lines[1].Ellipsis);
+    EXPECT_EQ(paragraphs.Lines[1].End, 3u);
+}
+
+TEST_F(TextEngineTest, KeepingTheEndDropsTheStartBehindAnEllipsis) {
+    const std::u16string path =
+        u"/home/someone/Music/Collections/A Label of Long Names/Harbour Lights - Small Hours (12)";
+    const TextLayout free = Lay(path, Wrapped(15), 150);
+    ASSERT_GT(free.Lines.size(), 2u);
+    for (int32_t lines : {1, 2}) {
+        const TextLayout layout = Lay(path, Cut(Wrapped(15), TextCut::Start, lines), 150);
+        ASSERT_EQ(layout.Lines.size(), static_cast<size_t>(lines));
+        EXPECT_TRUE(layout.Lines.front().Ellipsis);
+        EXPECT_EQ(layout.Lines.back().End, path.size()) << "the end is kept";
+        const size_t from = layout.Lines.front().Begin;
+        EXPECT_GT(from, 0u);
+        for (const TextLine& line : layout.Lines) {
+            EXPECT_LE(line.Width, 150);
+        }
+        // As much as fits: from one character earlier the end needs more lines.
+        std::u16string earlier(1, u'\u2026');
+        earlier.append(path, from - 1);
+        EXPECT_GT(Lay(earlier, Wrapped(15), 150).Lines.size(), static_cast<size_t>(lines)) << lines;
+    }
+    const TextLayout fits = Lay(u"/Music", Cut(Wrapped(15), TextCut::Start, 2), 150);
+    ASSERT_EQ(fits.Lines.size(), 1u);
+    EXPECT_FALSE(fits.Lines[0].Ellipsis);
+}
+
 TEST(TextEngineWithoutFonts, FailsCleanly) {
     const test::TempFolder temp;
     const std::filesystem::path folder = temp.Native();

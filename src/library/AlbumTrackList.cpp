@@ -36,37 +36,34 @@ struct TrackRow {
     std::u16string Length;
 };
 
-void DrawKeyed(Surface& band, const Surface& text, int32_t x, int32_t y, int32_t height) {
-    if (text.Pixels != nullptr) {
-        band.DrawSurface(text, x, y, text.Width, height, 0, 0, BlitMode::BlendColorKey, OpaqueWeight);
-    }
-}
-
 // Paints the rows that fall in one band of the track list.
-void PaintRows(const std::vector<TrackRow>& rows, Surface& band, int32_t bandTop) {
+void PaintRows(const std::vector<TrackRow>& rows, ListBand& band) {
     const int32_t scale = ScreenMetrics.Scale;
     const int32_t rowHeight = LayoutMetrics.TrackRowHeight;
     const int32_t textHeight = 14 * scale;
     const int32_t count = static_cast<int32_t>(rows.size());
-    const int32_t first = std::max((bandTop - kFirstRowTop) / rowHeight - 1, 0);
-    const int32_t end = std::min((bandTop + band.Height - kFirstRowTop) / rowHeight + 2, count);
+    const int32_t first = std::max((band.Top - kFirstRowTop) / rowHeight - 1, 0);
+    const int32_t end = std::min((band.Top + band.Pixels.Height - kFirstRowTop) / rowHeight + 2, count);
     Surface text;
     for (int32_t k = first; k < end; ++k) {
-        const int32_t rowTop = kFirstRowTop + k * rowHeight - bandTop;
+        const int32_t rowTop = kFirstRowTop + k * rowHeight;
         const std::string number = std::to_string(k + 1);
         if (text.RenderText(MainDisplay, textHeight, 500, kWhite,
                             std::u16string(number.begin(), number.end()), 0, 0, 0, kBlack) != 0) {
-            DrawKeyed(band, text, 3 * scale, CentredInHalfRow(rowTop, rowHeight, text.Height), text.Height);
+            // From 3 units in, or ending short of the playing mark when that leaves too little room.
+            const int32_t x = std::max(std::min(3 * scale, TrackMarkX() - 1 - text.Width), 0);
+            band.Draw(text, x, CentredInHalfRow(rowTop, rowHeight, text.Height), "track-number",
+                      BoxKind::Text);
         }
-        if (text.RenderText(MainDisplay, textHeight, 500, kWhite, rows[k].Title, DT_WORDBREAK, 1, -68 * scale,
-                            kBlack) != 0) {
-            // Two lines at most: the top of a longer title.
-            const int32_t shown = std::min(30 * scale, text.Height);
-            DrawKeyed(band, text, 35 * scale, CentredInHalfRow(rowTop, rowHeight, shown), shown);
+        // Two whole lines at most, a longer title ending in an ellipsis: two lines fill the row.
+        if (text.RenderTextInBox(textHeight, 500, kWhite, rows[k].Title, DT_WORDBREAK | DT_END_ELLIPSIS,
+                                 ScreenMetrics.ScreenWidth - 68 * scale, 2, kBlack) != 0) {
+            band.Draw(text, 35 * scale, CentredInHalfRow(rowTop, rowHeight, text.Height), "track-title",
+                      BoxKind::Text);
         }
         if (text.RenderText(MainDisplay, textHeight, 500, kWhite, rows[k].Length, 0, 0, 0, kBlack) != 0) {
-            DrawKeyed(band, text, ScreenMetrics.ScreenWidth - 33 * scale + 2,
-                      CentredInHalfRow(rowTop, rowHeight, text.Height), text.Height);
+            band.Draw(text, ScreenMetrics.ScreenWidth - 33 * scale + 2,
+                      CentredInHalfRow(rowTop, rowHeight, text.Height), "track-length", BoxKind::Text);
         }
     }
 }
@@ -82,6 +79,10 @@ int32_t AlbumPlaceOf(const std::u16string& path) {
         std::find_if(AlbumTracks.begin(), AlbumTracks.end(),
                      [&path](const std::u16string& track) { return EqualsNoCase(track, path); });
     return folded != AlbumTracks.end() ? static_cast<int32_t>(folded - AlbumTracks.begin()) : -1;
+}
+
+int32_t TrackMarkX() {
+    return ScreenMetrics.Scale == 2 ? 46 : 18;
 }
 
 std::u16string AlbumFolderOf(const std::u16string& path) {
@@ -130,7 +131,7 @@ void BuildAlbumTrackList(const std::u16string& path, bool startAtTop) {
     }
     TrackListImage.Reset(ScreenMetrics.ScreenWidth, rowHeight * AlbumTrackCount(), 0,
                          ScreenMetrics.ScreenHeight, &Skin.TrackListBackground,
-                         [rows](Surface& band, int32_t bandTop) { PaintRows(*rows, band, bandTop); });
+                         [rows](ListBand& band) { PaintRows(*rows, band); });
     RenderTrackCount();
 }
 

@@ -18,6 +18,19 @@ int32_t BandTopOf(int32_t y) {
 
 } // namespace
 
+void ListBand::Draw(const Surface& picture, int32_t x, int32_t y, const char* name, BoxKind kind,
+                    int32_t rows) {
+    if (picture.Pixels == nullptr) {
+        return;
+    }
+    const int32_t height = rows > 0 ? std::min(rows, picture.Height) : picture.Height;
+    Pixels.DrawSurface(picture, x, y - Top, picture.Width, height, 0, 0, BlitMode::BlendColorKey,
+                       OpaqueWeight);
+    if (y < Top + Pixels.Height && y + height > Top) {
+        Boxes.push_back({name, x, y, picture.Width, height, kind});
+    }
+}
+
 void ListPicture::Reset(int32_t width, int32_t height, int32_t windowTop, int32_t windowHeight,
                         const Surface* background, Painter painter, DeferredRows deferred) {
     std::lock_guard lock(mutex_);
@@ -95,9 +108,11 @@ void ListPicture::FillBand(Band& band, int32_t top) {
         return;
     }
     band.Pixels.HasAlpha = 0;
+    band.Boxes.clear();
     PaintBackground(band.Pixels, top);
     if (painter_) {
-        painter_(band.Pixels, top);
+        ListBand canvas{band.Pixels, top, band.Boxes};
+        painter_(canvas);
     }
 }
 
@@ -212,6 +227,28 @@ int32_t ListPicture::CopyTo(Surface& out, int32_t width, int32_t height, int32_t
     return 1;
 }
 
+void ListPicture::DrawnBoxes(int32_t top, int32_t height, int32_t dx, int32_t dy,
+                             std::vector<DrawnBox>& out) {
+    std::lock_guard lock(mutex_);
+    const size_t first = out.size();
+    for (const auto& band : bands_) {
+        if (band->Top < 0 || band->Top >= top + height || band->Top + band->Pixels.Height <= top) {
+            continue;
+        }
+        for (DrawnBox box : band->Boxes) {
+            if (box.Y >= top + height || box.Y + box.Height <= top) {
+                continue;
+            }
+            box.X += dx;
+            box.Y += dy;
+            // A row across two bands was drawn in both.
+            if (std::find(out.begin() + static_cast<ptrdiff_t>(first), out.end(), box) == out.end()) {
+                out.push_back(box);
+            }
+        }
+    }
+}
+
 ListPicture::Band* ListPicture::NearestPendingBand() {
     // Make sure the window and its margins exist, nearest the window first, then pick the nearest
     // band still waiting for its rows.
@@ -275,8 +312,8 @@ bool ListPicture::DrawDeferredRows(const RowRenderer& render, const std::atomic<
             Band* band = found->get();
             const int32_t rowTop = deferred.FirstTop + row * deferred.RowHeight;
             const int32_t labelY = rowTop + ((deferred.RowHeight >> 1) - label.Height) / 2;
-            band->Pixels.DrawSurface(label, deferred.LabelX, labelY - top, 0, 0, 0, 0,
-                                     BlitMode::BlendColorKey, OpaqueWeight);
+            ListBand canvas{band->Pixels, top, band->Boxes};
+            canvas.Draw(label, deferred.LabelX, labelY, "row", BoxKind::Text);
         }
         std::lock_guard lock(mutex_);
         for (auto& band : bands_) {

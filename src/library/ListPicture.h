@@ -12,6 +12,33 @@ namespace zeplo {
 
 class Display;
 
+// Where a text, a control or a bar was drawn, in pixels of a picture or of the screen. A capture
+// reports them, so that a script can check that no text runs into another text or into a control
+// where no bar covers them.
+enum class BoxKind : uint8_t { Text, Control, Bar };
+struct DrawnBox {
+    const char* Name = ""; // what it is, a string literal: "row", "header", "row-button", ...
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    BoxKind Kind = BoxKind::Text;
+
+    bool operator==(const DrawnBox& other) const = default;
+};
+
+// One band of a list picture being filled: its pixels, the picture row they start at, and the
+// boxes of what is drawn into it.
+struct ListBand {
+    Surface& Pixels;
+    int32_t Top;
+    std::vector<DrawnBox>& Boxes;
+
+    // Draws a picture at (x, y) of the list picture, colour-keyed, its first rows only when rows is
+    // not 0, and notes its box under name.
+    void Draw(const Surface& picture, int32_t x, int32_t y, const char* name, BoxKind kind, int32_t rows = 0);
+};
+
 // Rows of a list picture that the file-list worker draws.
 struct DeferredRows {
     int32_t Count = 0;
@@ -33,8 +60,8 @@ struct DeferredRows {
 // under the picture's own lock, held for the copy of one band or one label.
 class ListPicture {
 public:
-    // Draws the fixed content that falls in a band whose first row is picture row bandTop.
-    using Painter = std::function<void(Surface& band, int32_t bandTop)>;
+    // Draws the fixed content that falls in a band.
+    using Painter = std::function<void(ListBand& band)>;
     // Renders one deferred row's label; false draws nothing for that row. Runs on the worker.
     using RowRenderer = std::function<bool(int32_t row, Surface& label)>;
 
@@ -62,6 +89,9 @@ public:
                           int32_t srcY, BlitMode mode, uint8_t opacity, int32_t rotation);
     // As Surface::CopyFrom: width x height pixels from (x, y) of the picture into out.
     int32_t CopyTo(Surface& out, int32_t width, int32_t height, int32_t x, int32_t y);
+    // The boxes of what is drawn in picture rows [top, top + height) of the bands the picture holds,
+    // moved by (dx, dy), each once.
+    void DrawnBoxes(int32_t top, int32_t height, int32_t dx, int32_t dy, std::vector<DrawnBox>& out);
 
     // One worker pass: draws the deferred rows of the bands near the window, nearest first, checking
     // drawAbort after rendering each label. False when aborted.
@@ -78,9 +108,10 @@ public:
 private:
     struct Band {
         Surface Pixels;
-        int32_t Top = -1;     // picture row of its first row; -1 unused
-        uint64_t Serial = 0;  // changes whenever the band is refilled
-        bool RowsDone = true; // its deferred rows are drawn
+        std::vector<DrawnBox> Boxes; // in picture coordinates
+        int32_t Top = -1;            // picture row of its first row; -1 unused
+        uint64_t Serial = 0;         // changes whenever the band is refilled
+        bool RowsDone = true;        // its deferred rows are drawn
     };
 
     // Returns the band that holds picture row top (a multiple of BandHeight), filling one if needed.
@@ -100,8 +131,7 @@ private:
     Painter painter_;
     DeferredRows deferred_;
     std::vector<std::unique_ptr<Band>> bands_;
-    Surface
-        strip_; // the rows of one blit, gathered from the bands // stable addresses while the vector grows
+    Surface strip_; // the rows of one blit, gathered from the bands
     int32_t capacity_ = 0;
     uint64_t serial_ = 0;
     int32_t windowTop_ = 0; // the visible window's first picture row

@@ -38,18 +38,17 @@ int32_t RowTextHeight() {
     return 14 * ScreenMetrics.Scale;
 }
 
+// The space a row's text keeps from the screen's right edge and from the row button.
+int32_t RowTextMargin() {
+    return 6 * ScreenMetrics.Scale;
+}
+
 // The rows of height rowHeight from firstTop on that a band starting at bandTop can show, with one row
 // of slack each side for text taller than half a row.
 void RowsInBand(int32_t bandTop, int32_t bandRows, int32_t firstTop, int32_t rowHeight, int32_t count,
                 int32_t* first, int32_t* end) {
     *first = std::max((bandTop - firstTop) / rowHeight - 1, 0);
     *end = std::min((bandTop + bandRows - firstTop) / rowHeight + 2, count);
-}
-
-void DrawKeyed(Surface& band, const Surface& picture, int32_t x, int32_t y) {
-    if (picture.Pixels != nullptr) {
-        band.DrawSurface(picture, x, y, 0, 0, 0, 0, BlitMode::BlendColorKey, OpaqueWeight);
-    }
 }
 
 } // namespace
@@ -64,8 +63,12 @@ int32_t CentredInHalfRow(int32_t y, int32_t rowHeight, int32_t h) {
 
 void RenderFolderListPicture() {
     auto content = std::make_shared<FolderListContent>();
-    content->Title.RenderText(MainDisplay, LayoutMetrics.LargeFontHeight, 700, kRowText, BrowseFolder,
-                              DT_WORDBREAK, 1, -16, kRowBackground);
+    // One line, keeping the end of the path: the folder it names. A second line would run into row 1.
+    const int32_t scale = ScreenMetrics.Scale;
+    const int32_t titleX = 8 * scale;
+    content->Title.RenderTextInBox(LayoutMetrics.LargeFontHeight, 700, kRowText, BrowseFolder,
+                                   DT_PATH_ELLIPSIS, ScreenMetrics.ScreenWidth - 2 * titleX, 1,
+                                   kRowBackground);
     const bool root = BrowseFolder.size() == 1;
     content->HasSubfolders.resize(FolderEntries.size());
     for (size_t k = 1; k < FolderEntries.size(); ++k) {
@@ -73,26 +76,31 @@ void RenderFolderListPicture() {
     }
     const int32_t rowHeight = LayoutMetrics.AlbumRowHeight;
     const int32_t top = ListTop();
-    const int32_t scale = ScreenMetrics.Scale;
     const int32_t buttonRight = (ScreenMetrics.LayoutWidth - 5) * scale;
     const std::vector<std::u16string> entries = FolderEntries;
     const Surface* button = &Skin.RowButton;
-    auto paint = [content, entries, rowHeight, top, scale, buttonRight, button](Surface& band,
-                                                                                int32_t bandTop) {
-        DrawKeyed(band, content->Title, 8 * scale, top - bandTop);
+    // A name ends before the row button, or before the screen's edge where there is none.
+    const int32_t buttonLeft = buttonRight - button->Width;
+    const int32_t textRight = ScreenMetrics.ScreenWidth - RowTextMargin();
+    auto paint = [content, entries, rowHeight, top, titleX, buttonLeft, textRight, button](ListBand& band) {
+        band.Draw(content->Title, titleX, top, "title", BoxKind::Text);
         int32_t first = 0;
         int32_t end = 0;
-        RowsInBand(bandTop, band.Height, top, rowHeight, static_cast<int32_t>(entries.size()), &first, &end);
+        RowsInBand(band.Top, band.Pixels.Height, top, rowHeight, static_cast<int32_t>(entries.size()), &first,
+                   &end);
         Surface label;
         for (int32_t k = std::max(first, 1); k < end; ++k) {
-            const int32_t rowTop = top + k * rowHeight - bandTop;
-            if (label.RenderText(MainDisplay, RowTextHeight(), 500, kRowText, u"   " + entries[k], 0, 0, 0,
-                                 kRowBackground) != 0) {
-                DrawKeyed(band, label, 8 * scale, CentredInHalfRow(rowTop, rowHeight, label.Height));
+            const int32_t rowTop = top + k * rowHeight;
+            const bool hasButton = content->HasSubfolders[k] && button->Pixels != nullptr;
+            const int32_t right = hasButton ? std::min(buttonLeft - RowTextMargin(), textRight) : textRight;
+            if (label.RenderTextInBox(RowTextHeight(), 500, kRowText, u"   " + entries[k], DT_END_ELLIPSIS,
+                                      right - titleX, 1, kRowBackground) != 0) {
+                band.Draw(label, titleX, CentredInHalfRow(rowTop, rowHeight, label.Height), "row",
+                          BoxKind::Text);
             }
-            if (content->HasSubfolders[k]) {
-                DrawKeyed(band, *button, buttonRight - button->Width,
-                          CentredInHalfRow(rowTop, rowHeight, button->Height));
+            if (hasButton) {
+                band.Draw(*button, buttonLeft, CentredInHalfRow(rowTop, rowHeight, button->Height),
+                          "row-button", BoxKind::Control);
             }
         }
     };
@@ -109,17 +117,21 @@ void RenderFileListPicture() {
         const std::string count = std::to_string(FileCount());
         header += u" (" + std::u16string(count.begin(), count.end()) + u")";
     }
-    content->Header.RenderText(MainDisplay, LayoutMetrics.LargeFontHeight, 400, kRowText, header,
-                               DT_CENTER | DT_WORDBREAK, 1, -10, kRowBackground);
+    // Two lines at most, between the status line and the first row; a longer path keeps its end,
+    // which names the album.
+    content->Header.RenderTextInBox(LayoutMetrics.LargeFontHeight, 400, kRowText, header,
+                                    DT_CENTER | DT_WORDBREAK | DT_PATH_ELLIPSIS,
+                                    ScreenMetrics.ScreenWidth - 10, 2, kRowBackground);
     const int32_t scale = ScreenMetrics.Scale;
     const int32_t headerY = CentredInHalfRow(ScreenMetrics.ScreenHeight + 25 * scale,
                                              LayoutMetrics.AlbumRowHeight, content->Header.Height);
+    const int32_t headerX = (ScreenMetrics.ScreenWidth - content->Header.Width) / 2;
     const Surface* noMusic = FileCount() == 0 ? &UiStrings.NoMusicImage : nullptr;
     const int32_t noMusicY = (ScreenMetrics.LayoutHeight + 55) * scale;
-    auto paint = [content, headerY, noMusic, noMusicY, scale](Surface& band, int32_t bandTop) {
-        DrawKeyed(band, content->Header, 0, headerY - bandTop);
+    auto paint = [content, headerX, headerY, noMusic, noMusicY, scale](ListBand& band) {
+        band.Draw(content->Header, headerX, headerY, "header", BoxKind::Text);
         if (noMusic != nullptr) {
-            DrawKeyed(band, *noMusic, 8 * scale, noMusicY - bandTop);
+            band.Draw(*noMusic, 8 * scale, noMusicY, "no-music", BoxKind::Text);
         }
     };
     DeferredRows rows;
@@ -142,8 +154,10 @@ bool RenderFileRowLabel(int32_t row, Surface& label) {
         return false;
     }
     const std::u16string& path = FileEntries[row];
-    const bool rendered = label.RenderText(nullptr, RowTextHeight(), 500, kRowText, RowLabel(path), 0, 0, 0,
-                                           kRowBackground) != 0;
+    const int32_t labelX = 6 * ScreenMetrics.Scale;
+    const bool rendered =
+        label.RenderTextInBox(RowTextHeight(), 500, kRowText, RowLabel(path), DT_END_ELLIPSIS,
+                              ScreenMetrics.ScreenWidth - labelX - RowTextMargin(), 1, kRowBackground) != 0;
     if (rendered && Settings.DebugOn != 0) {
         Log(u"%s", path.c_str());
     }

@@ -32,14 +32,21 @@ void RenderLine(Surface& image, const std::u16string& text) {
     image.RenderText(MainDisplay, LayoutMetrics.SmallFontHeight, 400, kWhite, text, 0, 0, 0, kBlack);
 }
 
-// A title line, wrapped and centred in the screen less 70 pixels; empty text, empty picture.
-void RenderWrapped(Surface& image, const std::u16string& text) {
+// The top bar holds three lines of the small font. The titles stand between the back and list
+// buttons, each 37 layout units wide, with a unit to spare on either side.
+constexpr int32_t kTitleLines = 3;
+constexpr int32_t kTitleMargin = 38;
+
+// A title, wrapped and centred between the buttons in at most lines lines, cut with an ellipsis;
+// empty text, empty picture.
+void RenderWrapped(Surface& image, const std::u16string& text, int32_t lines) {
     if (text.empty()) {
         image.Clear(false);
         return;
     }
-    image.RenderText(MainDisplay, LayoutMetrics.SmallFontHeight, 400, kWhite, text, DT_CENTER | DT_WORDBREAK,
-                     1, -70, kBlack);
+    image.RenderTextInBox(LayoutMetrics.SmallFontHeight, 400, kWhite, text,
+                          DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS,
+                          ScreenMetrics.ScreenWidth - 2 * kTitleMargin * ScreenMetrics.Scale, lines, kBlack);
 }
 
 } // namespace
@@ -51,9 +58,11 @@ void RenderTrackTitles(bool read) {
         ArtistImage.Clear(false);
         return;
     }
-    RenderWrapped(TitleImage, TitleText);
-    RenderWrapped(AlbumImage, AlbumText);
-    RenderWrapped(ArtistImage, ArtistText);
+    // Artist and album a line each; the title the lines they leave.
+    RenderWrapped(AlbumImage, AlbumText, 1);
+    RenderWrapped(ArtistImage, ArtistText, 1);
+    const int32_t others = (AlbumImage.Height > 0 ? 1 : 0) + (ArtistImage.Height > 0 ? 1 : 0);
+    RenderWrapped(TitleImage, TitleText, kTitleLines - others);
 }
 
 void RenderTimeTexts() {

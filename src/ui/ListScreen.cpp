@@ -23,11 +23,12 @@ void DrawButtonFrame(int32_t layoutX, int32_t frame, uint8_t opacity) {
     const ScreenLayoutRecord& l = ScreenLayout;
     DrawDoubled(Skin.ToolbarButton, layoutX, l.ToolbarButtonTop, l.ButtonWidth, l.ButtonHeight,
                 frame * l.ButtonWidth, 0, BlitMode::BlendColorKey, opacity);
+    NoteControl("toolbar-button", layoutX, l.ToolbarButtonTop, l.ButtonWidth, l.ButtonHeight);
 }
 
 void DrawButtonLabel(const Surface& label, int32_t x, int32_t y, bool held, uint8_t opacity) {
     if (!held) {
-        DrawPicture(label, x, y, BlitMode::BlendColorKey, opacity);
+        DrawText(label, x, y, opacity, "toolbar-label");
     }
 }
 
@@ -37,6 +38,8 @@ void DrawQuitQuestion(int32_t x0) {
     const int32_t layoutX0 = x0 / scale;
     DrawPart(Skin.ToolbarBackground, 0, (l.BottomBarTop - 20) * scale, ScreenMetrics.ScreenWidth,
              Skin.ToolbarBackground.Height, 0, 0, BlitMode::BlendOpacity, UiState.ToolbarOpacity);
+    NoteBox("quit-bar", 0, (l.BottomBarTop - 20) * scale, ScreenMetrics.ScreenWidth,
+            Skin.ToolbarBackground.Height, BoxKind::Bar);
     DrawButtonFrame(l.OkButtonX + layoutX0, UiState.OkPressed ? 1 : 0, kQuitButtonOpacity);
     DrawButtonLabel(UiStrings.OkLabelImage, l.OkLabelX + x0, l.OkLabelY, UiState.OkPressed, OpaqueWeight);
     DrawButtonFrame(l.CancelButtonX + layoutX0, UiState.CancelPressed ? 1 : 0, kQuitButtonOpacity);
@@ -47,8 +50,8 @@ void DrawQuitQuestion(int32_t x0) {
     const Surface& question = UiStrings.QuestionImage;
     const int32_t x = (ScreenMetrics.ScreenWidth - quit.Width - question.Width) / 2;
     const int32_t y = (l.BottomBarTop - 15) * scale;
-    DrawPicture(quit, x, y, BlitMode::BlendColorKey, OpaqueWeight);
-    DrawPicture(question, x + quit.Width, y, BlitMode::BlendColorKey, OpaqueWeight);
+    DrawText(quit, x, y, OpaqueWeight, "quit-question");
+    DrawText(question, x + quit.Width, y, OpaqueWeight, "quit-question");
 }
 
 void DrawToolbarButtons(int32_t x0) {
@@ -57,6 +60,8 @@ void DrawToolbarButtons(int32_t x0) {
     const uint8_t opacity = UiState.ToolbarOpacity;
     DrawPart(Skin.ToolbarBackground, x0, l.BottomBarTop * ScreenMetrics.Scale, ScreenMetrics.ScreenWidth,
              Skin.ToolbarBackground.Height, 0, 0, BlitMode::BlendOpacity, opacity);
+    NoteBox("toolbar", x0, l.BottomBarTop * ScreenMetrics.Scale, ScreenMetrics.ScreenWidth,
+            Skin.ToolbarBackground.Height, BoxKind::Bar);
     DrawButtonFrame(l.LeftButtonX + layoutX0, UiState.LeftButtonPressed ? 1 : 2, opacity);
     if (TrackLoaded != 0) {
         DrawButtonFrame(l.CentreButtonX + layoutX0, UiState.CentreButtonPressed ? 1 : 0, opacity);
@@ -71,8 +76,8 @@ void DrawToolbarButtons(int32_t x0) {
 void DrawVersionLine() {
     const double shown = std::min(UiState.VersionTextX, 0.0);
     const auto x = static_cast<int32_t>(ScreenMetrics.Scale == 2 ? shown * 2 : shown);
-    DrawPicture(Skin.VersionText, x, ScreenLayout.VersionTextY * ScreenMetrics.Scale, BlitMode::BlendColorKey,
-                UiState.ToolbarOpacity);
+    DrawText(Skin.VersionText, x, ScreenLayout.VersionTextY * ScreenMetrics.Scale, UiState.ToolbarOpacity,
+             "version");
     // Still for the first 60 frames, then off to the left until half the screen has gone by.
     if (UiState.VersionTextX > -ScreenLayout.HalfWidth) {
         UiState.VersionTextX -= kVersionSlideStep;
@@ -94,6 +99,7 @@ void DrawToolbar(int32_t x0) {
 void DrawListScreen() {
     CurrentListPicture().BlitToDisplay(MainDisplay, 0, ListPictureY(), 0, 0, 0, 0, BlitMode::Copy,
                                        OpaqueWeight, ScreenMetrics.Rotation);
+    NoteListBoxes(CurrentListPicture(), 0, ListPictureY());
     DrawStatusLine();
     DrawToolbar(0);
     DrawVersionLine();

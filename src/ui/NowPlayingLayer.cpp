@@ -34,6 +34,7 @@ void DrawTrackList(int32_t x0) {
     const int32_t listY = TrackListY();
     TrackListImage.BlitToDisplay(MainDisplay, x0, listY, 0, 0, 0, 0, BlitMode::Copy, OpaqueWeight,
                                  ScreenMetrics.Rotation);
+    NoteListBoxes(TrackListImage, x0, listY);
     if (UiState.TrackRowPressed) {
         const RowHighlight& h = UiState.TrackRowHighlight;
         FillWith(BlueBrush, h.Left + x0, h.Top, h.Right + x0, h.Bottom, OpaqueWeight);
@@ -47,7 +48,8 @@ void DrawTrackList(int32_t x0) {
         const Surface& mark = Paused != 0 ? Skin.PausedMark : Skin.PlayingMark;
         const int32_t y = LayoutMetrics.TrackRowHeight * AlbumTrackIndex + s * TrackListScrollOffset +
                           TopBarHeight() + 37 * s;
-        DrawPicture(mark, x0 + (s == 2 ? 46 : 18), y, BlitMode::Copy, OpaqueWeight);
+        DrawPicture(mark, x0 + TrackMarkX(), y, BlitMode::Copy, OpaqueWeight);
+        NoteBox("playing-mark", x0 + TrackMarkX(), y, mark.Width, mark.Height, BoxKind::Control);
     }
 }
 
@@ -64,10 +66,15 @@ void DrawInfoOverlay(int32_t x0) {
         DrawPart(Skin.Shuffle, x0 + l.ShuffleButtonX, l.ToggleButtonTop, l.ShuffleFrameWidth,
                  Skin.Shuffle.Height, Settings.PlayShuffle != 0 ? l.ShuffleFrameWidth : 0, 0,
                  BlitMode::BlendColorKey, o);
+        NoteBox("repeat", x0 + l.RepeatButtonX, l.ToggleButtonTop, l.RepeatFrameWidth, Skin.Repeat.Height,
+                BoxKind::Control);
+        NoteBox("shuffle", x0 + l.ShuffleButtonX, l.ToggleButtonTop, l.ShuffleFrameWidth, Skin.Shuffle.Height,
+                BoxKind::Control);
         const int32_t barX = x0 / s + l.ProgressBarX;
         const Surface& off = Skin.ProgressBarOff;
         DrawDoubled(off, barX, l.ProgressBarY, off.Width, off.Height, 0, 0, BlitMode::BlendColorKey,
                     std::min(o, kEmptyBarOpacity));
+        NoteControl("progress-bar", barX, l.ProgressBarY, off.Width, off.Height);
         const Surface& on = Skin.ProgressBarOn;
         if (DurationSeconds > 0 && PositionSeconds > 0) {
             // A position past the reported length shows a full bar, not more.
@@ -75,9 +82,9 @@ void DrawInfoOverlay(int32_t x0) {
             const auto columns = static_cast<int32_t>(done * on.Width / DurationSeconds);
             DrawDoubled(on, barX, l.ProgressBarY, columns, on.Height, 0, 0, BlitMode::BlendColorKey, o);
         }
-        DrawPicture(TrackCountImage, x0 + TrackCountX, TrackCountY, BlitMode::BlendColorKey, o);
-        DrawPicture(ElapsedImage, x0 + ElapsedX, TimeTextY, BlitMode::BlendColorKey, o);
-        DrawPicture(RemainingImage, x0 + RemainingX, TimeTextY, BlitMode::BlendColorKey, o);
+        DrawText(TrackCountImage, x0 + TrackCountX, TrackCountY, o, "track-count");
+        DrawText(ElapsedImage, x0 + ElapsedX, TimeTextY, o, "elapsed");
+        DrawText(RemainingImage, x0 + RemainingX, TimeTextY, o, "remaining");
     }
     const int32_t target = UiState.InfoOverlayShown ? kOverlayFullOpacity : 0;
     int32_t next = std::min<int32_t>(o, kOverlayFullOpacity);
@@ -104,8 +111,7 @@ void DrawTitles(int32_t x0) {
     }
     int32_t y = std::max(0, (TopBarHeight() - total) / 2) + 17 * ScreenMetrics.Scale;
     for (const Surface* text : texts) {
-        DrawPicture(*text, x0 + (ScreenMetrics.ScreenWidth - text->Width) / 2, y, BlitMode::BlendColorKey,
-                    OpaqueWeight);
+        DrawText(*text, x0 + (ScreenMetrics.ScreenWidth - text->Width) / 2, y, OpaqueWeight, "title");
         y += text->Height;
     }
 }
@@ -125,6 +131,7 @@ void DrawTransport(int32_t x0) {
     };
     for (const Button& b : buttons) {
         DrawPicture(b.Picture, x0 + b.X, l.TransportTop, BlitMode::Copy, OpaqueWeight);
+        NoteBox("transport", x0 + b.X, l.TransportTop, b.Picture.Width, b.Picture.Height, BoxKind::Control);
     }
     const Surface& pressed = Skin.Pressed;
     for (const Button& b : buttons) {
@@ -144,6 +151,7 @@ void DrawVolumeBar(int32_t x0) {
     const Surface& knob = Skin.VolumeKnob;
     DrawDoubled(off, layoutX0 + l.VolumeBarX, l.VolumeBarY, off.Width, off.Height, 0, 0,
                 BlitMode::BlendColorKey, kEmptyBarOpacity);
+    NoteControl("volume-bar", layoutX0 + l.VolumeBarX, l.VolumeBarY, off.Width, off.Height);
     const int64_t volume = std::min<uint32_t>(Settings.MusicVolume, 255);
     const auto fill = static_cast<int32_t>(volume * on.Width / 255);
     DrawDoubled(on, layoutX0 + l.VolumeBarX, l.VolumeBarY, fill, on.Height, 0, 0, BlitMode::BlendColorKey,
@@ -151,6 +159,7 @@ void DrawVolumeBar(int32_t x0) {
     UiState.VolumeKnobX = l.VolumeBarX + fill - knob.Width / 2;
     DrawDoubled(knob, layoutX0 + UiState.VolumeKnobX, l.VolumeKnobY, knob.Width, knob.Height, 0, 0,
                 BlitMode::BlendColorKey, OpaqueWeight);
+    NoteControl("volume-knob", layoutX0 + UiState.VolumeKnobX, l.VolumeKnobY, knob.Width, knob.Height);
 }
 
 } // namespace
@@ -168,19 +177,25 @@ void DrawNowPlayingBars(int32_t x0) {
     const int32_t s = ScreenMetrics.Scale;
     const Surface& top = Skin.NowPlayingTopBar;
     DrawPicture(top, x0, 16 * s, BlitMode::BlendOpacity, 20);
+    NoteBox("top-bar", x0, 16 * s, ScreenMetrics.ScreenWidth, top.Height, BoxKind::Bar);
     DrawTitles(x0);
     const Surface& up = Skin.UpButtons;
     DrawDoubled(up, x0 / s, 21, kUpButtonWidth, up.Height, 0, 0, BlitMode::BlendColorKey, OpaqueWeight);
+    NoteControl("back-button", x0 / s, 21, kUpButtonWidth, up.Height);
     if (UiState.TrackListShown) {
-        DrawPicture(CoverFound ? ThumbImage : Skin.DefaultThumb, x0 + ScreenMetrics.ScreenWidth - 36 * s,
-                    21 * s, BlitMode::Copy, OpaqueWeight);
+        const Surface& thumb = CoverFound ? ThumbImage : Skin.DefaultThumb;
+        DrawPicture(thumb, x0 + ScreenMetrics.ScreenWidth - 36 * s, 21 * s, BlitMode::Copy, OpaqueWeight);
+        NoteBox("thumbnail", x0 + ScreenMetrics.ScreenWidth - 36 * s, 21 * s, thumb.Width, thumb.Height,
+                BoxKind::Control);
     } else {
         DrawDoubled(up, x0 / s + ScreenMetrics.LayoutWidth - 36, 21, kListButtonWidth, up.Height,
                     kUpButtonWidth, 0, BlitMode::BlendColorKey, OpaqueWeight);
+        NoteControl("list-button", x0 / s + ScreenMetrics.LayoutWidth - 36, 21, kListButtonWidth, up.Height);
     }
     const Surface& bottom = Skin.NowPlayingBottomBar;
     DrawPart(bottom, x0, l.BottomBarTop * s, ScreenMetrics.ScreenWidth, bottom.Height, 0, 0,
              BlitMode::BlendOpacity, 15);
+    NoteBox("bottom-bar", x0, l.BottomBarTop * s, ScreenMetrics.ScreenWidth, bottom.Height, BoxKind::Bar);
     DrawTransport(x0);
     DrawVolumeBar(x0);
 }

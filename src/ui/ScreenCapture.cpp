@@ -42,7 +42,19 @@ bool VisibleRowsDrawn() {
     return list.RowsDrawnAt(top) && list.RowsDrawnAt(top + ScreenMetrics.ScreenHeight - 1);
 }
 
-bool WriteState(const std::string& path) {
+// The boxes as "name kind x y width height" items, kind t (text), c (control) or b (bar),
+// separated by ";".
+std::string BoxesText(const std::vector<DrawnBox>& boxes) {
+    std::string text;
+    for (const DrawnBox& b : boxes) {
+        const char kind = b.Kind == BoxKind::Text ? 't' : b.Kind == BoxKind::Control ? 'c' : 'b';
+        text += std::string(text.empty() ? "" : ";") + b.Name + ' ' + kind + ' ' + std::to_string(b.X) + ' ' +
+                std::to_string(b.Y) + ' ' + std::to_string(b.Width) + ' ' + std::to_string(b.Height);
+    }
+    return text;
+}
+
+bool WriteState(const std::string& path, const std::vector<DrawnBox>& boxes) {
     std::ofstream out(path, std::ios::trunc);
     out << "view=" << static_cast<int>(CurrentView) << '\n'
         << "scroll=" << UiState.ScrollOffset << '\n'
@@ -64,11 +76,15 @@ bool WriteState(const std::string& path) {
         << "folders=" << FolderCount() << '\n'
         << "files=" << FileCount() << '\n'
         << "current=" << NativePath(CurrentEntry()) << '\n'
-        << "browse=" << NativePath(BrowseFolder) << '\n';
+        << "browse=" << NativePath(BrowseFolder) << '\n'
+        << "boxes=" << BoxesText(boxes) << '\n';
     // Where things are, so that a script can aim at them whatever the screen size.
     const ScreenLayoutRecord& l = ScreenLayout;
     const std::pair<const char*, int32_t> layout[] = {
         {"scale", ScreenMetrics.Scale},
+        {"screen_width", ScreenMetrics.ScreenWidth},
+        {"screen_height", ScreenMetrics.ScreenHeight},
+        {"rotation", ScreenMetrics.Rotation},
         {"layout_width", ScreenMetrics.LayoutWidth},
         {"layout_height", ScreenMetrics.LayoutHeight},
         {"album_row_height", LayoutMetrics.AlbumRowHeight},
@@ -101,7 +117,7 @@ bool WriteState(const std::string& path) {
 uint64_t PendingTransitionSerial = 0;
 bool TransitionCapturePending = false;
 
-void CaptureNow(uint64_t serial) {
+void CaptureNow(uint64_t serial, const std::vector<DrawnBox>& boxes) {
     const std::string& folder = CaptureFolder();
     if (folder.empty() || MainDisplay == nullptr) {
         return;
@@ -113,7 +129,7 @@ void CaptureNow(uint64_t serial) {
     if (SaveBackBufferPng(*MainDisplay, WidePath(png + ".part"))) {
         std::rename((png + ".part").c_str(), png.c_str());
     }
-    if (WriteState(state + ".part")) {
+    if (WriteState(state + ".part", boxes)) {
         std::rename((state + ".part").c_str(), state.c_str());
     }
 }
@@ -126,15 +142,18 @@ void CaptureScreen(uint64_t serial, int64_t when) {
         TransitionCapturePending = !CaptureFolder().empty();
     } else if (!CaptureFolder().empty()) {
         // The screen as the state now is: the back buffer may still hold a transition's last frame.
+        std::vector<DrawnBox> boxes;
+        NoteDrawnBoxes(&boxes);
         ComposeScreen();
-        CaptureNow(serial);
+        NoteDrawnBoxes(nullptr);
+        CaptureNow(serial, boxes);
     }
 }
 
 void CaptureTransitionMiddle() {
     if (TransitionCapturePending) {
         TransitionCapturePending = false;
-        CaptureNow(PendingTransitionSerial);
+        CaptureNow(PendingTransitionSerial, {});
     }
 }
 

@@ -7,6 +7,8 @@
 #include "shell/TimerIds.h"
 #include "ui/UiState.h"
 
+#include <algorithm>
+
 namespace zeplo {
 
 void DrawPicture(const Surface& picture, int32_t x, int32_t y, BlitMode mode, uint8_t opacity) {
@@ -40,6 +42,39 @@ void FillWith(const Brush& brush, int32_t x1, int32_t y1, int32_t x2, int32_t y2
     }
     MainDisplay->SelectBrush(&brush);
     FillScreenRect(MainDisplay, x1, y1, x2, y2, opacity, ScreenMetrics.Rotation);
+}
+
+namespace {
+
+std::vector<DrawnBox>* BoxSink = nullptr;
+
+} // namespace
+
+void NoteDrawnBoxes(std::vector<DrawnBox>* out) {
+    BoxSink = out;
+}
+
+void NoteBox(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, BoxKind kind) {
+    if (BoxSink != nullptr && w > 0 && h > 0) {
+        BoxSink->push_back({name, x, y, w, h, kind});
+    }
+}
+
+void NoteControl(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
+    const int32_t s = ScreenMetrics.Scale;
+    NoteBox(name, x * s, y * s, w * s, h * s, BoxKind::Control);
+}
+
+void DrawText(const Surface& text, int32_t x, int32_t y, uint8_t opacity, const char* name) {
+    DrawPicture(text, x, y, BlitMode::BlendColorKey, opacity);
+    NoteBox(name, x, y, text.Width, text.Height, BoxKind::Text);
+}
+
+void NoteListBoxes(ListPicture& list, int32_t x, int32_t y) {
+    if (BoxSink != nullptr) {
+        const int32_t top = std::max(-y, 0);
+        list.DrawnBoxes(top, ScreenMetrics.ScreenHeight - std::max(y, 0), x, y, *BoxSink);
+    }
 }
 
 int32_t ScreenPicture::Width() const {

@@ -1,11 +1,11 @@
 #pragma once
 #include "gfx/Surface.h"
+#include "library/ListPicture.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace zeplo {
-
-class ListPicture;
 
 // The drawing steps the screens are composed of, all into MainDisplay's back buffer at the current
 // orientation. Interface thread only.
@@ -20,6 +20,17 @@ void DrawDoubled(const Surface& picture, int32_t x, int32_t y, int32_t w, int32_
                  BlitMode mode, uint8_t opacity);
 // Darkens or tints the pixel rectangle with the brush.
 void FillWith(const Brush& brush, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t opacity);
+
+// While a capture asks for them, the boxes of the texts and controls a composed frame draws, in
+// screen pixels (out null: none are noted, which is the normal case).
+void NoteDrawnBoxes(std::vector<DrawnBox>* out);
+void NoteBox(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, BoxKind kind);
+// A control drawn doubled: its box in layout units.
+void NoteControl(const char* name, int32_t x, int32_t y, int32_t w, int32_t h);
+// A picture of text, colour-keyed at pixel position (x, y), its box noted under name.
+void DrawText(const Surface& text, int32_t x, int32_t y, uint8_t opacity, const char* name);
+// The boxes drawn into the part of a list picture that shows at screen row y.
+void NoteListBoxes(ListPicture& list, int32_t x, int32_t y);
 
 // A picture a transition moves: a plain Surface, a list picture, or nothing.
 struct ScreenPicture {

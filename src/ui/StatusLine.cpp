@@ -19,6 +19,7 @@ void DrawIcon(int32_t icon, int32_t layoutX) {
     const IconColumns& c = kStatusIconColumns[icon];
     DrawDoubled(Skin.StatusIcons, layoutX, 0, c.Width, Skin.StatusIcons.Height, c.First, 0,
                 BlitMode::BlendColorKey, kIconOpacity);
+    NoteControl("status-icon", layoutX, 0, c.Width, Skin.StatusIcons.Height);
 }
 
 void DrawSignalBars(int32_t s) {
@@ -28,6 +29,7 @@ void DrawSignalBars(int32_t s) {
         const int32_t x1 = 4 * i * s;
         const int32_t x2 = s == 2 ? x1 + 5 : x1 + 3;
         FillWith(GreyBrush, x1, (10 - 2 * i) * s, x2, 13 * s, kIconOpacity);
+        NoteBox("signal-bar", x1, (10 - 2 * i) * s, x2 - x1, (3 + 2 * i) * s, BoxKind::Control);
     }
 }
 
@@ -46,19 +48,19 @@ void DrawBatteryFill(int32_t s) {
 void DrawStatusLine() {
     const int32_t s = ScreenMetrics.Scale;
     FillWith(BlackBrush, 0, 0, ScreenMetrics.LayoutWidth * s, 16 * s, UiState.StatusLineOpacity);
+    NoteBox("status-line", 0, 0, ScreenMetrics.LayoutWidth * s, 16 * s, BoxKind::Bar);
     // Without a reading (no battery, or none reported yet) an empty outline would read as a flat
     // battery, so none is drawn.
     if (StatusValues.BatteryPercent <= 100) {
         DrawIcon(0, ScreenLayout.BatteryIconX);
     }
-    DrawPicture(StatusValues.OperatorImage, StatusValues.OperatorTextX * s, s, BlitMode::BlendColorKey,
-                OpaqueWeight);
+    DrawText(StatusValues.OperatorImage, StatusValues.OperatorTextX * s, s, OpaqueWeight, "operator");
     if (StatusValues.OperatorTextX != 1) {
         DrawSignalBars(s);
     }
     const int32_t clockX = s == 2 ? (2 * ScreenMetrics.LayoutWidth - ClockImage.Width) / 2
                                   : ScreenLayout.HalfWidth - ClockImage.Width / 2;
-    DrawPicture(ClockImage, clockX, s, BlitMode::BlendColorKey, OpaqueWeight);
+    DrawText(ClockImage, clockX, s, OpaqueWeight, "clock");
     DrawBatteryFill(s);
     // From the battery leftwards, in slot order.
     int32_t x = ScreenLayout.BatteryFillX;

@@ -17,13 +17,17 @@ constexpr int32_t kWindow = 200;
 
 // A picture's fixed content: a small numbered block every 37 rows, drawn in band coordinates, so a
 // band painted at the wrong offset shows.
-void PaintMarks(Surface& band, int32_t bandTop) {
+void PaintMarksAt(Surface& band, int32_t bandTop) {
     Surface mark;
     test::FillSurface(mark, 5, 3,
                       [](int32_t x, int32_t y) { return static_cast<uint16_t>(0xF800 + x + 8 * y); });
     for (int32_t y = 0; y < kHeight; y += 37) {
         band.DrawSurface(mark, (y / 37) % (kWidth - 5), y - bandTop, 0, 0, 0, 0, BlitMode::Copy, 32);
     }
+}
+
+void PaintMarks(ListBand& band) {
+    PaintMarksAt(band.Pixels, band.Top);
 }
 
 // A background of distinct rows and columns, smaller than the picture so that stretching shows.
@@ -34,7 +38,7 @@ void MakeBackground(Surface& background) {
 // The picture as one tall Surface, as it would be without the band cache.
 void MakeReference(Surface& full, const Surface& background) {
     full.Resize(background, kWidth, kHeight);
-    PaintMarks(full, 0);
+    PaintMarksAt(full, 0);
 }
 
 std::vector<uint16_t> Pixels(const Surface& s) {

@@ -19,6 +19,7 @@
 #include "ui/LayoutScreen.h"
 #include "ui/ScreenActions.h"
 #include "ui/ScreenDrawing.h"
+#include "ui/SkinFixtures.h"
 #include "ui/UiState.h"
 
 #include <gtest/gtest.h>
@@ -37,15 +38,8 @@ class ScreensTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(display.Init(nullptr, 1, framebuffer.Environment()), 1);
-        ResetProgramRecords();
-        SetScreenSize(ScreenMetrics, 240, 320, 0);
-        ScreenMetrics.FrameWidth = 240;
-        ScreenMetrics.FrameHeight = 320;
-        ComputeMetrics(ScreenMetrics, LayoutMetrics);
-        MainDisplay = &display;
-        const std::u16string skin = WidePath(std::string(ZEPLO_SOURCE_DIR) + "/skin");
-        LoadSkin(skin);
-        LoadUiStrings(skin);
+        test::SetScreen(display, 240, 320);
+        test::LoadSourceSkin();
         LayoutScreen();
         CurrentView = ViewMode::AlbumList;
         FolderEntries = {u"/music", u"/Alpha", u"/Beta"};

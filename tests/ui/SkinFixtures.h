@@ -6,6 +6,8 @@
 #include "shell/AppState.h"
 #include "shell/Metrics.h"
 #include "shell/ScreenLayout.h"
+#include "shell/Skin.h"
+#include "shell/UiStrings.h"
 #include "support/ProgramRecords.h"
 
 #include <filesystem>
@@ -35,6 +37,13 @@ inline void SetScreen(Display& display, int32_t width, int32_t height) {
     display.Width = width;
     display.Height = height;
     MainDisplay = &display;
+}
+
+// The default skin and interface texts of the source tree, at the metrics set.
+inline void LoadSourceSkin() {
+    const std::u16string skin = WidePath(std::string(ZEPLO_SOURCE_DIR) + "/skin");
+    LoadSkin(skin);
+    LoadUiStrings(skin);
 }
 
 } // namespace zeplo::test

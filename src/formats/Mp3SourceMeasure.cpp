@@ -71,14 +71,22 @@ uint32_t BigEndian16(const uint8_t* bytes) {
     return uint32_t{bytes[0]} << 8 | bytes[1];
 }
 
-// The frame count of a Xing (or LAME "Info") or VBRI header right after the side information of the
-// first frame, and its seek table when it has one; 0 when there is no such header. constantRate says
-// it was LAME's "Info", written for constant-rate files. False when the header is there but its count
-// cannot be read.
-bool ReadVbrHeader(ByteSource& file, uint64_t framePosition, const FormatInfo& format, uint32_t& count,
-                   bool& constantRate, Mp3SeekIndex& index) {
-    count = 0;
-    constantRate = false;
+// What a Xing (or LAME "Info") or VBRI header right after the side information of the first frame
+// says: its frame count (0 without such a header), the byte count of the stream it was written for
+// (0 when it gives none), and its seek table. constantRate says it was LAME's "Info", written for
+// constant-rate files.
+struct VbrHeader {
+    uint32_t Count = 0;
+    uint32_t Bytes = 0;
+    bool ConstantRate = false;
+};
+
+// False when the header is there but its count cannot be read.
+bool ReadVbrHeader(ByteSource& file, uint64_t framePosition, const FormatInfo& format, VbrHeader& vbr,
+                   Mp3SeekIndex& index) {
+    vbr = {};
+    uint32_t& count = vbr.Count;
+    bool& constantRate = vbr.ConstantRate;
     // Xing: tag, flags, then frames, bytes and the 100-byte table as the flags say. VBRI: tag,
     // version, delay, quality, bytes, frames, entry count, scale, entry size, frames per entry.
     uint8_t header[4 + 4 + 4 + 4 + 100];
@@ -101,15 +109,15 @@ bool ReadVbrHeader(ByteSource& file, uint64_t framePosition, const FormatInfo& f
     if (xing) {
         const uint32_t flags = BigEndian32(header + 4);
         uint32_t at = 8 + ((flags & 1) != 0 ? 4 : 0);
-        uint32_t bytes = 0;
         if ((flags & 2) != 0 && at + 4 <= held) {
-            bytes = BigEndian32(header + at);
+            vbr.Bytes = BigEndian32(header + at);
             at += 4;
         }
         if ((flags & 4) != 0 && at + 100 <= held) {
-            index.SetXingTable(std::span<const uint8_t, 100>(header + at, 100), count, bytes);
+            index.SetXingTable(std::span<const uint8_t, 100>(header + at, 100), count, vbr.Bytes);
         }
     } else if (held >= 26) {
+        vbr.Bytes = BigEndian32(header + 10);
         const uint32_t entries = BigEndian16(header + 18);
         const uint32_t entryBytes = BigEndian16(header + 22);
         std::vector<uint8_t> table(std::min<size_t>(size_t{entries} * entryBytes, size_t{65535} * 4));
@@ -335,10 +343,15 @@ bool MeasureQuick(ByteSource& file, Mp3Measure& result) {
     index.AudioStart = position;
     index.AudioBytes = AudioBytesFrom(file, position, size);
     const uint64_t audio = index.AudioBytes;
-    uint32_t count = 0;
-    bool constantRate = false;
-    if (!ReadVbrHeader(file, position, format, count, constantRate, index)) {
+    VbrHeader vbr;
+    if (!ReadVbrHeader(file, position, format, vbr, index)) {
         return false;
+    }
+    uint32_t count = vbr.Count;
+    const bool constantRate = vbr.ConstantRate;
+    // A file cut short keeps the header of the whole stream: its frames are those the bytes still hold.
+    if (count != 0 && vbr.Bytes > position + audio) {
+        count = static_cast<uint32_t>(std::max<uint64_t>(uint64_t{count} * audio / vbr.Bytes, 1));
     }
     if (count != 0) {
         const uint64_t frames = uint64_t{static_cast<uint32_t>(format.FrameSamples)} * count;

@@ -244,6 +244,35 @@ TEST(Mp3SourceMeasure, XingAndVbriCountsAtTheSideInformationOffset) {
     }
 }
 
+// A file cut short keeps its header's counts of the whole stream; the length is what its bytes hold.
+TEST(Mp3SourceMeasure, AHeaderCountingMoreBytesThanTheFileHoldsIsMeasuredFromTheFile) {
+    const struct {
+        const char* tag;
+        uint32_t headerFrames; // the stream the header was written for
+        uint32_t headerBytes;  // 0: the bytes of the file itself
+        uint32_t expectedFrames;
+    } cases[] = {
+        {"Xing", 300, 300 * 417, 101}, // cut to a third: 100 frames and the header's own
+        {"Xing", 101, 0, 101},         // whole: the count stands
+        {"Xing", 120, 101 * 417, 120}, // fewer bytes than the file: the count stands
+        {"VBRI", 300, 300 * 417, 101},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag + std::to_string(c.headerBytes));
+        Bytes file = VbrFile(kCbr128, c.tag, 36, c.headerFrames, 100);
+        const uint32_t bytes = c.headerBytes != 0 ? c.headerBytes : static_cast<uint32_t>(file.size());
+        if (std::strcmp(c.tag, "Xing") == 0) {
+            PutBigEndian(file, 36 + 4, 3); // frames and bytes present
+            PutBigEndian(file, 36 + 12, bytes);
+        } else {
+            PutBigEndian(file, 36 + 10, bytes);
+        }
+        const Measured measured = MeasureBytes(file, false);
+        ASSERT_TRUE(measured.Ok);
+        EXPECT_EQ(measured.Result.TotalFrames, 1152u * c.expectedFrames);
+    }
+}
+
 TEST(Mp3SourceMeasure, VbrCountsThatWouldDivideByZeroFallBackSafely) {
     // A count of 0 is measured as constant bit rate.
     const Bytes zero = VbrFile(kCbr128, "Xing", 36, 0, 20);

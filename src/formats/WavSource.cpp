@@ -35,9 +35,18 @@ bool ReadRiffHeader(FileReader& reader) {
            Is(word, "WAVE");
 }
 
-// A chunk of odd size is followed by one pad byte that its size does not count.
-int64_t PaddedSize(uint32_t size) {
-    return int64_t{size} + (size & 1);
+// An odd-sized chunk is followed by a zero pad byte that its size does not count; some writers leave
+// it out, so a byte that is not zero is the next chunk's.
+bool SkipPadByte(FileReader& reader, uint32_t size) {
+    if ((size & 1) == 0) {
+        return true;
+    }
+    uint8_t pad = 0;
+    uint32_t got = 0;
+    if (!reader.Read(&pad, 1, &got)) {
+        return false;
+    }
+    return got == 0 || pad == 0 || reader.Seek(-1, SeekOrigin::Current) != NoPosition;
 }
 
 // Skips chunks up to "fmt " and reads it whole; the reader is left behind it and its pad byte.
@@ -58,71 +67,50 @@ bool ReadFormatChunk(FileReader& reader, std::vector<uint8_t>* chunk) {
                 return false;
             }
             chunk->resize(bytes);
-            return ReadExact(reader, chunk->data(), bytes) &&
-                   ((bytes & 1) == 0 || reader.Seek(1, SeekOrigin::Current) != NoPosition);
+            return ReadExact(reader, chunk->data(), bytes) && SkipPadByte(reader, bytes);
         }
-        if (reader.Seek(PaddedSize(Le32(size)), SeekOrigin::Current) == NoPosition) {
+        if (reader.Seek(Le32(size), SeekOrigin::Current) == NoPosition || !SkipPadByte(reader, Le32(size))) {
             return false;
         }
     }
 }
 
-// Reads the file byte by byte (through a buffer) from a starting window of four bytes until the window
-// holds "data" followed by a non-zero size: chunks between the format and the data, such as "LIST",
-// are crossed this way rather than skipped by their size.
-class DataChunkScan {
-public:
-    explicit DataChunkScan(FileReader& reader) : reader_(reader) {}
-
-    bool Find(const uint8_t (&start)[4], uint64_t* dataStart, uint32_t* dataSize) {
-        uint64_t position = reader_.Seek(0, SeekOrigin::Current);
-        if (position == NoPosition) {
+// Walks the chunk headers behind the format chunk up to "data" (a "fact" on the way gives the sample
+// count), and leaves the reader at the data. Chunks are skipped by their sizes, never searched for:
+// tag text such as a LIST title holding "data" is no chunk. A data chunk of size 0 is passed over.
+bool FindDataChunk(FileReader& reader, WavState* state) {
+    state->HasFact = false;
+    for (;;) {
+        uint8_t word[4];
+        uint8_t size[4];
+        if (!ReadWord(reader, word) || !ReadWord(reader, size)) {
             return false;
         }
-        position_ = position;
-        uint8_t window[4];
-        std::memcpy(window, start, 4);
-        while (true) {
-            while (!Is(window, "data")) {
-                std::memmove(window, window + 1, 3);
-                if (!Next(&window[3])) {
-                    return false;
-                }
-            }
-            uint8_t size[4];
-            for (uint8_t& byte : size) {
-                if (!Next(&byte)) {
-                    return false;
-                }
-            }
-            if (Le32(size) != 0) {
-                *dataSize = Le32(size);
-                *dataStart = position_;
-                return reader_.Seek(static_cast<int64_t>(position_), SeekOrigin::Begin) == position_;
-            }
-            std::memcpy(window, size, 4);
-        }
-    }
-
-private:
-    bool Next(uint8_t* byte) {
-        if (at_ == filled_) {
-            if (!reader_.Read(buffer_, sizeof(buffer_), &filled_) || filled_ == 0) {
+        const uint32_t bytes = Le32(size);
+        if (Is(word, "data") && bytes != 0) {
+            const uint64_t at = reader.Seek(0, SeekOrigin::Current);
+            if (at == NoPosition) {
                 return false;
             }
-            at_ = 0;
+            state->DataStart = at;
+            state->DataSize = bytes;
+            return true;
         }
-        *byte = buffer_[at_++];
-        ++position_;
-        return true;
+        int64_t skip = bytes;
+        if (Is(word, "fact") && bytes >= 4) {
+            uint8_t count[4];
+            if (!ReadWord(reader, count)) {
+                return false;
+            }
+            state->HasFact = true;
+            state->FactCount = Le32(count);
+            skip -= 4;
+        }
+        if (reader.Seek(skip, SeekOrigin::Current) == NoPosition || !SkipPadByte(reader, bytes)) {
+            return false;
+        }
     }
-
-    FileReader& reader_;
-    uint8_t buffer_[4096];
-    uint32_t filled_ = 0;
-    uint32_t at_ = 0;
-    uint64_t position_ = 0; // file offset of the next byte Next hands out
-};
+}
 
 enum class ReadResult { Data, End, Error };
 
@@ -337,24 +325,7 @@ bool WavSource::ReadLayout(FileReader& reader, WavState* state) {
         state->TargetFormat = suggested;
     }
 
-    uint8_t word[4];
-    if (!ReadWord(reader, word)) {
-        return false;
-    }
-    state->HasFact = false;
-    if (Is(word, "fact")) {
-        uint8_t size[4];
-        uint8_t count[4];
-        if (!ReadWord(reader, size) || Le32(size) != 4 || !ReadWord(reader, count) ||
-            !ReadWord(reader, word)) {
-            return false;
-        }
-        state->HasFact = true;
-        state->FactCount = Le32(count);
-    }
-
-    auto scan = std::make_unique<DataChunkScan>(reader);
-    if (!scan->Find(word, &state->DataStart, &state->DataSize)) {
+    if (!FindDataChunk(reader, state)) {
         return false;
     }
     uint64_t size = reader.GetSize();

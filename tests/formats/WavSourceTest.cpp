@@ -133,31 +133,49 @@ TEST(WavLayout, ChunkWalkFactAndLength) {
     }
 }
 
-TEST(WavLayout, ByteScanCrossesListAndSkipsEmptyData) {
+// Chunks are found by walking their headers, never by searching the bytes: tag text that holds "data"
+// is no data chunk.
+TEST(WavLayout, ChunksAreWalkedByTheirSizes) {
     TempFolder folder;
-    {
-        // The text of a LIST chunk is scanned, so a "data" inside it is taken as the data chunk.
-        std::vector<uint8_t> list = {'I', 'N', 'F', 'O', 'x', 'd', 'a', 't', 'a', 8, 0, 0, 0};
+    const std::vector<uint8_t> title = {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 11,  0,   0, 0,
+                                        'm', 'e', 't', 'a', 'd', 'a', 't', 'a', ' ', 't', 0, 0};
+    const std::vector<uint8_t> oddText = {'I', 'N', 'F', 'O', 'x', 'd', 'a', 't', 'a', 8, 0, 0, 0};
+    std::vector<uint8_t> padded = Noise(333);
+    padded.push_back(0);
+    struct Case {
+        const char* What;
+        std::vector<std::pair<const char*, std::vector<uint8_t>>> Chunks;
+        uint64_t DataStart;
+        uint32_t DataSize;
+    } cases[] = {
+        {"a LIST title \"metadata t\"",
+         {{"LIST", title}, {"data", Noise(32000)}},
+         12 + 24 + 8 + 24 + 8,
+         32000},
+        {"an odd LIST without its pad byte",
+         {{"LIST", oddText}, {"data", Noise(100)}},
+         12 + 24 + 8 + 13 + 8,
+         100},
+        // The padded chunk's size leaves its pad byte out; an empty data chunk is passed over.
+        {"an odd chunk with its pad byte, then empty data",
+         {{"junk", padded}, {"data", {}}, {"data", Noise(64)}},
+         12 + 24 + 8 + 334 + 8 + 8,
+         64},
+        {"a fact and a chunk after the data",
+         {{"fact", Noise(8)}, {"data", Noise(64)}, {"LIST", title}},
+         12 + 24 + 16 + 8,
+         64},
+    };
+    for (const Case& c : cases) {
         std::vector<uint8_t> chunks;
         PutChunk(chunks, "fmt ", Pcm16Mono);
-        PutChunk(chunks, "LIST", list);
-        PutChunk(chunks, "data", Noise(100));
+        for (const auto& [id, body] : c.Chunks) {
+            PutChunk(chunks, id, body, std::string(id) == "junk" ? 333 : -1);
+        }
         Layout l = ReadLayoutOf(folder, Riff(chunks));
-        ASSERT_TRUE(l.Ok);
-        EXPECT_EQ(l.State.DataStart, 12u + 24 + 8 + 13);
-        EXPECT_EQ(l.State.DataSize, 8u);
-    }
-    {
-        // An odd-sized LIST (no pad byte) and an empty data chunk are crossed by the scan.
-        std::vector<uint8_t> chunks;
-        PutChunk(chunks, "fmt ", Pcm16Mono);
-        PutChunk(chunks, "LIST", Noise(333));
-        PutChunk(chunks, "data", {});
-        PutChunk(chunks, "data", Noise(64));
-        Layout l = ReadLayoutOf(folder, Riff(chunks));
-        ASSERT_TRUE(l.Ok);
-        EXPECT_EQ(l.State.DataStart, 12u + 24 + 8 + 333 + 8 + 8);
-        EXPECT_EQ(l.State.DataSize, 64u);
+        ASSERT_TRUE(l.Ok) << c.What;
+        EXPECT_EQ(l.State.DataStart, c.DataStart) << c.What;
+        EXPECT_EQ(l.State.DataSize, c.DataSize) << c.What;
     }
 }
 
@@ -174,10 +192,10 @@ TEST(WavLayout, RefusesWhatCannotBePlayed) {
     std::vector<uint8_t> noData;
     PutChunk(noData, "fmt ", Pcm16Mono);
     PutChunk(noData, "LIST", Noise(50));
-    std::vector<uint8_t> badFact;
-    PutChunk(badFact, "fmt ", ImaMono);
-    PutChunk(badFact, "fact", Noise(8));
-    PutChunk(badFact, "data", Noise(256));
+    std::vector<uint8_t> lyingList;
+    PutChunk(lyingList, "fmt ", Pcm16Mono);
+    PutChunk(lyingList, "LIST", Noise(50), 1000000);
+    PutChunk(lyingList, "data", Noise(256));
     std::vector<uint8_t> hugeFormat;
     PutChunk(hugeFormat, "fmt ", Pcm16Mono, 0x7FFFFFFF);
     struct Case {
@@ -186,7 +204,7 @@ TEST(WavLayout, RefusesWhatCannotBePlayed) {
     } cases[] = {
         {"not WAVE", notWave},
         {"no data chunk", Riff(noData)},
-        {"fact of the wrong size", Riff(badFact)},
+        {"a chunk whose size runs past the end", Riff(lyingList)},
         {"block align above 4096", withFormat(FormatBody(0x11, 1, 8000, 4000, 8196, 4))},
         {"no conversion", withFormat(FormatBody(0x31, 1, 8000, 1625, 65, 0))},
         {"format chunk larger than any", Riff(hugeFormat)},

@@ -13,8 +13,8 @@ class FileReader;
 // ID3 tags of MPEG audio files into a TrackInfo. The readers only overwrite the fields their tag holds;
 // fields set before a failure inside a tag stay set.
 
-// An ID3v2 tag at the start of the file, or failing that an ID3v1 tag at its end. The file is opened
-// with a reader of its own and closed again.
+// An ID3v2 tag at the start of the file and an ID3v1 tag at its end: each field from the first, else
+// from the second. The file is opened with a reader of its own and closed again.
 bool ReadTags(const std::u16string& path, TrackInfo& info);
 
 // The ID3v2 tag at byte 0 of an open file, read frame by frame: the frames it does not keep (a

@@ -371,7 +371,7 @@ TEST_F(Id3Files, Id3v1MissingOrTooShort) {
     }
 }
 
-TEST_F(Id3Files, ReadTagsPrefersId3v2AndFallsBackToId3v1) {
+TEST_F(Id3Files, ReadTagsTakesEachFieldFromId3v2ElseFromId3v1) {
     const Bytes audio(400, 0x22);
     const Bytes v1 = V1("Old title", ' ', Join({Field(Ascii("c"), 28, 0), {0, 9}}), 17);
     const Bytes emptyV2 = Tag(3, Frame(3, "PRIV", Bytes(20, 1)), 0, 30);
@@ -382,19 +382,24 @@ TEST_F(Id3Files, ReadTagsPrefersId3v2AndFallsBackToId3v1) {
         Bytes file;
         bool result;
         std::u16string title;
+        std::u16string genre; // ID3v1 only: genre 17
+        int32_t track;        // ID3v1 only: 9
     } cases[] = {
-        {Join({v2, audio, v1}), true, u"New title"},
-        {Join({emptyV2, audio, v1}), true, u""}, // a tag without the frames hides ID3v1
-        {Join({lying, audio, v1}), true, u"Old title"},
-        {Join({audio, v1}), true, u"Old title"},
-        {Bytes(v2.begin(), v2.end() - 3), false, u""}, // cut inside the tag, no ID3v1
-        {audio, false, u""},
-        {{}, false, u""},
+        {Join({v2, audio, v1}), true, u"New title", u"Rock", 9},
+        {Join({emptyV2, audio, v1}), true, u"Old title", u"Rock", 9}, // no text frames: all from v1
+        {Join({lying, audio, v1}), true, u"Old title", u"Rock", 9},
+        {Join({audio, v1}), true, u"Old title", u"Rock", 9},
+        {Join({v2, audio}), true, u"New title", u"", 0},
+        {Bytes(v2.begin(), v2.end() - 3), false, u"", u"", 0}, // cut inside the tag, no ID3v1
+        {audio, false, u"", u"", 0},
+        {{}, false, u"", u"", 0},
     };
     for (const auto& c : cases) {
         TrackInfo info{};
         EXPECT_EQ(ReadTags(Write(c.file), info), c.result);
         EXPECT_EQ(Str(info.Title), c.title);
+        EXPECT_EQ(Str(info.Genre), c.genre);
+        EXPECT_EQ(info.TrackNumber, c.track);
     }
     TrackInfo info{};
     EXPECT_FALSE(ReadTags(WidePath(folder_ + "/missing.mp3"), info));

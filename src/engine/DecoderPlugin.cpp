@@ -83,7 +83,7 @@ int32_t PlayFile(DecodeContext& context) {
         }
         engine.Cursor.Fill(bytes);
         engine.QueueCurrent();
-        if (result == ZEPLO_DECODE_LAST || engine.EndReached.load()) {
+        if (result == ZEPLO_DECODE_LAST) {
             return kPlayEnded;
         }
     }

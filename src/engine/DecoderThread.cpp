@@ -1,4 +1,6 @@
 // The decoder thread: start-up, the module's play loop and the finish step.
+#include <new>
+
 #include "engine/FormatModules.h"
 #include "engine/PlayerEngine.h"
 #include "formats/StreamPlayer.h"
@@ -32,6 +34,11 @@ bool PlayerEngine::StartUp() {
         return false;
     }
     Cursor.Start(Output.BufferBytes());
+    heldSilence_ = {};
+    if (Config.SkipSilence != 0) {
+        // Without it the trailing silence is played as it comes.
+        heldSilence_.Data.reset(new (std::nothrow) uint8_t[Output.BufferBytes()]);
+    }
     Output.SetPaused(1);
     Effects.Prepare(channels, rate);
     Prebuffering.store(1);

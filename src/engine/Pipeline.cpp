@@ -1,6 +1,8 @@
 // The services the format modules call on the decoder thread: free buffers, the preamp, queueing with
 // the silence rules, effects and prebuffering, the finish step and the status messages.
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "audio/Preamp.h"
 #include "engine/FormatModules.h"
@@ -26,6 +28,7 @@ void PlayerEngine::ResetAfterSeek() {
     Output.Reset();
     SeekRequested.store(0);
     Cursor.Drop();
+    heldSilence_.Frames = 0;
 }
 
 int32_t PlayerEngine::DecodeMpeg(std::span<const uint8_t> input, std::span<uint8_t> output,
@@ -110,24 +113,40 @@ void PlayerEngine::QueueBuffer(WaveHeader* header, uint32_t bytes) {
                 bytes -= silent;
             }
             AtStart.store(0);
-        } else if (Config.SkipSilence != 0) {
-            if (EndReached.load() != 0) {
-                WriteEmpty(Output, header);
-                return;
-            }
+        } else if (Config.SkipSilence != 0 && heldSilence_.Data != nullptr) {
             const int64_t lastTenSeconds = int64_t{TotalFrames.load()} - int64_t{10} * rate;
-            if (int64_t{FramesQueued.load()} + PositionBase.load() >= lastTenSeconds) {
+            if (int64_t{FramesQueued.load()} + PositionBase.load() + heldSilence_.Frames >= lastTenSeconds) {
+                // Silence near the end is held back, not played: if it lasts to the end of the track
+                // it is never heard, and if sound follows, it is played before that sound.
                 const uint32_t trailing = Output.CountSilence(0, {header->Data, bytes});
-                if (trailing > channels * rate * (bits / 8) / 100) {
-                    EndReached.store(1);
+                const uint32_t threshold = channels * rate * (bits / 8) / 100; // 10 ms
+                if (trailing == bytes && (heldSilence_.Frames != 0 || trailing > threshold)) {
+                    heldSilence_.Frames += bytes / frameBytes;
+                    WriteEmpty(Output, header);
+                    return;
+                }
+                if (heldSilence_.Frames != 0) {
+                    header = PlayHeldSilence(header, bytes);
+                    if (header == nullptr) {
+                        return;
+                    }
+                }
+                if (trailing > threshold) {
+                    heldSilence_.Frames = trailing / frameBytes;
                     bytes -= trailing;
                 }
             }
         }
     }
+    WriteOut(header, bytes);
+}
+
+void PlayerEngine::WriteOut(WaveHeader* header, uint32_t bytes) {
+    const uint32_t frameBytes = SourceFrameBytes();
+    const auto rate = static_cast<uint32_t>(Format.SampleRate);
     header->BytesRecorded = bytes;
     header->BufferLength = bytes;
-    Effects.Process(channels, bits, {header->Data, bytes});
+    Effects.Process(static_cast<uint32_t>(Format.Channels), SourceBits(), {header->Data, bytes});
     PostLevels(Output.PeakLeft(), Output.PeakRight());
     Output.Write(header);
     if (frameBytes != 0) {
@@ -143,6 +162,28 @@ void PlayerEngine::QueueBuffer(WaveHeader* header, uint32_t bytes) {
         EndPrebuffering();
         SetCurrentThreadPriority(Config.DecoderPriority);
     }
+}
+
+WaveHeader* PlayerEngine::PlayHeldSilence(WaveHeader* header, uint32_t bytes) {
+    const uint32_t frameBytes = SourceFrameBytes();
+    const uint8_t silence = SourceBits() == 8 ? 0x80 : 0;
+    std::memcpy(heldSilence_.Data.get(), header->Data, bytes);
+    const uint32_t capacity = Output.BufferBytes() - Output.BufferBytes() % frameBytes;
+    while (heldSilence_.Frames != 0) {
+        const auto count =
+            static_cast<uint32_t>(std::min<uint64_t>(uint64_t{heldSilence_.Frames} * frameBytes, capacity));
+        std::memset(header->Data, silence, count);
+        heldSilence_.Frames -= count / frameBytes;
+        WriteOut(header, count);
+        header = Output.GetFreeBuffer();
+        // A stop or a seek drops what is queued anyway.
+        if (header == nullptr || StopRequested.load() != 0 || SeekRequested.load() != 0) {
+            heldSilence_.Frames = 0;
+            return nullptr;
+        }
+    }
+    std::memcpy(header->Data, heldSilence_.Data.get(), bytes);
+    return header;
 }
 
 int32_t PlayerEngine::Finish(bool drain, bool error) {
@@ -176,6 +217,7 @@ int32_t PlayerEngine::Finish(bool drain, bool error) {
         StreamStatus.store(StreamState::Opened);
     }
     Cursor.Drop();
+    heldSilence_ = {};
     PositionBase.store(0);
     Prebuffering.store(0);
     StopRequested.store(0);

@@ -154,7 +154,6 @@ void PlayerEngine::Stop() {
     }
     PositionBase.store(0);
     FramesQueued.store(0);
-    EndReached.store(0);
     Prebuffering.store(0);
     StopRequested.store(0);
     SeekRequested.store(0);
@@ -178,7 +177,6 @@ int32_t PlayerEngine::Seek(int32_t ms) {
     AtStart.store(PositionBase.load() == 0 ? 1 : 0);
     if (found) {
         FramesQueued.store(0);
-        EndReached.store(0);
         RequestDecoderPriority(kDecoderPriorityPrebuffer);
     }
     return found ? 1 : 0;

@@ -165,6 +165,11 @@ private:
     // Restarts the output when prebuffering is still on and the status is Playing.
     void EndPrebuffering();
     void PostLevels(int32_t left, int32_t right);
+    // Effects, levels, the output and the prebuffer for one filled buffer.
+    void WriteOut(WaveHeader* header, uint32_t bytes);
+    // Writes the held silence out before the sound of header; the buffer that then holds that sound,
+    // or nullptr when a stop or a seek came meanwhile.
+    WaveHeader* PlayHeldSilence(WaveHeader* header, uint32_t bytes);
     void ReapDecoderThread();
 
     // The module that owns the open source; set by Open, cleared by Close.
@@ -182,6 +187,12 @@ private:
     // A pause asked for while the track was starting: the start-up leaves the output paused. Read and
     // written under restartMutex_.
     bool startPaused_ = false;
+    // With SkipSilence: silence near a track's end not played yet, in sample frames, and a buffer to
+    // keep the sound that follows it while it is played. Decoder thread only.
+    struct HeldSilence {
+        uint32_t Frames = 0;
+        std::unique_ptr<uint8_t[]> Data;
+    } heldSilence_;
     // The last start-up found no output: the stop it ends in says so.
     std::atomic<bool> outputFailed_{false};
 };

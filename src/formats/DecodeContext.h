@@ -85,7 +85,6 @@ public:
     OutputConfig Config;
     std::atomic<uint32_t> TotalFrames{0};
     std::atomic<uint32_t> PositionBase{0};
-    std::atomic<int32_t> EndReached{0};
     std::atomic<int32_t> SeekRequested{0};
     std::atomic<int32_t> StopRequested{0};
     // Held by Seek and by the decoder thread around each step that moves the source.

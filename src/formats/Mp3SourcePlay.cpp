@@ -132,9 +132,6 @@ int32_t PlayFile(DecodeContext& context) {
         }
         uint32_t consumed = 0;
         DecodeBuffer(context, {buffer.get(), fill}, &consumed);
-        if (context.EndReached.load() != 0) {
-            return kPlayEnded;
-        }
         std::memmove(buffer.get(), buffer.get() + consumed, fill - consumed);
         fill -= consumed;
     }

@@ -243,9 +243,6 @@ int32_t OggSource::PlayFile(DecodeContext& context) {
     while (!context.StopRequested.load()) {
         if (!context.Cursor.HasBuffer() || context.Cursor.Space() < kMinReadBytes) {
             context.QueueCurrent();
-            if (context.EndReached.load()) {
-                return kPlayEnded;
-            }
             context.TakeBuffer();
             if (context.SeekRequested.load() || !context.Cursor.HasBuffer()) {
                 continue;

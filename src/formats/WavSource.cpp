@@ -162,7 +162,7 @@ int32_t PlayPcm(DecodeContext& context, WavState& state) {
         }
         context.Cursor.Fill(got);
         context.QueueCurrent();
-        if (!dataLeft || context.EndReached.load()) {
+        if (!dataLeft) {
             return kPlayEnded;
         }
     }
@@ -175,9 +175,6 @@ int32_t PlayConverted(DecodeContext& context, WavState& state) {
             return kPlayStopped;
         }
         context.QueueCurrent();
-        if (context.EndReached.load()) {
-            return kPlayEnded;
-        }
         context.TakeBuffer();
         if (!context.Cursor.HasBuffer()) {
             return kPlayError; // the output has closed

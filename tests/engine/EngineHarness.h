@@ -1,8 +1,10 @@
 #pragma once
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/PlayerEngine.h"
@@ -72,6 +74,40 @@ public:
     std::vector<int32_t> Statuses;
     std::vector<int64_t> LParams;
 };
+
+// A 16-bit PCM WAV file of interleaved samples.
+inline bool WriteWav(const std::string& path, uint32_t rate, uint16_t channels,
+                     const std::vector<int16_t>& samples) {
+    std::vector<uint8_t> file(44 + samples.size() * 2);
+    auto put32 = [&file](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+    };
+    auto put16 = [&file](size_t at, uint16_t v) {
+        file[at] = static_cast<uint8_t>(v);
+        file[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    std::memcpy(file.data(), "RIFF", 4);
+    put32(4, static_cast<uint32_t>(file.size() - 8));
+    std::memcpy(file.data() + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, channels);
+    put32(24, rate);
+    put32(28, rate * channels * 2);
+    put16(32, static_cast<uint16_t>(channels * 2));
+    put16(34, 16);
+    std::memcpy(file.data() + 36, "data", 4);
+    put32(40, static_cast<uint32_t>(samples.size() * 2));
+    std::memcpy(file.data() + 44, samples.data(), samples.size() * 2);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    return std::fclose(out) == 0 && written;
+}
 
 // Polls a condition on behalf of a test; false when it does not become true in time.
 template <typename Condition> bool Eventually(Condition condition, uint32_t timeoutMs = 10000) {

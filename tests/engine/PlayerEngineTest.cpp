@@ -382,6 +382,37 @@ TEST(PlayerEngine, SkipSilenceDropsTheLeadingSilenceAndEndsAtTheTrailingSilence)
     EXPECT_EQ(played.Pcm, std::vector<int16_t>(reference.begin() + 2 * first, reference.begin() + 2 * end));
 }
 
+// Only silence that lasts to the end is skipped: a pause late in a track, and the tone after it, play.
+TEST(PlayerEngine, SkipSilenceKeepsAPauseNearTheEndAndTheSoundAfterIt) {
+    constexpr uint32_t kRate = 8000;
+    std::vector<int16_t> source;
+    auto tone = [&source](double seconds, double hz) {
+        for (uint32_t i = 0; i < static_cast<uint32_t>(seconds * kRate); ++i) {
+            source.push_back(static_cast<int16_t>(8000 * std::cos(2 * M_PI * hz * i / kRate)));
+        }
+    };
+    auto quiet = [&source](double seconds) {
+        source.insert(source.end(), static_cast<size_t>(seconds * kRate), 0);
+    };
+    tone(3, 440);
+    quiet(4); // inside the last 10 seconds
+    tone(2, 660);
+    const size_t heard = source.size();
+    quiet(3); // to the end: skipped
+    const std::string path = TempPath("late-pause.wav");
+    ASSERT_TRUE(WriteWav(path, kRate, 1, source));
+    OutputConfig config;
+    config.SkipSilence = 1;
+    const Played played = PlayToEnd(path, &config);
+    EXPECT_EQ(played.Statuses, (std::vector<int32_t>{3, 1, 0}));
+    // The tone's last samples near a zero crossing count as silence too; nothing else is missing.
+    ASSERT_LE(played.Pcm.size(), heard);
+    ASSERT_GE(played.Pcm.size(), heard - 2);
+    const auto differ = std::mismatch(played.Pcm.begin(), played.Pcm.end(), source.begin());
+    EXPECT_EQ(differ.first, played.Pcm.end()) << "from sample " << (differ.first - played.Pcm.begin());
+    std::remove(path.c_str());
+}
+
 TEST(PlayerEngine, SkippedLeadingSilenceCountsInThePosition) {
     StatusLog log;
     auto engine = MakeEngine(std::make_shared<MemorySink>());

@@ -262,7 +262,8 @@ void WaveOutput::Reset() {
         writeIndex_ = 0;
         readIndex_ = 0;
         paused_ = true;
-        framesConsumed_ = 0;
+        framesPlayed_ = 0;
+        resetCount_ += 1;
         for (uint32_t i = 0; i < ringCount_; ++i) {
             ring_[i].User = 0;
         }
@@ -351,7 +352,7 @@ uint32_t WaveOutput::GetPosition() {
         return 0;
     }
     if (bufferThread_ != 0) {
-        return framesConsumed_.load();
+        return framesPlayed_.load();
     }
     uint64_t frames = 0;
     device_->GetPosition(frames);
@@ -431,11 +432,6 @@ void WaveOutput::ArmFadeIn() {
     const uint32_t frames = format_.SamplesPerSec * kFadeInMs / 1000;
     fadeFramesLeft_ = frames;
     fadeStep_ = frames == 0 ? 0 : static_cast<int32_t>(1.0 / frames * 65536.0) + 1;
-}
-
-void WaveOutput::CancelFadeIn() {
-    CountedLockGuard deviceLock(lockB_);
-    fadeFramesLeft_ = 0;
 }
 
 void WaveOutput::ApplyFadeIn(std::span<uint8_t> samples) {

@@ -82,8 +82,6 @@ public:
     void ApplyGain(std::span<uint8_t> samples, int32_t gain) const;
     // Bytes of whole silent frames at the start (fromStart) or the end of the data.
     uint32_t CountSilence(int32_t fromStart, std::span<const uint8_t> samples) const;
-    // Drops a fade still pending, so a track's first buffer is heard at full level.
-    void CancelFadeIn();
 
     void SetLevelMeter(int32_t on) { levelMeter_.store(on != 0); }
     int32_t LevelMeter() const { return levelMeter_.load() ? 1 : 0; }
@@ -139,7 +137,13 @@ private:
     std::atomic<uint32_t> fadeFramesLeft_{0};
 
     std::atomic<bool> paused_{false};
-    std::atomic<uint32_t> framesConsumed_{0};
+    // Buffer-thread mode: frames of ring audio the device has played since the last reset. Each device
+    // buffer records the ring frames it carries and the reset they belong to, so a buffer still in
+    // the device at a reset does not count afterwards.
+    std::atomic<uint32_t> framesPlayed_{0};
+    std::atomic<uint32_t> resetCount_{0};
+    std::atomic<uint32_t> feedFrames_[kFeedBufferCount]{};
+    std::atomic<uint32_t> feedResetCount_[kFeedBufferCount]{};
     int32_t bufferThread_ = 0;
     Event feedEvent_{true, false};
     Event quitEvent_{true, false};

@@ -42,7 +42,7 @@ bool WaveOutput::StartFeedThread() {
         feedIndex_ = 0;
         readIndex_ = 0;
         freeFeedBuffers_ = static_cast<int32_t>(kFeedBufferCount);
-        framesConsumed_ = 0;
+        framesPlayed_ = 0;
         feedEvent_.Set();
         quitEvent_.Reset();
     }
@@ -71,6 +71,7 @@ void WaveOutput::FeedOneBuffer() {
     WaveHeader& feed = feedHeaders_[feedIndex_];
     bool& silent = feedSilent_[feedIndex_];
     feed.BytesRecorded = 0;
+    uint32_t frames = 0;
     while (feed.BytesRecorded < feed.BufferLength) {
         if (queued_.load() == 0 || paused_.load()) {
             // A buffer already all silence is left as it is; anything else gets its rest silenced.
@@ -92,7 +93,7 @@ void WaveOutput::FeedOneBuffer() {
         feed.BytesRecorded += take;
         source.User = copied + take;
         silent = false;
-        framesConsumed_ += take / format_.BlockAlign;
+        frames += take / format_.BlockAlign;
         if (source.User >= source.BytesRecorded) {
             source.User = 0;
             readIndex_ = (readIndex_ + 1) % ringCount_;
@@ -100,6 +101,8 @@ void WaveOutput::FeedOneBuffer() {
             freeEvent_.Set();
         }
     }
+    feedFrames_[feedIndex_] = frames;
+    feedResetCount_[feedIndex_] = resetCount_.load();
     device_->Write(&feed);
     feedIndex_ = (feedIndex_ + 1) % kFeedBufferCount;
 }
@@ -108,6 +111,11 @@ void WaveOutput::FeedDone(WaveHeader* header) {
     WaveOutput* self = OwnerOf(header);
     if (self->levelMeter_.load()) {
         self->MeasurePeaks(*header);
+    }
+    // Counted when heard, not when copied: a drain then waits for the device as well.
+    const auto index = static_cast<size_t>(header - self->feedHeaders_);
+    if (index < kFeedBufferCount && self->feedResetCount_[index].load() == self->resetCount_.load()) {
+        self->framesPlayed_ += self->feedFrames_[index].exchange(0);
     }
     self->freeFeedBuffers_.fetch_add(1);
     self->feedEvent_.Set();

@@ -100,7 +100,6 @@ void PlayerEngine::QueueBuffer(WaveHeader* header, uint32_t bytes) {
     const auto rate = static_cast<uint32_t>(Format.SampleRate);
     if (Kind != FormatKind::Stream && frameBytes != 0) {
         if (AtStart.load() != 0) {
-            Output.CancelFadeIn();
             if (Config.SkipSilence != 0) {
                 const uint32_t silent = Output.CountSilence(1, {header->Data, bytes});
                 PositionBase.fetch_add(silent / frameBytes);

@@ -199,7 +199,7 @@ TEST_F(WaveOutputTest, ResetEmptiesTheRingAndWakesAWaitingDecoder) {
     EXPECT_EQ(sink_->Pcm(), std::vector<uint8_t>(1024, 77)) << "only what was written after the reset";
 }
 
-TEST_F(WaveOutputTest, FadeInRampsAfterOpenAndResetAndCanBeCancelled) {
+TEST_F(WaveOutputTest, FadeInRampsAfterOpenAndReset) {
     ASSERT_EQ(output_.Configure(500, 0, 1), 1);
     ASSERT_EQ(output_.Open(1, 8000, 16), 1); // 6000 frames, step 65536 / 6000 + 1 = 11
     WaveHeader* header = output_.GetFreeBuffer();
@@ -211,11 +211,10 @@ TEST_F(WaveOutputTest, FadeInRampsAfterOpenAndResetAndCanBeCancelled) {
     }
 
     output_.Reset();
-    output_.CancelFadeIn();
     header = output_.GetFreeBuffer();
     Fill16(header, std::vector<int16_t>(1024, -20000));
     output_.Write(header);
-    EXPECT_EQ(Samples16({header->Data, header->Data + 2048}), std::vector<int16_t>(1024, -20000));
+    EXPECT_EQ(Samples16({header->Data, header->Data + 2048})[500], (-20000 * (11 * 500)) >> 16);
 
     // 8-bit samples are scaled around their centre 128.
     ASSERT_EQ(output_.Open(1, 8000, 8), 1);

@@ -413,6 +413,21 @@ TEST(PlayerEngine, SkipSilenceKeepsAPauseNearTheEndAndTheSoundAfterIt) {
     std::remove(path.c_str());
 }
 
+// The fade-in is what its name says: from the first sample of a track, as after a seek.
+TEST(PlayerEngine, FadeInRampsUpFromTheStartOfATrack) {
+    const std::string path = TempPath("level.wav");
+    ASSERT_TRUE(WriteWav(path, 8000, 1, std::vector<int16_t>(8000, 20000)));
+    OutputConfig config;
+    config.FadeIn = 1;
+    const Played played = PlayToEnd(path, &config);
+    ASSERT_EQ(played.Pcm.size(), 8000u);
+    EXPECT_EQ(played.Pcm[0], 0);
+    EXPECT_LT(played.Pcm[3000], 12000); // halfway through the 750 ms
+    EXPECT_GT(played.Pcm[3000], 8000);
+    EXPECT_EQ(played.Pcm[6100], 20000); // done after 750 ms
+    std::remove(path.c_str());
+}
+
 TEST(PlayerEngine, SkippedLeadingSilenceCountsInThePosition) {
     StatusLog log;
     auto engine = MakeEngine(std::make_shared<MemorySink>());

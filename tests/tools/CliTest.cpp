@@ -176,6 +176,24 @@ TEST(ZeploCliPlay, ProgressIntoAPipeIsOneLinePerChange) {
     }
 }
 
+// With the output's own feeding thread the drain waits until the device has played the last buffers,
+// so the last file is heard to its end before the program exits.
+TEST(ZeploCliPlay, TheBufferThreadPlaysTheLastFileToItsEnd) {
+    const std::string wav = std::string(ZEPLO_SOURCE_DIR) + "/tests/fixtures/audio/pcm16.wav";
+    const std::string raw = Temp("feed.raw");
+    const CliRun run = RunCli("play --buffer-thread " + wav + " </dev/null",
+                              "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw);
+    const std::vector<uint8_t> heard = ReadWholeFile(raw);
+    std::remove(raw.c_str());
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    const std::vector<int16_t> source = WaveSamples(wav);
+    ASSERT_EQ(source.size(), 11025u);
+    std::vector<int16_t> samples(heard.size() / 2);
+    std::memcpy(samples.data(), heard.data(), samples.size() * 2);
+    const auto at = std::search(samples.begin(), samples.end(), source.begin(), source.end());
+    EXPECT_NE(at, samples.end()) << "the whole file, its last 0.1 s included";
+}
+
 TEST(ZeploCli, UsageErrorsExitWithTwo) {
     const std::string file = Mp3Fixture("cbr128.mp3");
     const std::string usage[] = {

@@ -9,12 +9,18 @@
 namespace {
 
 void PrintUsage() {
-    std::fprintf(stderr, "usage: zeplo-cli info FILE|URL\n"
-                         "       zeplo-cli decode [OPTIONS] [--seconds N] FILE|URL OUT.wav\n"
-                         "       zeplo-cli play [OPTIONS] FILE|URL...\n"
-                         "options: --start MS  --volume 0..255  --eq PREAMP,B1,...,B10  --echo DELAY,LEVEL\n"
-                         "         --single-echo DELAY,LEVEL  --widen WIDTH  --flanger DEPTH  --bass LEVEL\n"
-                         "         --skip-silence  --exact-length  --fade-in  --buffer-thread\n");
+    std::fprintf(stderr,
+                 "usage: zeplo-cli info FILE|URL\n"
+                 "       zeplo-cli decode [OPTIONS] [--seconds N] FILE|URL OUT.wav\n"
+                 "       zeplo-cli play [OPTIONS] FILE|URL...\n"
+                 "options: --start MS  --volume 0..255  --eq PREAMP,B1,...,B10  --echo DELAY,LEVEL\n"
+                 "         --single-echo DELAY,LEVEL  --widen WIDTH  --flanger DEPTH  --bass LEVEL\n"
+                 "         --skip-silence   drop the silence at a track's start and the silence that\n"
+                 "                          lasts to its end\n"
+                 "         --exact-length   walk every MP3 frame at open: an exact length\n"
+                 "         --fade-in        fade in over 0.75 s at each track's start and after each seek\n"
+                 "         --buffer-thread  feed the device from a thread of its own, which keeps it\n"
+                 "                          open between tracks\n");
 }
 
 } // namespace

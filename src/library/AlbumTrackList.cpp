@@ -82,7 +82,10 @@ int32_t AlbumPlaceOf(const std::u16string& path) {
 }
 
 int32_t TrackMarkX() {
-    return ScreenMetrics.Scale == 2 ? 46 : 18;
+    // A double-size mark is wider than the one the place was chosen for: it keeps clear of the title.
+    const int32_t scale = ScreenMetrics.Scale;
+    const int32_t width = SkinPictureToDraw(Skin.PlayingMark).Width;
+    return std::min(scale == 2 ? 46 : 18, 35 * scale - scale - width);
 }
 
 std::u16string AlbumFolderOf(const std::u16string& path) {

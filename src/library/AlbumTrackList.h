@@ -19,7 +19,8 @@ extern std::u16string AlbumFolder;
 // in letter case the right one is marked, then one that differs only in case.
 int32_t AlbumPlaceOf(const std::u16string& path);
 
-// Where the playing mark stands in its row (pixels): the track numbers end before it.
+// Where the playing mark stands in its row (pixels), clear of the title: the track numbers end
+// before it.
 int32_t TrackMarkX();
 
 // The folder whose files make the album of the track at path: everything before its last "/" (the

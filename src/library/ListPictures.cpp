@@ -78,7 +78,7 @@ void RenderFolderListPicture() {
     const int32_t top = ListTop();
     const int32_t buttonRight = (ScreenMetrics.LayoutWidth - 5) * scale;
     const std::vector<std::u16string> entries = FolderEntries;
-    const Surface* button = &Skin.RowButton;
+    const Surface* button = &SkinPictureToDraw(Skin.RowButton);
     // A name ends before the row button, or before the screen's edge where there is none.
     const int32_t buttonLeft = buttonRight - button->Width;
     const int32_t textRight = ScreenMetrics.ScreenWidth - RowTextMargin();

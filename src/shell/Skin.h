@@ -38,9 +38,18 @@ struct SkinPictures {
     Surface ToolbarButton; // three equal frames: normal, held, the back button's face
     Surface RowButton;
     Surface StatusIcons;
+    Surface TransportBacking; // drawn centred behind each transport button; optional
 };
 
 extern SkinPictures Skin;
+
+// A picture that exists in one resolution may have a double-size twin, "NAME@2.png" beside
+// "NAME.png", loaded on double-resolution screens only. The single picture keeps its place in Skin
+// and gives the layout its size in layout units; the twin is what is drawn in its place. Null when
+// there is none, so a skin without twins looks as it always did.
+const Surface* SkinTwinOf(const Surface& picture);
+// The twin where there is one, else the picture itself: for pictures drawn 1:1 in pixels.
+const Surface& SkinPictureToDraw(const Surface& picture);
 
 extern Brush BlackBrush; // darkening overlays
 extern Brush GreyBrush;  // signal-strength bars
@@ -59,7 +68,11 @@ inline constexpr IconColumns kStatusIconColumns[kStatusIconCount] = {
 inline constexpr char16_t kVersionLine[] = u" zeplo v0.10 by Nuvik";
 
 // Loads every picture from programFolder/gfx at the Scale and sizes of ScreenMetrics and
-// LayoutMetrics, creates the brushes and sets the toolbar button's size in ScreenLayout.
+// LayoutMetrics, creates the brushes and sets the toolbar button's size in ScreenLayout. A missing
+// gfx folder is logged and said on the screen (SkinMissingNotice).
 void LoadSkin(const std::u16string& programFolder);
+
+// Why the screen has no skin, rendered for the middle of the screen; empty when the skin is there.
+extern Surface SkinMissingNotice;
 
 } // namespace zeplo

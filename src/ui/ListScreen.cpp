@@ -15,7 +15,12 @@ namespace {
 
 constexpr uint8_t kToolbarFullOpacity = 25;
 constexpr uint8_t kToolbarFadeStep = 10;
-constexpr uint8_t kQuitButtonOpacity = 25;
+
+// The toolbar's weight as it fades in: opaque once faded in, so no row scrolling under its bar or
+// its buttons can be read.
+uint8_t ToolbarWeight() {
+    return static_cast<uint8_t>(UiState.ToolbarOpacity * OpaqueWeight / kToolbarFullOpacity);
+}
 constexpr double kVersionSlideStep = 0.5;
 
 // Frame k of the toolbar button: 0 normal, 1 held, 2 the back button's face.
@@ -37,12 +42,12 @@ void DrawQuitQuestion(int32_t x0) {
     const int32_t scale = ScreenMetrics.Scale;
     const int32_t layoutX0 = x0 / scale;
     DrawPart(Skin.ToolbarBackground, 0, (l.BottomBarTop - 20) * scale, ScreenMetrics.ScreenWidth,
-             Skin.ToolbarBackground.Height, 0, 0, BlitMode::BlendOpacity, UiState.ToolbarOpacity);
+             Skin.ToolbarBackground.Height, 0, 0, BlitMode::BlendOpacity, ToolbarWeight());
     NoteBox("quit-bar", 0, (l.BottomBarTop - 20) * scale, ScreenMetrics.ScreenWidth,
             Skin.ToolbarBackground.Height, BoxKind::Bar);
-    DrawButtonFrame(l.OkButtonX + layoutX0, UiState.OkPressed ? 1 : 0, kQuitButtonOpacity);
+    DrawButtonFrame(l.OkButtonX + layoutX0, UiState.OkPressed ? 1 : 0, ToolbarWeight());
     DrawButtonLabel(UiStrings.OkLabelImage, l.OkLabelX + x0, l.OkLabelY, UiState.OkPressed, OpaqueWeight);
-    DrawButtonFrame(l.CancelButtonX + layoutX0, UiState.CancelPressed ? 1 : 0, kQuitButtonOpacity);
+    DrawButtonFrame(l.CancelButtonX + layoutX0, UiState.CancelPressed ? 1 : 0, ToolbarWeight());
     DrawButtonLabel(UiStrings.CancelLabelImage, l.CancelLabelX + x0, l.CancelLabelY, UiState.CancelPressed,
                     OpaqueWeight);
     // "Quit" and the question read as one line, centred on the screen.
@@ -57,7 +62,7 @@ void DrawQuitQuestion(int32_t x0) {
 void DrawToolbarButtons(int32_t x0) {
     const ScreenLayoutRecord& l = ScreenLayout;
     const int32_t layoutX0 = x0 / ScreenMetrics.Scale;
-    const uint8_t opacity = UiState.ToolbarOpacity;
+    const uint8_t opacity = ToolbarWeight();
     DrawPart(Skin.ToolbarBackground, x0, l.BottomBarTop * ScreenMetrics.Scale, ScreenMetrics.ScreenWidth,
              Skin.ToolbarBackground.Height, 0, 0, BlitMode::BlendOpacity, opacity);
     NoteBox("toolbar", x0, l.BottomBarTop * ScreenMetrics.Scale, ScreenMetrics.ScreenWidth,
@@ -103,6 +108,7 @@ void DrawListScreen() {
     DrawStatusLine();
     DrawToolbar(0);
     DrawVersionLine();
+    DrawMissingSkinNotice();
 }
 
 } // namespace zeplo

@@ -45,7 +45,7 @@ void DrawTrackList(int32_t x0) {
                                      ScreenMetrics.Rotation);
     }
     if (AlbumTrackIndex >= 0) {
-        const Surface& mark = Paused != 0 ? Skin.PausedMark : Skin.PlayingMark;
+        const Surface& mark = SkinPictureToDraw(Paused != 0 ? Skin.PausedMark : Skin.PlayingMark);
         const int32_t y = LayoutMetrics.TrackRowHeight * AlbumTrackIndex + s * TrackListScrollOffset +
                           TopBarHeight() + 37 * s;
         DrawPicture(mark, x0 + TrackMarkX(), y, BlitMode::Copy, OpaqueWeight);
@@ -129,7 +129,11 @@ void DrawTransport(int32_t x0) {
         {Skin.Backward, l.BackwardButtonX, UiState.PreviousPressed},
         {play, l.PlayButtonX, UiState.PlayPressed},
     };
+    // Each button on the skin's backing, so that it reads on a white cover as on a black one.
+    const Surface& backing = SkinPictureToDraw(Skin.TransportBacking);
     for (const Button& b : buttons) {
+        DrawPicture(backing, x0 + b.X + (b.Picture.Width - backing.Width) / 2,
+                    l.TransportTop + (b.Picture.Height - backing.Height) / 2, BlitMode::Copy, OpaqueWeight);
         DrawPicture(b.Picture, x0 + b.X, l.TransportTop, BlitMode::Copy, OpaqueWeight);
         NoteBox("transport", x0 + b.X, l.TransportTop, b.Picture.Width, b.Picture.Height, BoxKind::Control);
     }
@@ -176,7 +180,8 @@ void DrawNowPlayingBars(int32_t x0) {
     const ScreenLayoutRecord& l = ScreenLayout;
     const int32_t s = ScreenMetrics.Scale;
     const Surface& top = Skin.NowPlayingTopBar;
-    DrawPicture(top, x0, 16 * s, BlitMode::BlendOpacity, 20);
+    // Opaque, or as translucent as the skin's picture makes it: titles scroll under no text.
+    DrawPicture(top, x0, 16 * s, BlitMode::BlendOpacity, OpaqueWeight);
     NoteBox("top-bar", x0, 16 * s, ScreenMetrics.ScreenWidth, top.Height, BoxKind::Bar);
     DrawTitles(x0);
     const Surface& up = Skin.UpButtons;
@@ -206,6 +211,7 @@ void DrawNowPlayingLayer(int32_t x0) {
     }
     DrawNowPlayingMiddle(x0);
     DrawNowPlayingBars(x0);
+    DrawMissingSkinNotice();
 }
 
 } // namespace zeplo

@@ -4,6 +4,7 @@
 #include "library/ListPicture.h"
 #include "library/ListPictures.h"
 #include "shell/AppState.h"
+#include "shell/Skin.h"
 #include "shell/TimerIds.h"
 #include "ui/UiState.h"
 
@@ -29,10 +30,14 @@ void DrawDoubled(const Surface& picture, int32_t x, int32_t y, int32_t w, int32_
     if (w <= 0 || h <= 0) {
         return;
     }
-    if (ScreenMetrics.Scale == 2) {
-        picture.BlitToDisplay2x(MainDisplay, x, y, w, h, sx, sy, mode, opacity, ScreenMetrics.Rotation);
-    } else {
+    if (ScreenMetrics.Scale != 2) {
         picture.BlitToDisplay(MainDisplay, x, y, w, h, sx, sy, mode, opacity, ScreenMetrics.Rotation);
+    } else if (const Surface* twin = SkinTwinOf(picture)) {
+        // The skin's double-size picture, drawn 1:1 where the single one would be doubled.
+        twin->BlitToDisplay(MainDisplay, 2 * x, 2 * y, 2 * w, 2 * h, 2 * sx, 2 * sy, mode, opacity,
+                            ScreenMetrics.Rotation);
+    } else {
+        picture.BlitToDisplay2x(MainDisplay, x, y, w, h, sx, sy, mode, opacity, ScreenMetrics.Rotation);
     }
 }
 
@@ -75,6 +80,12 @@ void NoteListBoxes(ListPicture& list, int32_t x, int32_t y) {
         const int32_t top = std::max(-y, 0);
         list.DrawnBoxes(top, ScreenMetrics.ScreenHeight - std::max(y, 0), x, y, *BoxSink);
     }
+}
+
+void DrawMissingSkinNotice() {
+    const Surface& notice = SkinMissingNotice;
+    DrawText(notice, (ScreenMetrics.ScreenWidth - notice.Width) / 2,
+             (ScreenMetrics.ScreenHeight - notice.Height) / 2, OpaqueWeight, "skin-missing");
 }
 
 int32_t ScreenPicture::Width() const {

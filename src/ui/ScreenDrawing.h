@@ -14,8 +14,8 @@ namespace zeplo {
 void DrawPicture(const Surface& picture, int32_t x, int32_t y, BlitMode mode, uint8_t opacity);
 void DrawPart(const Surface& picture, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy,
               BlitMode mode, uint8_t opacity);
-// A picture that exists at one resolution only: doubled on double-resolution screens, so (x, y) is
-// in layout units.
+// A picture that exists at one resolution only: doubled on double-resolution screens, or its
+// double-size twin drawn there, so (x, y) and the part are in layout units.
 void DrawDoubled(const Surface& picture, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy,
                  BlitMode mode, uint8_t opacity);
 // Darkens or tints the pixel rectangle with the brush.
@@ -56,6 +56,8 @@ void DrawNowPlayingLayer(int32_t x0); // nothing at x0 <= -ScreenWidth
 void DrawNowPlayingMiddle(int32_t x0);
 void DrawNowPlayingBars(int32_t x0); // the top and bottom parts, also drawn during a flip
 void DrawStatusLine();
+// Why the screen is bare, in its middle, while the skin folder is missing.
+void DrawMissingSkinNotice();
 
 // The current screen into the back buffer, then the fades advanced; no present.
 void ComposeScreen();

@@ -193,15 +193,18 @@ TEST_F(ZeploProcess, UnknownOptionPrintsTheUsageAndExits2AndHelpExits0) {
     EXPECT_EQ(Run("zeplo", {"--help"}), 0);
 }
 
+// The copy has no gfx folder beside it: the one line beyond the start's says so.
 TEST_F(ZeploProcess, PoliteQuitEndsAnOrderedRunWhoseLogHoldsOnlyTheStartLinesAndQuit) {
     const pid_t player = Start("zeplo", {"--screen", "240x320"});
     ASSERT_TRUE(WaitUntilListening());
     EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x10"}), 0);
     EXPECT_EQ(WaitExit(player, 5000), 0);
     const std::vector<std::string> log = LogMessages();
-    ASSERT_EQ(log.size(), 3u);
+    ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0], " zeplo v0.10");
-    EXPECT_EQ(log[2], "quit");
+    EXPECT_EQ(log[2],
+              "The skin folder " + (root / "bin" / "gfx").string() + " is missing: no pictures to draw");
+    EXPECT_EQ(log[3], "quit");
     EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x10"}), 1) << "the socket went with the player";
 }
 

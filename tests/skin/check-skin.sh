@@ -21,12 +21,13 @@ png_header() {
 }
 
 declare -A width height colour
-# Scale 1 file, and its Scale 2 file or "-".
+# Scale 1 file, and its Scale 2 file, its double-size twin (NAME@2) or "-".
 pictures=(
   "sttopbar stvtopbar" "pplay pvplay" "ppause pvpause" "pforward pvforward" "pbackward pvbackward"
-  "ppressed pvpressed" "prepeat pvrepeat" "pshuffle pvshuffle" "pubuttons -" "pmusic -" "pplays -"
-  "ppauses -" "pbaron -" "pbaroff -" "pbarbutton -" "pbarson -" "pbarsoff -" "pabg -" "pbg -"
-  "stbutton -" "subbutton -" "system -"
+  "ppressed pvpressed" "prepeat pvrepeat" "pshuffle pvshuffle" "pubuttons pubuttons@2" "pmusic -"
+  "pplays pplays@2" "ppauses ppauses@2" "pbaron pbaron@2" "pbaroff pbaroff@2" "pbarbutton pbarbutton@2"
+  "pbarson pbarson@2" "pbarsoff pbarsoff@2" "pabg -" "pbg -" "stbutton stbutton@2" "subbutton subbutton@2"
+  "system system@2" "pbacking pbacking@2"
 )
 expected=()
 for pair in "${pictures[@]}"; do
@@ -58,7 +59,7 @@ for name in "${expected[@]}"; do
   [[ ${colour[$name]} == "$want" ]] || fail "$name.png has colour type ${colour[$name]}, expected $want"
 done
 
-# Scale 2 pictures are exactly twice their Scale 1 pictures.
+# Scale 2 pictures and twins are exactly twice their Scale 1 pictures.
 for pair in "${pictures[@]}"; do
   read -r single double <<<"$pair"
   [[ $double == - ]] && continue

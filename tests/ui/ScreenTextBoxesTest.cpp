@@ -18,6 +18,7 @@
 #include "support/ProgramRecords.h"
 #include "ui/LayoutScreen.h"
 #include "ui/ScreenDrawing.h"
+#include "ui/ScreenSizes.h"
 #include "ui/SkinFixtures.h"
 #include "ui/UiState.h"
 
@@ -230,12 +231,7 @@ TEST_P(ScreenTextBoxes, TheNowPlayingScreenKeepsItsTextsApart) {
     EXPECT_EQ(ComposedCollisions(), std::vector<std::string>{}) << "the title alone";
 }
 
-INSTANTIATE_TEST_SUITE_P(ThreeScreens, ScreenTextBoxes,
-                         ::testing::Values(std::pair{240, 320}, std::pair{320, 320}, std::pair{480, 640}),
-                         [](const auto& size) {
-                             return std::to_string(size.param.first) + "x" +
-                                    std::to_string(size.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(ThreeScreens, ScreenTextBoxes, test::ThreeScreens(), test::ScreenSizeName);
 
 } // namespace
 } // namespace zeplo

@@ -286,6 +286,27 @@ TEST_F(ScreensTest, AlbumRowsOpenTheirFilesOrTheirFoldersAndBackReturnsUpTheTree
     EXPECT_TRUE(ScreenSnapshot.Width == 0 || ScreenSnapshot.Height == 0) << "the snapshot is emptied";
 }
 
+// Without its gfx folder the program has nothing to draw its screens from: the middle of the screen
+// says why, on every screen, and a skin that is there says nothing.
+TEST_F(ScreensTest, AMissingSkinFolderIsSaidOnTheScreen) {
+    ComposeScreen();
+    const std::vector<uint16_t> skinned = Region(0, 130, 240, 190);
+    EXPECT_EQ(SkinMissingNotice.Width, 0);
+
+    test::TempFolder empty;
+    LoadSkin(empty.Wide(u""));
+    ASSERT_GT(SkinMissingNotice.Width, 0);
+    for (const ViewMode view : {ViewMode::AlbumList, ViewMode::NowPlaying}) {
+        CurrentView = view;
+        ComposeScreen();
+        const std::vector<uint16_t> middle = Region(0, 130, 240, 190);
+        EXPECT_GT(std::count(middle.begin(), middle.end(), PackRgb565(0x0A, 0x0A, 0x0A)), 50)
+            << "dark text in the middle of view " << static_cast<int>(view);
+    }
+    test::LoadSourceSkin();
+    EXPECT_EQ(SkinMissingNotice.Width, 0);
+}
+
 int32_t ScrolledBy = 0;
 void RecordScroll(int32_t delta) {
     ScrolledBy += delta;

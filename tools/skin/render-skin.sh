@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Renders the default skin: every SVG under skin/svg/ becomes the PNG that the player loads from gfx/,
-# and, for the pictures that have a Scale 2 file, a second PNG at exactly twice the size. The PNGs are
-# committed; run this after changing an SVG. Needs rsvg-convert (librsvg2-bin), which writes a fully
-# opaque picture (the stretched backgrounds, the default cover) as RGB without an alpha plane.
+# and a second PNG at exactly twice the size: the Scale 2 file of the pictures that have one, else
+# the double-size twin NAME@2.png that double-resolution screens draw in place of the doubled
+# picture. The stretched backgrounds and the default cover (fitted to the screen) need no second
+# one. The PNGs are committed; run this after changing an SVG. Needs rsvg-convert (librsvg2-bin),
+# which writes a fully opaque picture (the stretched backgrounds, the default cover) as RGB without an
+# alpha plane.
 #   tools/skin/render-skin.sh [OUT_DIR]      (default: skin/gfx)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -10,7 +13,7 @@ svg=$root/skin/svg
 out=${1:-$root/skin/gfx}
 mkdir -p "$out"
 
-# source (skin/svg/NAME.svg) -> the Scale 1 file and the Scale 2 file ("-": one resolution only)
+# source (skin/svg/NAME.svg) -> the Scale 1 file and the Scale 2 file or twin ("-": one resolution only)
 table=(
   "sttopbar   sttopbar   stvtopbar"
   "pplay      pplay      pvplay"
@@ -20,20 +23,21 @@ table=(
   "ppressed   ppressed   pvpressed"
   "prepeat    prepeat    pvrepeat"
   "pshuffle   pshuffle   pvshuffle"
-  "pubuttons  pubuttons  -"
+  "pubuttons  pubuttons  pubuttons@2"
   "pmusic     pmusic     -"
-  "pplays     pplays     -"
-  "ppauses    ppauses    -"
-  "pbaron     pbaron     -"
-  "pbaroff    pbaroff    -"
-  "pbarbutton pbarbutton -"
-  "pbarson    pbarson    -"
-  "pbarsoff   pbarsoff   -"
+  "pplays     pplays     pplays@2"
+  "ppauses    ppauses    ppauses@2"
+  "pbaron     pbaron     pbaron@2"
+  "pbaroff    pbaroff    pbaroff@2"
+  "pbarbutton pbarbutton pbarbutton@2"
+  "pbarson    pbarson    pbarson@2"
+  "pbarsoff   pbarsoff   pbarsoff@2"
   "pabg       pabg       -"
   "pbg        pbg        -"
-  "stbutton   stbutton   -"
-  "subbutton  subbutton  -"
-  "system     system     -"
+  "stbutton   stbutton   stbutton@2"
+  "subbutton  subbutton  subbutton@2"
+  "system     system     system@2"
+  "pbacking   pbacking   pbacking@2"
 )
 
 jobs=()

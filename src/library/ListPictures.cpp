@@ -149,6 +149,17 @@ void RenderFileListPicture() {
     });
 }
 
+void RelayOutListPictures() {
+    if (!FolderEntries.empty()) {
+        RenderFolderListPicture();
+    }
+    FileListScrollLimit = ScrollLimitFor(FileCount(), LayoutMetrics.TrackRowHeight);
+    RenderFileListPicture();
+    // The limit of the list on screen; the now-playing screen takes the file list's on its way back.
+    ListScrollLimit = CurrentView == ViewMode::AlbumList ? ScrollLimitFor(FolderCount(), LayoutMetrics.AlbumRowHeight)
+                                                         : FileListScrollLimit;
+}
+
 bool RenderFileRowLabel(int32_t row, Surface& label) {
     if (row < 0 || row >= static_cast<int32_t>(FileEntries.size())) {
         return false;

@@ -18,6 +18,10 @@ void RenderFolderListPicture();
 // Rebuilds the file list's picture from FileEntries: the header now, the rows by the worker. Called
 // while the worker is held off.
 void RenderFileListPicture();
+// After a turn of the screen: both lists' pictures and limits for its new size, from the entries
+// already read (nothing is scanned again). Called while the worker is held off; the caller asks for
+// a pass afterwards.
+void RelayOutListPictures();
 // The worker's label of file row k: its name at the row text's size.
 bool RenderFileRowLabel(int32_t row, Surface& label);
 

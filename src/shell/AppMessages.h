@@ -14,5 +14,8 @@ constexpr uint32_t MSG_STATUS_ICON_2 = 0x8020; // bit 1 of wParam
 constexpr uint32_t MSG_SHOW_REQUEST = 0x8FF0;
 // Ours: a script asks for the screen and the interface state (wParam numbers the files).
 constexpr uint32_t MSG_CAPTURE_SCREEN = 0x8FF1;
+// Ours: the display was turned to the orientation code in wParam (0, 1, 2 or 4), for a device whose
+// system reports no orientation (a script following its motion sensor); ignored where it does.
+constexpr uint32_t MSG_TURN_DISPLAY = 0x8FF3;
 
 } // namespace zeplo

@@ -1,12 +1,21 @@
 #include "ui/LayoutScreen.h"
 
 #include "gfx/DisplayOrientation.h"
+#include "library/AlbumTrackList.h"
 #include "library/CoverPicture.h"
+#include "library/FileListWorker.h"
+#include "library/FolderLists.h"
+#include "library/ListPictures.h"
+#include "library/NowPlayingTexts.h"
+#include "library/PlayOrder.h"
 #include "shell/AppState.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Skin.h"
 #include "shell/UiStrings.h"
+#include "ui/UiState.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace zeplo {
@@ -18,18 +27,34 @@ bool IsSideways(int32_t rotation) {
 }
 
 // Only a quarter turn changes which side is the width: from 90 to 270 degrees, or from 0 to 180,
-// the layout keeps its shape.
-void FollowRotation(ScreenLayoutRecord& layout) {
-    const int32_t rotation = ScreenMetrics.Rotation;
+// the layout keeps its shape. True when it changed.
+bool QuarterTurned(ScreenLayoutRecord& layout) {
     if (layout.LaidOutRotation < 0) {
         // The start-up size already accounts for the orientation the program started in.
         layout.LaidOutRotation = ScreenMetrics.StartRotation;
     }
-    if (rotation != layout.LaidOutRotation) {
-        if (IsSideways(rotation) != IsSideways(layout.LaidOutRotation)) {
-            std::swap(ScreenMetrics.LayoutWidth, ScreenMetrics.LayoutHeight);
-        }
-        layout.LaidOutRotation = rotation;
+    return IsSideways(ScreenMetrics.Rotation) != IsSideways(layout.LaidOutRotation);
+}
+
+// The screen as the user now holds it: its width and height, in pixels and in layout units.
+void FollowRotation(ScreenLayoutRecord& layout, bool quarterTurn) {
+    if (quarterTurn) {
+        std::swap(ScreenMetrics.LayoutWidth, ScreenMetrics.LayoutHeight);
+        std::swap(ScreenMetrics.ScreenWidth, ScreenMetrics.ScreenHeight);
+    }
+    layout.LaidOutRotation = ScreenMetrics.Rotation;
+}
+
+// Everything drawn to the screen's width or height, again for the turned screen: the lists, the
+// track list and the now-playing texts. The offsets stay where the new limits allow.
+void RelayOutPictures() {
+    RelayOutListPictures();
+    UiState.ScrollOffset = std::clamp(UiState.ScrollOffset, std::min(ListScrollLimit, 0), 0);
+    if (AlbumTrackCount() > 0) {
+        BuildAlbumTrackList(CurrentEntry(), false);
+    }
+    if (TitleImage.Height > 0 || ArtistImage.Height > 0 || AlbumImage.Height > 0) {
+        RenderTrackTitles(true);
     }
 }
 
@@ -45,7 +70,13 @@ void CentreLabel(const ScreenLayoutRecord& layout, int32_t buttonX, const Surfac
 
 void LayoutScreen() {
     ScreenLayoutRecord& l = ScreenLayout;
-    FollowRotation(l);
+    const bool quarterTurn = QuarterTurned(l);
+    // The worker draws file rows to the screen's width: it is kept out until the pictures are redone.
+    std::optional<FileListWorker::Hold> hold;
+    if (quarterTurn && ListWorker != nullptr) {
+        hold.emplace(*ListWorker);
+    }
+    FollowRotation(l, quarterTurn);
     const int32_t w = ScreenMetrics.LayoutWidth;
     const int32_t h = ScreenMetrics.LayoutHeight;
     const int32_t screenWidth = ScreenMetrics.ScreenWidth;
@@ -85,6 +116,14 @@ void LayoutScreen() {
     l.ToggleButtonTop = 16 * scale + topBar + (topBar - skin.Repeat.Height) / 2;
 
     PlaceCover(CoverFound ? CoverImage : skin.DefaultCover);
+    if (quarterTurn) {
+        RelayOutPictures();
+        PlaceTimeTexts();
+        hold.reset();
+        if (ListWorker != nullptr && FileCount() != 0) {
+            ListWorker->RequestPass();
+        }
+    }
 }
 
 } // namespace zeplo

@@ -21,6 +21,8 @@ bool AcceptsPostedMessage(const PostedMessage& message) {
         return true;
     case WM_COMMAND:
         return message.wParam >= CMD_TOGGLE_PAUSE && message.wParam <= CMD_PREVIOUS_TRACK;
+    case MSG_TURN_DISPLAY:
+        return message.wParam == 0 || message.wParam == 1 || message.wParam == 2 || message.wParam == 4;
     default:
         return false;
     }

@@ -8,6 +8,7 @@
 #include "device/PowerManager.h"
 #include "device/Telephony.h"
 #include "gfx/Display.h"
+#include "gfx/DisplayOrientation.h"
 #include "library/PlayQueue.h"
 #include "platform/telephony/TelephonyLine.h"
 #include "platform/window/WindowMessages.h"
@@ -229,18 +230,29 @@ void OnCommand(uint64_t id) {
     }
 }
 
+// A turned display (or a new display mode) is laid out again for what it now is; the music plays on.
 void OnDisplayChange(uint64_t what) {
     if (what != SETTINGCHANGE_DISPLAY) {
         return;
     }
-    if (!DebugOn()) {
-        Close(); // a mode or orientation change ends the program with the normal shutdown
-        return;
+    if (DebugOn()) {
+        Log(u"WM_KILLFOCUS: Angle=%d", static_cast<int32_t>(ScreenMetrics.Rotation));
     }
-    Log(u"WM_KILLFOCUS: Angle=%d", static_cast<int32_t>(ScreenMetrics.Rotation));
     ScreenMetrics.Rotation = ReadRotation();
+    SetDisplayOrientation(ScreenMetrics.Rotation); // the text boxes follow the screen as it is held
     MainWindow->Window.SetPointerMapping(PointerMappingFor(ScreenMetrics));
     Parts.View->LayoutScreen();
+    Parts.View->RequestRedraw();
+}
+
+// Only where the system reports no orientation of its own, so that a script cannot turn a screen
+// away from how it is held.
+void OnTurnRequest(uint64_t orientation) {
+    if (MainWindow->Window.DisplayOrientation() >= 0) {
+        return;
+    }
+    SetDisplayOrientation(static_cast<int32_t>(orientation));
+    OnDisplayChange(SETTINGCHANGE_DISPLAY);
 }
 
 void OnPointer(uint32_t message, int64_t lParam) {
@@ -361,6 +373,9 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         return 0;
     case MSG_CAPTURE_SCREEN:
         CaptureScreen(wParam, lParam);
+        return 0;
+    case MSG_TURN_DISPLAY:
+        OnTurnRequest(wParam);
         return 0;
     default:
         return 0; // the default window procedure does nothing with the rest

@@ -6,6 +6,7 @@
 #include "device/Telephony.h"
 #include "engine/EngineApi.h"
 #include "gfx/Display.h"
+#include "gfx/DisplayOrientation.h"
 #include "library/PlayQueue.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/files/TempFolder.h"
@@ -73,8 +74,11 @@ TEST(PostedMessageFilter, TakesOnlyTheMessagesOtherProgramsMaySend) {
         {0x2B11, 0, false},
         {0x8028, 0, false},
         {WM_WININICHANGE, 0x3002, false},
-        {0x8F11, 1, true},  // drives the simulated phone line
-        {0x8F10, 1, false}, // a line's own call event
+        {MSG_TURN_DISPLAY, 1, true},
+        {MSG_TURN_DISPLAY, 4, true},
+        {MSG_TURN_DISPLAY, 3, false}, // no orientation code
+        {0x8F11, 1, true},            // drives the simulated phone line
+        {0x8F10, 1, false},           // a line's own call event
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AcceptsPostedMessage({c.message, c.wParam, 0}), c.accepted) << std::hex << c.message;
@@ -279,10 +283,7 @@ TEST_F(WindowProcTest, FocusLossStopsThePeriodicTimersButNotProgressAndFocusBack
     EXPECT_EQ(m.wParam, kTimerFirstShow);
 }
 
-TEST_F(WindowProcTest, DisplayChangeClosesWithoutDebugOnAndF4QuitsOnlyWithDebugOn) {
-    WindowProc(WM_WININICHANGE, 0x1234, 0);
-    EXPECT_TRUE(Drain().empty()) << "other setting changes are ignored";
-
+TEST_F(WindowProcTest, F4QuitsOnlyWithDebugOn) {
     WindowProc(WM_KEYDOWN, VK_F4, 0);
     EXPECT_FALSE(Has(Drain(), WM_QUIT)) << "without DebugOn F4 only hides the player";
 
@@ -291,17 +292,43 @@ TEST_F(WindowProcTest, DisplayChangeClosesWithoutDebugOnAndF4QuitsOnlyWithDebugO
     auto got = Drain();
     ASSERT_TRUE(Has(got, WM_QUIT));
     EXPECT_EQ(got.back().wParam, 0u);
-
-    WindowProc(WM_WININICHANGE, SETTINGCHANGE_DISPLAY, 0);
-    EXPECT_FALSE(Has(Drain(), WM_QUIT)) << "with DebugOn the screen is laid out again";
-
-    Settings.DebugOn = 0;
-    WindowProc(WM_WININICHANGE, SETTINGCHANGE_DISPLAY, 0);
-    EXPECT_TRUE(Has(Drain(), WM_QUIT));
     WindowProc(WM_CLOSE, 0, 0);
     got = Drain();
     ASSERT_TRUE(Has(got, WM_QUIT));
     EXPECT_EQ(got.back().wParam, 0u);
+}
+
+// A turn of the display while a track plays, with DebugOn 0 or 1: the screen is laid out again for
+// the new orientation, pointers follow it, and the music plays on.
+TEST_F(WindowProcTest, TurningTheDisplayLaysTheScreenOutAgainAndKeepsPlaying) {
+    WindowProc(WM_WININICHANGE, 0x1234, 0);
+    EXPECT_TRUE(Drain().empty()) << "other setting changes are ignored";
+    EXPECT_TRUE(parts.Calls.empty());
+
+    Player = PlayerEngineCreate();
+    ASSERT_NE(Player, nullptr);
+    ASSERT_NE(PlayerEngineOpen(Player, u"" ZEPLO_SOURCE_DIR "/tests/fixtures/audio/pcm16.wav"), 0);
+    ASSERT_NE(PlayerEnginePlay(Player), 0);
+    for (const int32_t debug : {0, 1}) {
+        SCOPED_TRACE(debug);
+        Settings.DebugOn = debug;
+        for (const uint64_t orientation : {1u, 0u}) {
+            parts.Calls.clear();
+            // The dummy video driver reports no orientation, so the request stands for the turn.
+            WindowProc(MSG_TURN_DISPLAY, orientation, 0);
+            EXPECT_EQ(ScreenMetrics.Rotation, orientation);
+            EXPECT_EQ(GetDisplayOrientation(), static_cast<int32_t>(orientation));
+            EXPECT_NE(std::find(parts.Calls.begin(), parts.Calls.end(), "LayoutScreen"), parts.Calls.end());
+            EXPECT_EQ(std::find(parts.Calls.begin(), parts.Calls.end(), "Shutdown"), parts.Calls.end());
+            EXPECT_FALSE(Has(Drain(), WM_QUIT));
+            const PlayerStatus status = PlayerEngineGetStatus(Player);
+            EXPECT_TRUE(status == PlayerStatus::Playing || status == PlayerStatus::Starting)
+                << static_cast<int>(status);
+        }
+    }
+    PlayerEngineDestroy(Player);
+    Player = nullptr;
+    SetDisplayOrientation(DMDO_0);
 }
 
 TEST_F(WindowProcTest, ApplicationKeyTogglesItsDisplayOffFlag) {

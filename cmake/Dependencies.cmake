@@ -8,6 +8,9 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET GLOBAL x11 xext)                 
 pkg_check_modules(MAD REQUIRED IMPORTED_TARGET GLOBAL mad)                      # MPEG audio
 pkg_check_modules(TREMOR REQUIRED IMPORTED_TARGET GLOBAL vorbisidec ogg)        # Ogg Vorbis
 pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET GLOBAL flac)                    # the FLAC plug-in
+# The Opus and FFmpeg plug-ins are built when their libraries are there: the program needs neither.
+pkg_check_modules(OPUSFILE IMPORTED_TARGET GLOBAL opusfile)                     # the Opus plug-in
+pkg_check_modules(FFMPEG IMPORTED_TARGET GLOBAL libavformat libavcodec libswresample libavutil)
 pkg_check_modules(IMAGE REQUIRED IMPORTED_TARGET GLOBAL libpng libjpeg)         # pictures
 pkg_check_modules(TEXT REQUIRED IMPORTED_TARGET GLOBAL freetype2 harfbuzz fontconfig fribidi libunibreak)
 find_package(sdbus-c++ REQUIRED)                                                # D-Bus

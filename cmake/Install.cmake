@@ -5,7 +5,7 @@
 set(zeplo_install_dir lib/zeplo)
 
 install(TARGETS zeplo zeplo-cli zeplo-post RUNTIME DESTINATION ${zeplo_install_dir})
-install(TARGETS zeplo-flac LIBRARY DESTINATION ${zeplo_install_dir})
+install(TARGETS ${ZEPLO_PLUGINS} LIBRARY DESTINATION ${zeplo_install_dir})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/skin/gfx/ DESTINATION ${zeplo_install_dir}/gfx FILES_MATCHING PATTERN "*.png")
 
 # The links are made in the build folder and installed as links (the manifest then lists them).

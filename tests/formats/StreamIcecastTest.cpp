@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "formats/StreamPlayback.h"
+#include "platform/files/TempFolder.h"
 #include "support/IcecastServer.h"
 
 // Whole stream playbacks from a private Icecast server fed by libshout's source client: what a real
@@ -119,6 +123,48 @@ TEST_F(StreamIcecast, ChainedOggTitlesAndTheFileSamples) {
     playback.Engine->Stop();
     const std::vector<int16_t> played = playback.Sink->Samples();
     EXPECT_TRUE(test::PlayedWithin(played, reference, 22050 * kStereoFrame, 4096));
+}
+
+// An Ogg Opus station, which only the Opus plug-in decodes: two tracks (two links) of three seconds,
+// played to the file's own samples.
+TEST_F(StreamIcecast, OpusStationThroughThePlugin) {
+    const std::string plugin = std::string(ZEPLO_BINARY_DIR) + "/zeplo-opus.so";
+    if (!std::filesystem::exists(plugin)) {
+        GTEST_SKIP() << "the Opus plug-in is not built";
+    }
+    const std::string wav = server_.File("source.wav");
+    const std::string first = server_.File("first.opus");
+    const std::string second = server_.File("second.opus");
+    ASSERT_EQ(std::system(("sox -R -n -r 48000 -b 16 -c 2 " + wav +
+                           " synth 3 sine 220-1760 pinknoise vol 0.4 && " + "opusenc --quiet --serial 1 " +
+                           wav + " " + first + " && opusenc --quiet --serial 2 " + wav + " " + second)
+                              .c_str()),
+              0);
+    const std::string chainPath = server_.File("chain.opus");
+    std::ofstream(chainPath, std::ios::binary) << test::ReadFileBytes(first) << test::ReadFileBytes(second);
+    const std::string referencePath = server_.File("chain.raw");
+    ASSERT_EQ(std::system(("opusdec --quiet --no-dither " + chainPath + " " + referencePath).c_str()), 0);
+    const std::string referenceBytes = test::ReadFileBytes(referencePath);
+    std::vector<int16_t> reference(referenceBytes.size() / 2);
+    std::memcpy(reference.data(), referenceBytes.data(), reference.size() * 2);
+    ASSERT_TRUE(server_.Feed("/live.opus", "ogg", chainPath, "Zeplo Opus FM", "Chains"));
+
+    PacedPlayback playback;
+    test::TempFolder plugins;
+    std::filesystem::copy_file(plugin, plugins.Native("zeplo-opus.so"));
+    playback.Engine->LoadPlugins(WidePath(plugins.Native()));
+    ASSERT_TRUE(PlayWhenOnAir(playback, "/live.opus", 4));
+    EXPECT_EQ(playback.Engine->Format.SampleRate, 48000);
+    EXPECT_EQ(playback.Engine->Format.Channels, 2);
+    // Into the second link, then the played samples are found in the file's decode.
+    ASSERT_TRUE(
+        test::Eventually([&] { return playback.Sink->Size() >= size_t{48000} * 4 * 7 / 2; }, kBoundMs));
+    playback.Engine->Stop();
+    ASSERT_TRUE(playback.Log.WaitFor(PlayerStatus::Stopped, kBoundMs));
+    const std::vector<int16_t> played = playback.Sink->Samples();
+    // A decoder that joins a link midway has converged on the file's decode within a second.
+    EXPECT_TRUE(test::PlayedWithin(played, reference, 48000 * kStereoFrame, 24000 * kStereoFrame));
+    EXPECT_TRUE(test::PlayedWithin(played, reference, 144000 * kStereoFrame, 24000 * kStereoFrame));
 }
 
 } // namespace

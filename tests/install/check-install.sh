@@ -57,6 +57,17 @@ done
 sox -n -r 44100 -c 2 "$work/tone.flac" synth 1 sine 440
 "$prefix/bin/zeplo-cli" info "$work/tone.flac" | grep -qx 'module: plugin' ||
   fail "the installed zeplo-cli does not play FLAC through its plug-in"
+# The Opus and FFmpeg plug-ins, where they were built, are installed and found the same way.
+if [[ -f $build_dir/zeplo-opus.so ]]; then
+  opusenc --quiet "$work/tone.flac" "$work/tone.opus"
+  "$prefix/bin/zeplo-cli" info "$work/tone.opus" | grep -qx 'module: plugin' ||
+    fail "the installed zeplo-cli does not play Opus through its plug-in"
+fi
+if [[ -f $build_dir/zeplo-ffmpeg.so ]]; then
+  ffmpeg -v error -i "$work/tone.flac" -c:a aac "$work/tone.m4a"
+  "$prefix/bin/zeplo-cli" info "$work/tone.m4a" | grep -qx 'module: plugin' ||
+    fail "the installed zeplo-cli does not play AAC through the FFmpeg plug-in"
+fi
 mkdir "$work/alone"
 cp "$build_dir/zeplo-cli" "$work/alone/"
 if "$work/alone/zeplo-cli" info "$work/tone.flac" >/dev/null 2>&1; then

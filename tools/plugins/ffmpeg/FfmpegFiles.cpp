@@ -141,20 +141,30 @@ bool FfmpegFilePlayer::SetUpConverter(const AVFrame* frame) {
     return true;
 }
 
-bool FfmpegFilePlayer::Convert(const AVFrame* frame) {
+bool FfmpegFilePlayer::Convert(const AVFrame* frame, uint8_t* output, uint32_t room, uint32_t* written) {
+    *written = 0;
     if (!converter_ || frame->format != converterFormat_ ||
         frame->ch_layout.nb_channels != converterChannels_) {
         if (!SetUpConverter(frame)) {
             return false;
         }
     }
-    const int room = swr_get_out_samples(converter_, frame->nb_samples);
-    if (room < 0) {
+    const int most = swr_get_out_samples(converter_, frame->nb_samples);
+    if (most < 0) {
         return false;
     }
-    int16_t* out = pending_.Extend(static_cast<size_t>(room) * static_cast<size_t>(channels_));
+    const auto frameBytes = static_cast<uint32_t>(channels_) * 2;
+    // Straight into the engine's buffer when the frame fits there and none of it is to be dropped: the
+    // PCM is then written once.
+    if (dropBefore_ < 0 && static_cast<uint64_t>(most) * frameBytes <= room) {
+        const int frames = swr_convert(converter_, &output, most,
+                                       const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        *written = frames > 0 ? static_cast<uint32_t>(frames) * frameBytes : 0;
+        return frames >= 0;
+    }
+    int16_t* out = pending_.Extend(static_cast<size_t>(most) * static_cast<size_t>(channels_));
     auto* target = reinterpret_cast<uint8_t*>(out);
-    const int frames = swr_convert(converter_, &target, room,
+    const int frames = swr_convert(converter_, &target, most,
                                    const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (frames < 0) {
         return false;
@@ -175,12 +185,12 @@ bool FfmpegFilePlayer::Convert(const AVFrame* frame) {
     return true;
 }
 
-bool FfmpegFilePlayer::DecodeMore(bool* failed) {
+bool FfmpegFilePlayer::DecodeMore(uint8_t* output, uint32_t room, uint32_t* written, bool* failed) {
     *failed = false;
     for (;;) {
         const int received = avcodec_receive_frame(codec_, frame_);
         if (received == 0) {
-            const bool converted = Convert(frame_);
+            const bool converted = Convert(frame_, output, room, written);
             av_frame_unref(frame_);
             if (!converted) {
                 *failed = true;
@@ -231,9 +241,11 @@ FfmpegFilePlayer::Result FfmpegFilePlayer::Decode(uint8_t* output, uint32_t capa
             continue;
         }
         bool failed = false;
-        if (!DecodeMore(&failed)) {
+        uint32_t direct = 0;
+        if (!DecodeMore(output + *written, room - *written, &direct, &failed)) {
             return failed ? Result::Error : Result::Last;
         }
+        *written += direct;
     }
     return Result::More;
 }

@@ -43,10 +43,13 @@ public:
 private:
     int64_t StartTime() const;                // of the audio stream, in its time base
     int64_t FrameOf(int64_t timestamp) const; // the sample frame a time stamp of the stream stands for
-    bool Convert(const AVFrame* frame);
+    // The frame as 16-bit PCM: straight into output when it fits in room (*written gets the bytes),
+    // else into pending_.
+    bool Convert(const AVFrame* frame, uint8_t* output, uint32_t room, uint32_t* written);
     bool SetUpConverter(const AVFrame* frame);
-    // Decodes the next frame into pending_; false at the end (*failed on an error).
-    bool DecodeMore(bool* failed);
+    // Decodes the next frame, into output or pending_ as Convert does; false at the end (*failed on
+    // an error).
+    bool DecodeMore(uint8_t* output, uint32_t room, uint32_t* written, bool* failed);
 
     bool OpenDecoder(); // a fresh decoder for the audio stream
 

@@ -66,6 +66,7 @@ TEST_F(FfmpegPlugin, DecodesAsFfmpegDoesForEachKind) {
         const int32_t channels = std::min(kind.SourceChannels, 2);
         ASSERT_GE(expected.size(), size_t{29} * static_cast<size_t>(kind.Rate * channels) / 10);
         EXPECT_TRUE(ffmpeg_.Supports(file));
+        EXPECT_TRUE(ffmpeg_.Lists(file));
         ZeploPluginFormat format{};
         ASSERT_TRUE(ffmpeg_.Open(file, format));
         EXPECT_EQ(format.Channels, channels);

@@ -99,6 +99,7 @@ TEST_F(OpusPlugin, DecodesAsOpusdecDoesInEachChannelLayout) {
         const std::string opus = Encode(c.Name, c.SourceChannels);
         const std::vector<int16_t> expected = Reference(opus, c.OpusdecOptions);
         ASSERT_EQ(expected.size(), size_t{3} * kRate * c.Channels);
+        EXPECT_TRUE(opus_.Lists(opus));
         ZeploPluginFormat format{};
         ASSERT_TRUE(opus_.Open(opus, format));
         EXPECT_EQ(format.Channels, c.Channels);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/PlayableNames.h"
 #include "engine/PluginLoader.h"
 #include "platform/files/Path.h"
 #include "platform/files/TempFolder.h"
@@ -44,6 +45,8 @@ public:
         return Plugin->GetFileTags(Text(path).c_str(), &info) != 0;
     }
     bool Supports(const std::string& path) const { return Plugin->IsSupported(Text(path).c_str()) != 0; }
+    // Whether the library lists a file of this name for the plug-in (by the extensions it declares).
+    bool Lists(const std::string& name) const { return IsPlayableName(WidePath(name), plugins_); }
 
     // Decodes the open file to its end through buffers of the given size, as the play loop does.
     std::vector<int16_t> DecodeAll(uint32_t bufferBytes) const {

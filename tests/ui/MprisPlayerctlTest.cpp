@@ -141,7 +141,9 @@ protected:
         fs::permissions(Root("rt"), fs::perms::owner_all, fs::perm_options::replace);
         fs::copy_file(fs::path(ZEPLO_BINARY_DIR) / "zeplo", Root("bin/zeplo"));
         // As installed: the formats the bus announces are those of the engine and its plug-ins.
-        fs::copy_file(fs::path(ZEPLO_BINARY_DIR) / "zeplo-flac.so", Root("bin/zeplo-flac.so"));
+        for (const char* plugin : {"zeplo-flac.so", "zeplo-opus.so", "zeplo-ffmpeg.so"}) {
+            fs::copy_file(fs::path(ZEPLO_BINARY_DIR) / plugin, Root(std::string("bin/") + plugin));
+        }
         // Three tagged 30-second tracks and a cover in one album, a fourth track in another.
         for (int i = 1; i <= 3; ++i) {
             MakeTrack("music/Alpha/0" + std::to_string(i) + ".ogg", "Song " + std::to_string(i), i);
@@ -363,17 +365,20 @@ TEST_F(MprisPlayerTest, TheRootInterfaceNamesThePlayerAndItsFormatsAsTheDesktopE
     EXPECT_FALSE(get("HasTrackList").get<bool>());
     EXPECT_EQ(get("SupportedUriSchemes").get<std::vector<std::string>>(),
               (std::vector<std::string>{"file", "http"}));
+    // The same types: the plug-ins' come in the order the folder lists them.
     std::ifstream desktop(ZEPLO_SOURCE_DIR "/share/zeplo.desktop");
-    std::string entryTypes;
+    std::vector<std::string> entryTypes;
     for (std::string line; std::getline(desktop, line);) {
         if (line.rfind("MimeType=", 0) == 0) {
-            entryTypes = line.substr(9);
+            std::istringstream list(line.substr(9));
+            for (std::string type; std::getline(list, type, ';');) {
+                entryTypes.push_back(type);
+            }
         }
     }
-    std::string busTypes;
-    for (const std::string& type : get("SupportedMimeTypes").get<std::vector<std::string>>()) {
-        busTypes += type + ";";
-    }
+    std::vector<std::string> busTypes = get("SupportedMimeTypes").get<std::vector<std::string>>();
+    std::sort(entryTypes.begin(), entryTypes.end());
+    std::sort(busTypes.begin(), busTypes.end());
     EXPECT_EQ(busTypes, entryTypes);
 
     // Raise shows the window as a second start does; Quit is the ordered shutdown.

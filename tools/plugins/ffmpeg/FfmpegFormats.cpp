@@ -1,26 +1,47 @@
 #include "FfmpegFormats.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace zeplo::plugin {
 
 namespace {
 
 // MP3, Ogg, FLAC, Opus and WAV stay with the decoders made for them.
 constexpr FfmpegFormat kFormats[] = {
-    {"mov", "m4a m4b mp4"}, // AAC and ALAC in MPEG-4 files
-    {"aac", "aac"},         // ADTS
-    {"asf", "wma"},
-    {"ape", "ape"},
-    {"wv", "wv"},
-    {"tta", "tta"},
-    {"mpc", "mpc"},
-    {"mpc8", "mpc"},
-    {"aiff", "aif aiff aifc"},
+    {"mov", {"m4a", "m4b", "mp4"}}, // AAC and ALAC in MPEG-4 files
+    {"aac", {"aac"}},               // ADTS
+    {"asf", {"wma"}},
+    {"ape", {"ape"}},
+    {"wv", {"wv"}},
+    {"tta", {"tta"}},
+    {"mpc", {"mpc"}},
+    {"mpc8", {"mpc"}},
+    {"aiff", {"aif", "aiff", "aifc"}},
 };
 
 } // namespace
 
 std::span<const FfmpegFormat> FfmpegFormats() {
     return kFormats;
+}
+
+const char* const* FfmpegExtensions() {
+    static const std::vector<const char*> list = [] {
+        std::vector<const char*> extensions;
+        for (const FfmpegFormat& format : kFormats) {
+            for (const char* extension : format.Extensions) {
+                if (std::ranges::none_of(extensions,
+                                         [&](const char* e) { return std::strcmp(e, extension) == 0; })) {
+                    extensions.push_back(extension);
+                }
+            }
+        }
+        extensions.push_back(nullptr);
+        return extensions;
+    }();
+    return list.data();
 }
 
 const std::string& FfmpegDemuxerList() {

@@ -12,6 +12,7 @@ extern "C" {
 #include "../common/PluginDescriptor.h"
 #include "../common/PluginText.h"
 #include "FfmpegFiles.h"
+#include "FfmpegFormats.h"
 #include "zeplo/decoder_plugin.h"
 
 namespace {
@@ -119,4 +120,9 @@ const ZeploDecoderDescriptor descriptor = zeplo::plugin::MakeDescriptor({
 
 extern "C" __attribute__((visibility("default"))) const ZeploDecoderDescriptor* mapGetDecoder() {
     return &descriptor;
+}
+
+// The player lists the files of every container of the plug-in's list by their extensions.
+extern "C" __attribute__((visibility("default"))) const char* const* mapGetExtensions() {
+    return zeplo::plugin::FfmpegExtensions();
 }

@@ -137,3 +137,9 @@ const ZeploDecoderDescriptor descriptor = zeplo::plugin::MakeDescriptor({
 extern "C" __attribute__((visibility("default"))) const ZeploDecoderDescriptor* mapGetDecoder() {
     return &descriptor;
 }
+
+// The player lists ".opus" files for this plug-in (an Opus stream in an ".ogg" file is listed anyway).
+extern "C" __attribute__((visibility("default"))) const char* const* mapGetExtensions() {
+    static const char* const extensions[] = {"opus", nullptr};
+    return extensions;
+}

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/codepage/CodePage.h"
+#include "input/StreamText.h"
 
 namespace zeplo {
 
@@ -91,8 +91,7 @@ bool ParseStreamTitle(const uint8_t* block, size_t length, char16_t* out, int32_
             return false;
         }
     }
-    const std::string title(text.substr(0, end));
-    AnsiToWide(title.c_str(), out, capacity);
+    StationTextToWide(text.substr(0, end), out, capacity);
     return true;
 }
 

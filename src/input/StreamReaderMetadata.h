@@ -38,8 +38,8 @@ private:
     size_t blockLength_ = 0;
 };
 
-// The title of a complete metadata block (length byte first), "StreamTitle='...';", converted from the
-// ANSI code page into out (capacity characters, terminator included). False, with out empty, when the
+// The title of a complete metadata block (length byte first), "StreamTitle='...';", read as a station
+// text (StreamText.h) into out (capacity characters, terminator included). False, with out empty, when the
 // block is incomplete or names no title.
 bool ParseStreamTitle(const uint8_t* block, size_t length, char16_t* out, int32_t capacity);
 

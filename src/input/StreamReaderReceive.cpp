@@ -8,7 +8,7 @@
 #include "input/StreamReaderBlock.h"
 #include "input/StreamReaderRequest.h"
 #include "input/StreamReaderResponse.h"
-#include "platform/codepage/CodePage.h"
+#include "input/StreamText.h"
 #include "platform/thread/Tick.h"
 #include "platform/window/MessageQueue.h"
 
@@ -31,7 +31,7 @@ std::atomic<size_t> NextTitleSlot{0};
 
 std::u16string Wide(const std::string& bytes) {
     char16_t text[kStreamTextChars];
-    AnsiToWide(bytes.c_str(), text, kStreamTextChars);
+    StationTextToWide(bytes, text, kStreamTextChars);
     return text;
 }
 

@@ -24,6 +24,32 @@ std::string Narrow(const char16_t* text) {
     return Narrow(std::u16string(text));
 }
 
+std::string Utf8(std::u16string_view wide) {
+    std::string out;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        uint32_t ch = wide[i];
+        if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < wide.size()) {
+            ch = 0x10000 + ((ch - 0xD800) << 10) + (wide[++i] - 0xDC00);
+        }
+        if (ch < 0x80) {
+            out += static_cast<char>(ch);
+        } else if (ch < 0x800) {
+            out += static_cast<char>(0xC0 | (ch >> 6));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        } else if (ch < 0x10000) {
+            out += static_cast<char>(0xE0 | (ch >> 12));
+            out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (ch >> 18));
+            out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        }
+    }
+    return out;
+}
+
 TEST(StreamReaderResponse, StatusLinesAndHeaders) {
     struct Case {
         std::string text;
@@ -165,7 +191,14 @@ TEST(StreamReaderTitle, ParsesStreamTitle) {
         {"StreamTitle='No end at all", false, ""},
         {"StreamUrl='http://x/';", false, ""},
         {"StreamTitle=", false, ""},
-        {"StreamTitle='Caf\xE9';", true, "Caf\xC3\xA9"}, // the ANSI code page, into UTF-16
+        // Valid UTF-8 is read as UTF-8, anything else in the ANSI code page.
+        {"StreamTitle='Caf\xE9';", true, "Caf\xC3\xA9"},
+        {"StreamTitle='Caf\xC3\xA9 \xC3\xA9l\xC3\xA8ve - \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC';", true,
+         "Caf\xC3\xA9 \xC3\xA9l\xC3\xA8ve - \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC"},
+        {"StreamTitle='\xF0\x9F\x8E\xB5 Note';", true, "\xF0\x9F\x8E\xB5 Note"},
+        {"StreamTitle='\x80 is \xE2\x82\xAC';", true, "\xE2\x82\xAC is \xC3\xA2\xE2\x80\x9A\xC2\xAC"},
+        {"StreamTitle='\xC0\xAF overlong';", true, "\xC3\x80\xC2\xAF overlong"},
+        {"StreamTitle='\xED\xA0\x80 surrogate';", true, "\xC3\xAD\xC2\xA0\xE2\x82\xAC surrogate"},
     };
     for (const Case& c : cases) {
         const std::string block = MetaBlock(c.text);
@@ -174,17 +207,7 @@ TEST(StreamReaderTitle, ParsesStreamTitle) {
                                    kStreamTextChars),
                   c.ok)
             << c.text;
-        std::u16string wide(title);
-        std::string utf8;
-        for (char16_t ch : wide) {
-            if (ch < 0x80) {
-                utf8 += static_cast<char>(ch);
-            } else {
-                utf8 += static_cast<char>(0xC0 | (ch >> 6));
-                utf8 += static_cast<char>(0x80 | (ch & 0x3F));
-            }
-        }
-        EXPECT_EQ(utf8, c.title) << c.text;
+        EXPECT_EQ(Utf8(title), c.title) << c.text;
     }
     // Only a complete block is parsed.
     const std::string block = MetaBlock("StreamTitle='A';");

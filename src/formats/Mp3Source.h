@@ -62,7 +62,7 @@ bool Seek(DecodeContext& context, int32_t ms);
 // bytes used up. 1 when more input is needed, 0 on a stop or a seek.
 int32_t DecodeBuffer(DecodeContext& context, std::span<const uint8_t> input, uint32_t* consumed);
 int32_t PlayFile(DecodeContext& context);
-// A network stream: two frame headers follow each other in the chunk (FormatInfo from the first).
+// A network stream: a run of consistent frame headers in the chunk (FormatInfo from the first).
 bool DetectStream(std::span<const uint8_t> chunk, FormatInfo& detected);
 // The stream loop after the detection chunk; it ends through Finish.
 void PlayStream(StreamContext& context);

@@ -9,22 +9,47 @@ namespace zeplo {
 
 namespace Mp3Source {
 
+// Frames in a row, alike in version, layer, rate and channels, that make a chunk MPEG audio. Two
+// headers a frame apart turn up by chance in other audio (an AAC station shows one such pair in every
+// 50 KB or so); four hardly ever do. Where frames are so large that fewer fit in the chunk, three that
+// run to its end are taken.
+constexpr int32_t kFramesInARow = 4;
+constexpr int32_t kFramesToTheEnd = 3;
+
+namespace {
+
+bool Alike(const FormatInfo& a, const FormatInfo& b) {
+    return MpegHeader::SameStream(a, b) && a.Channels == b.Channels;
+}
+
+} // namespace
+
 bool DetectStream(std::span<const uint8_t> chunk, FormatInfo& detected) {
     detected = {};
     const size_t length = chunk.size();
-    for (size_t i = 0; i + 4 < length; ++i) {
-        FormatInfo header;
-        if (!MpegHeader::Parse(chunk.data() + i, header)) {
+    for (size_t i = 0; i + 4 <= length; ++i) {
+        FormatInfo first;
+        if (!MpegHeader::Parse(chunk.data() + i, first)) {
             continue;
         }
-        const size_t next = i + static_cast<size_t>(header.FrameBytes);
-        if (next + 4 < length && MpegHeader::IsSync(chunk.data() + next)) {
-            detected = header;
-            break;
+        int32_t run = 1;
+        size_t next = i + static_cast<size_t>(first.FrameBytes);
+        bool broken = false;
+        while (run < kFramesInARow && next + 4 <= length) {
+            FormatInfo frame;
+            if (!MpegHeader::Parse(chunk.data() + next, frame) || !Alike(first, frame)) {
+                broken = true;
+                break;
+            }
+            ++run;
+            next += static_cast<size_t>(frame.FrameBytes);
+        }
+        if (run == kFramesInARow || (!broken && run >= kFramesToTheEnd)) {
+            detected = first;
+            return true;
         }
     }
-    const FormatInfo& format = detected;
-    return format.Version != 0 && format.Layer != 0 && format.SampleRate != 0 && format.Channels != 0;
+    return false;
 }
 
 void PlayStream(StreamContext& context) {

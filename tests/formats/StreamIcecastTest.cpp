@@ -102,6 +102,35 @@ TEST_F(StreamIcecast, Mp3StationTitleChangeAndTheFileSamples) {
                                    8 * 1152 * kStereoFrame));
 }
 
+// An AAC station holds chance MPEG frame headers; each start joins it somewhere else, and every one
+// must say that it knows no format for it rather than play noise or silence as MPEG audio.
+TEST_F(StreamIcecast, AnAacMountIsRefusedAtEveryStart) {
+    ASSERT_TRUE(server_.FeedWithFfmpeg("/aac", kFixtures + "stream/station.aac", "adts", "audio/aac"));
+    int refused = 0;
+    for (int start = 0; start < 20; ++start) {
+        PacedPlayback playback;
+        StreamConfig config;
+        playback.Engine->GetStreamConfig(config);
+        config.BufferBlocks = 8;
+        config.PrebufferBlocks = 2;
+        ASSERT_EQ(playback.Engine->SetStreamConfig(config), 1);
+        // Until the source is on the air the server answers 404.
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            ASSERT_TRUE(playback.Play(server_.Url("/aac")));
+            ASSERT_TRUE(playback.Log.WaitFor(PlayerStatus::Stopped, kBoundMs));
+            if (playback.Engine->LastStreamFailure.load() != StreamContext::StreamFailure::Connect) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        EXPECT_EQ(playback.Engine->DetectedKind.load(), StreamContext::StreamKind::None) << start;
+        refused +=
+            playback.Engine->LastStreamFailure.load() == StreamContext::StreamFailure::UnknownFormat ? 1 : 0;
+        EXPECT_EQ(playback.Sink->Size(), 0u) << start;
+    }
+    EXPECT_EQ(refused, 20);
+}
+
 TEST_F(StreamIcecast, ChainedOggTitlesAndTheFileSamples) {
     const std::string chainPath = server_.File("chain.ogg");
     std::ofstream(chainPath, std::ios::binary) << test::ReadFileBytes(kFixtures + "stream/first.ogg")

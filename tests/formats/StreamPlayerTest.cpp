@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "formats/Mp3Source.h"
 #include "formats/StreamPlayback.h"
 #include "formats/StreamPlayer.h"
 #include "platform/files/TempFolder.h"
@@ -68,6 +69,35 @@ TEST(StreamPlayer, StationNameFromAnId3Tag) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(c.Chunk.data());
         const std::u16string name = StreamPlayer::StationNameFromId3({bytes, c.Chunk.size()});
         EXPECT_EQ(std::string(name.begin(), name.end()), c.Name) << c.Chunk.substr(0, 40);
+    }
+}
+
+// An AAC station's bytes hold chance MPEG frame headers, two of which may even follow each other; only
+// a run of consistent frames is MPEG audio. Every window of the station and of MPEG audio at any
+// alignment is judged.
+TEST(StreamPlayer, MpegAudioIsKnownByARunOfFramesAndAacIsNot) {
+    struct Case {
+        std::string File;
+        bool Mpeg;
+    };
+    const std::string fixtures = std::string(ZEPLO_SOURCE_DIR) + "/tests/fixtures/";
+    const Case cases[] = {
+        {fixtures + "stream/station.aac", false}, {fixtures + "mp3/cbr128.mp3", true},
+        {fixtures + "mp3/vbr.mp3", true},         {fixtures + "mp3/layer2.mp2", true},
+        {fixtures + "mp3/mono.mp3", true},        {fixtures + "stream/low24.mp3", true},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = test::ReadFileBytes(c.File);
+        ASSERT_GT(bytes.size(), 3 * StreamPlayer::kChunkBytes) << c.File;
+        int taken = 0;
+        int windows = 0;
+        // Past the first 2 KB, where a tag may stand, up to the last whole window.
+        for (size_t at = 2048; at + StreamPlayer::kChunkBytes <= bytes.size(); at += 97, ++windows) {
+            FormatInfo format;
+            const auto* chunk = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+            taken += Mp3Source::DetectStream({chunk, StreamPlayer::kChunkBytes}, format) ? 1 : 0;
+        }
+        EXPECT_EQ(taken, c.Mpeg ? windows : 0) << c.File << ": " << taken << " of " << windows;
     }
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kIcecast = "/usr/bin/icecast2";
 constexpr const char* kShout = "/usr/bin/shout";
+constexpr const char* kFfmpeg = "/usr/bin/ffmpeg";
 // Credentials of a server that lives on the loopback interface for the length of one test.
 constexpr const char* kSourcePassword = "loopsource";
 // "admin:loopadmin" in Base64, for the admin request's basic authentication.
@@ -114,6 +115,19 @@ bool IcecastServer::Feed(const std::string& mount, const std::string& format, co
             << " --tls-mode disabled --host 127.0.0.1 --port " << port_ << " --pass " << kSourcePassword
             << " --mount " << mount << " --station-name '" << name << "' --station-genre '" << genre
             << "' < '" << file << "' 2>>'" << File("stderr.log") << "'";
+    sources_.push_back(std::make_unique<ChildProcess>());
+    return sources_.back()->Start(Guarded(command.str()), {});
+}
+
+bool IcecastServer::FeedWithFfmpeg(const std::string& mount, const std::string& file,
+                                   const std::string& muxer, const std::string& contentType) {
+    if (::access(kFfmpeg, X_OK) != 0) {
+        return false;
+    }
+    std::ostringstream command;
+    command << kFfmpeg << " -nostdin -v error -re -stream_loop -1 -i '" << file << "' -c copy -f " << muxer
+            << " -content_type " << contentType << " icecast://source:" << kSourcePassword
+            << "@127.0.0.1:" << port_ << mount << " 2>>'" << File("stderr.log") << "'";
     sources_.push_back(std::make_unique<ChildProcess>());
     return sources_.back()->Start(Guarded(command.str()), {});
 }

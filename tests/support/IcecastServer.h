@@ -24,6 +24,10 @@ public:
     // Streams the file at its own pace to the mount ("mp3" or "ogg").
     bool Feed(const std::string& mount, const std::string& format, const std::string& file,
               const std::string& name, const std::string& genre);
+    // Streams the file in a loop, at its own pace, through ffmpeg's source client: for formats libshout
+    // does not send (muxer "adts" with "audio/aac", say).
+    bool FeedWithFfmpeg(const std::string& mount, const std::string& file, const std::string& muxer,
+                        const std::string& contentType);
     // Sets the mount's title through the admin interface.
     bool SetTitle(const std::string& mount, const std::string& urlEncodedTitle);
     std::string Url(const std::string& mount) const;

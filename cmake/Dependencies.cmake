@@ -14,6 +14,7 @@ pkg_check_modules(FFMPEG IMPORTED_TARGET GLOBAL libavformat libavcodec libswresa
 pkg_check_modules(IMAGE REQUIRED IMPORTED_TARGET GLOBAL libpng libjpeg)         # pictures
 pkg_check_modules(TEXT REQUIRED IMPORTED_TARGET GLOBAL freetype2 harfbuzz fontconfig fribidi libunibreak)
 find_package(sdbus-c++ REQUIRED)                                                # D-Bus
+pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET GLOBAL gnutls)                # https stations
 
 find_package(GTest REQUIRED)
 if(ZEPLO_BENCH)

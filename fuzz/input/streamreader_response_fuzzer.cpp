@@ -41,11 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reachedAt = length;
     }
     if (verdict == zeplo::ResponseParse::Complete) {
-        Check(first.Status == 200 || first.Status == 302);
+        Check(first.Status == 200 || zeplo::IsRedirectStatus(first.Status));
         Check(first.HeaderBytes <= reachedAt && first.HeaderBytes <= zeplo::kStreamHeaderLimit);
         Check(all.substr(first.HeaderBytes - 4, 4) == "\r\n\r\n");
         Check(first.MetaInt >= 0);
-        for (const auto* text : {&first.Name, &first.Genre, &first.Url, &first.Location}) {
+        Check(first.BitRate >= 0);
+        for (const auto* text :
+             {&first.Name, &first.Genre, &first.Url, &first.Location, &first.ContentType}) {
             Check(text->size() <= zeplo::kStreamHeaderValueLimit);
         }
     }

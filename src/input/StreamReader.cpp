@@ -5,12 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "input/StreamConnect.h"
 #include "input/StreamReaderBlock.h"
 
 namespace zeplo {
 namespace {
-
-constexpr std::u16string_view kScheme = u"http://";
 
 void CopyText(const std::u16string& text, char16_t* out) {
     if (out == nullptr) {
@@ -26,6 +25,11 @@ bool Fits(const std::u16string& text) {
 }
 
 } // namespace
+
+std::u16string DefaultStreamUserAgent() {
+    constexpr std::string_view kAgent = "Zeplo/" ZEPLO_VERSION;
+    return {kAgent.begin(), kAgent.end()};
+}
 
 void StreamReader::BlockList::Append(Block* block) {
     block->Next = nullptr;
@@ -53,7 +57,7 @@ StreamReader::Block* StreamReader::BlockList::TakeFirst() {
 
 // POSIX sockets need no library start-up: the network is ready as soon as the reader exists.
 StreamReader::StreamReader() : networkReady_(true) {
-    settings_.userAgent = u"Unknown";
+    settings_.userAgent = DefaultStreamUserAgent();
 }
 
 StreamReader::~StreamReader() {
@@ -61,7 +65,8 @@ StreamReader::~StreamReader() {
 }
 
 bool StreamReader::SetUrl(const std::u16string& url) {
-    if (!networkReady_ || url.compare(0, kScheme.size(), kScheme) != 0 || !Fits(url)) {
+    StreamUrl parsed;
+    if (!networkReady_ || !Fits(url) || !ParseUserStreamUrl(url, parsed)) {
         return false;
     }
     std::lock_guard lock(settingsLock_);
@@ -97,6 +102,8 @@ bool StreamReader::Start() {
     isIcy_ = false;
     stopFlag_ = false;
     endOfStream_ = false;
+    byteRate_ = 0;
+    SetFailureText({});
     connectedEvent_.Reset();
     threadEnded_.Reset();
     if (!thread_.Start([this, settings] { return Receive(settings); })) {
@@ -190,6 +197,16 @@ bool StreamReader::Read(void* buffer, uint32_t count, uint32_t* got) {
         }
     }
     return true;
+}
+
+std::string StreamReader::FailureText() const {
+    std::lock_guard lock(infoLock_);
+    return failureText_;
+}
+
+void StreamReader::SetFailureText(std::string text) {
+    std::lock_guard lock(infoLock_);
+    failureText_ = std::move(text);
 }
 
 uint32_t StreamReader::FilledCount() {

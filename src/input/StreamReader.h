@@ -22,16 +22,19 @@ struct StreamResponse;
 inline constexpr int32_t kStreamTextChars = 260;
 inline constexpr uint32_t kStreamBlockBytes = 2048;
 
+// "Zeplo/<version>": how the reader names itself to stations unless told otherwise.
+std::u16string DefaultStreamUserAgent();
+
 // Posts MSG_STREAM_TITLE with a copy of title (kStreamTextChars at most) that stays readable while the
 // next titles arrive and after the sender is gone.
 void PostStreamTitle(MessageQueue* window, const char16_t* title);
 
-// Receives an internet radio stream over HTTP/1.0 with ICY metadata on a thread of its own, into a pool
-// of fixed 2048-byte blocks that Read hands out in order. The receiving thread fills blocks from
-// FreeBlocks and appends them to FilledBlocks; Read drains them back. DataLock guards both lists;
-// ControlLock keeps Start and Stop apart. Every socket wait is a 200 ms step, so a stop is seen within
-// 200 ms; the server gets 15 s to accept, 5 s for each piece of the response and 10 s for all of its
-// headers, and a stream that is silent for 5 s is closed.
+// Receives an internet radio stream over HTTP/1.0 (in the clear or over TLS) with ICY metadata on a
+// thread of its own, into a pool of fixed 2048-byte blocks that Read hands out in order. The
+// connection follows redirects and play lists as StreamConnector does. The receiving thread fills
+// blocks from FreeBlocks and appends them to FilledBlocks; Read drains them back. DataLock guards both
+// lists; ControlLock keeps Start and Stop apart. Every socket wait is a 200 ms step, so a stop is seen
+// within 200 ms; a stream that is silent for 5 s is closed.
 class StreamReader final : public ByteSource {
 public:
     StreamReader();
@@ -42,7 +45,8 @@ public:
     // Where MSG_STREAM_TITLE goes (null: nowhere). Shared with the engine.
     void SetNotifyWindow(MessageQueue* window) { notifyWindow_.store(window); }
 
-    // Accepts a URL that begins exactly with "http://" (case matters) and fits.
+    // Accepts a URL that begins exactly with "http://" or "https://" (case matters), names a host and
+    // fits.
     bool SetUrl(const std::u16string& url);
     // Connects and waits for the response headers; true once audio may flow.
     bool Start();
@@ -86,6 +90,11 @@ public:
     bool NetworkReady() const { return networkReady_; }
     // Set when the server closed the connection in order.
     bool EndOfStream() const { return endOfStream_.load(); }
+    // Why the last Start failed or the stream broke off, in words for the user; empty otherwise.
+    std::string FailureText() const;
+    void SetFailureText(std::string text);
+    // The stream's rate in bytes per second as its headers gave it (icy-br); 0 when they did not.
+    uint32_t ByteRate() const { return byteRate_.load(); }
     // Set when the response carried any icy- or ice- header.
     bool IsIcy() const { return isIcy_.load(); }
     // The connection is open: more blocks may still arrive.
@@ -111,9 +120,7 @@ private:
     void StopLocked();
     void FreeBlocks();
     uint32_t Receive(const Settings& settings);
-    bool ConnectAndRequest(const std::u16string& url, const Settings& settings, std::u16string& redirect);
-    bool WaitForData(uint32_t limitMs);
-    void TakeResponse(const StreamResponse& response, uint8_t* audio, size_t length);
+    void TakeResponse(const StreamResponse& response, std::string& audio);
     size_t RemoveMetadata(uint8_t* run, size_t length);
     void HandOver(Block*& block);
     void CloseSocket();
@@ -140,10 +147,12 @@ private:
     uint8_t metaBuf_[kMetaBufBytes] = {};
     size_t metaLen_ = 0;
     std::u16string lastTitle_;
+    std::string failureText_;
 
     std::atomic<bool> stopFlag_{false};
     std::atomic<bool> endOfStream_{false};
     std::atomic<bool> isIcy_{false};
+    std::atomic<uint32_t> byteRate_{0};
     std::atomic<uint32_t> totalBlocks_{64};
     std::atomic<uint32_t> prebufferBlocks_{32};
 

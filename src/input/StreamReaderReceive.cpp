@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "core/EngineTypes.h"
+#include "input/StreamConnect.h"
 #include "input/StreamReader.h"
 #include "input/StreamReaderBlock.h"
-#include "input/StreamReaderRequest.h"
 #include "input/StreamReaderResponse.h"
 #include "input/StreamText.h"
 #include "platform/thread/Tick.h"
@@ -15,13 +15,7 @@
 namespace zeplo {
 namespace {
 
-constexpr uint32_t kWaitStepMs = 200;
-constexpr uint32_t kConnectLimitMs = 15000;
-constexpr uint32_t kSilenceLimitMs = 5000;
-// A server that trickles its headers a byte at a time would otherwise hold Start for half an hour.
-constexpr uint32_t kHeadersLimitMs = 10000;
-// Each redirect is a whole new connection; a server that redirects to itself must not spin forever.
-constexpr int kRedirectLimit = 20;
+constexpr uint32_t kSilenceLimitMs = StreamConnector::kSilenceLimitMs;
 
 // MSG_STREAM_TITLE carries a pointer that must outlive the reader and stay readable while the next
 // titles arrive, so titles rotate through process-wide slots instead of overwriting one buffer.
@@ -52,21 +46,17 @@ void PostStreamTitle(MessageQueue* window, const char16_t* title) {
 }
 
 uint32_t StreamReader::Receive(const Settings& settings) {
-    std::u16string url = settings.url;
-    bool connected = false;
-    for (int redirects = 0; redirects <= kRedirectLimit && !stopFlag_.load(); ++redirects) {
-        std::u16string redirect;
-        connected = ConnectAndRequest(url, settings, redirect);
-        if (connected || redirect.empty()) {
-            break;
-        }
-        url = redirect;
-    }
-    if (!connected) {
+    StreamUrl url;
+    StreamConnection connection;
+    StreamConnector connector(socket_, stopFlag_, {settings.useProxy, settings.proxy, settings.userAgent});
+    if (!ParseUserStreamUrl(settings.url, url) || !connector.Connect(url, connection)) {
+        SetFailureText(connector.FailureText().empty() ? "not a stream URL" : connector.FailureText());
         CloseSocket();
         threadEnded_.Set();
         return 1;
     }
+    socketOpen_ = true;
+    TakeResponse(connection.Response, connection.Audio);
 
     Block* current = nullptr;
     {
@@ -78,6 +68,7 @@ uint32_t StreamReader::Receive(const Settings& settings) {
     }
     connectedEvent_.Set();
 
+    const std::string source = connection.Url.Authority();
     while (!endOfStream_.load()) {
         if (current == nullptr) {
             freeEvent_.Wait();
@@ -97,7 +88,10 @@ uint32_t StreamReader::Receive(const Settings& settings) {
         }
         bool broken = false;
         while (current->Length < kStreamBlockBytes) {
-            if (!WaitForData(kSilenceLimitMs)) {
+            if (!WaitReadableUnlessStopped(socket_, stopFlag_, kSilenceLimitMs)) {
+                if (!stopFlag_.load()) {
+                    SetFailureText(source + " sent nothing for 5 s");
+                }
                 broken = true;
                 break;
             }
@@ -107,6 +101,7 @@ uint32_t StreamReader::Receive(const Settings& settings) {
                 continue;
             }
             if (got < 0) {
+                SetFailureText("the connection to " + source + " broke off");
                 broken = true;
                 break;
             }
@@ -132,20 +127,6 @@ uint32_t StreamReader::Receive(const Settings& settings) {
     return 0;
 }
 
-bool StreamReader::WaitForData(uint32_t limitMs) {
-    const uint32_t start = TickCount();
-    while (!stopFlag_.load()) {
-        const SocketWait wait = socket_.WaitReadable(kWaitStepMs);
-        if (wait == SocketWait::Ready) {
-            return true;
-        }
-        if (wait == SocketWait::Failed || TickCount() - start >= limitMs) {
-            return false;
-        }
-    }
-    return false;
-}
-
 void StreamReader::HandOver(Block*& block) {
     if (block == nullptr || block->Length == 0) {
         return;
@@ -161,76 +142,8 @@ void StreamReader::CloseSocket() {
     socketOpen_ = false;
 }
 
-bool StreamReader::ConnectAndRequest(const std::u16string& url, const Settings& settings,
-                                     std::u16string& redirect) {
-    redirect.clear();
-    StreamRequest request;
-    if (!BuildStreamRequest(url, settings.useProxy, settings.proxy, settings.userAgent, request) ||
-        !socket_.StartConnect(request.Host, request.Port)) {
-        return false;
-    }
-    socketOpen_ = true;
-    const uint32_t start = TickCount();
-    for (;;) {
-        if (stopFlag_.load() || TickCount() - start > kConnectLimitMs) {
-            CloseSocket();
-            return false;
-        }
-        const SocketWait wait = socket_.WaitConnected(kWaitStepMs);
-        if (wait == SocketWait::Ready) {
-            break;
-        }
-        if (wait == SocketWait::Failed) {
-            CloseSocket();
-            return false;
-        }
-    }
-    if (!socket_.SendAll(request.Text.data(), request.Text.size(), kSilenceLimitMs)) {
-        CloseSocket();
-        return false;
-    }
-
-    std::array<uint8_t, kStreamHeaderLimit + 1> received{};
-    size_t have = 0;
-    StreamResponse response;
-    const uint32_t asked = TickCount();
-    for (;;) {
-        const uint32_t spent = TickCount() - asked;
-        if (spent >= kHeadersLimitMs || !WaitForData(std::min(kSilenceLimitMs, kHeadersLimitMs - spent))) {
-            CloseSocket();
-            return false;
-        }
-        const int64_t got = socket_.Receive(received.data() + have, kStreamHeaderLimit - have);
-        if (got == -2) {
-            continue;
-        }
-        if (got <= 0) {
-            CloseSocket();
-            return false;
-        }
-        have += static_cast<size_t>(got);
-        const ResponseParse parse = ParseStreamResponse(
-            std::string_view(reinterpret_cast<const char*>(received.data()), have), response);
-        if (parse == ResponseParse::Failed) {
-            CloseSocket();
-            return false;
-        }
-        if (parse == ResponseParse::Complete) {
-            break;
-        }
-    }
-    if (response.Status == 302) {
-        CloseSocket();
-        if (!response.Location.empty()) {
-            redirect = Wide(response.Location);
-        }
-        return false;
-    }
-    TakeResponse(response, received.data() + response.HeaderBytes, have - response.HeaderBytes);
-    return true;
-}
-
-void StreamReader::TakeResponse(const StreamResponse& response, uint8_t* audio, size_t length) {
+void StreamReader::TakeResponse(const StreamResponse& response, std::string& audio) {
+    byteRate_ = static_cast<uint32_t>(std::min<int64_t>(int64_t{response.BitRate} * 1000 / 8, UINT32_MAX));
     {
         std::lock_guard lock(infoLock_);
         if (!response.Name.empty()) {
@@ -248,9 +161,11 @@ void StreamReader::TakeResponse(const StreamResponse& response, uint8_t* audio, 
     }
     metaInt_ = response.MetaInt;
     filter_.Reset(response.MetaInt);
+    // The headers are read in pieces of one block at most, so what came behind them fits the first.
+    const size_t length = std::min<size_t>(audio.size(), kStreamBlockBytes);
     CountedLockGuard data(dataLock_);
     Block* first = free_.head;
-    std::memcpy(first->Data, audio, length);
+    std::memcpy(first->Data, audio.data(), length);
     first->Length = static_cast<uint32_t>(length - RemoveMetadata(first->Data, length));
     first->ReadPos = 0;
 }

@@ -37,7 +37,7 @@ std::string_view SkipBlanks(std::string_view text) {
 }
 
 // The status of "<protocol> <number> <reason>"; -1 when the line has no number in that place.
-int32_t ParseStatus(std::string_view line) {
+int32_t ParseStatus(std::string_view line, std::string& reason) {
     line = SkipBlanks(line);
     while (!line.empty() && !IsBlank(line.front())) {
         line.remove_prefix(1);
@@ -48,7 +48,22 @@ int32_t ParseStatus(std::string_view line) {
     for (; digits < line.size() && digits < 4 && IsDigit(line[digits]); ++digits) {
         status = status * 10 + (line[digits] - '0');
     }
+    // Only printable ASCII of the reason is kept: it ends up in messages to the user.
+    for (const char c : SkipBlanks(line.substr(digits)).substr(0, 64)) {
+        reason += c >= 0x20 && c < 0x7F ? c : '?';
+    }
     return digits == 0 ? -1 : status;
+}
+
+std::string LowerType(std::string_view value) {
+    std::string type(value.substr(0, value.find(';')));
+    while (!type.empty() && IsBlank(type.back())) {
+        type.pop_back();
+    }
+    for (char& c : type) {
+        c = Lower(c);
+    }
+    return type.substr(0, kStreamHeaderValueLimit);
 }
 
 // A positive decimal count; 0 for anything else, so a negative or absurd interval means no metadata.
@@ -94,8 +109,8 @@ ResponseParse ParseStreamResponse(std::string_view received, StreamResponse& out
         return received.size() >= kStreamHeaderLimit ? ResponseParse::Failed : ResponseParse::NeedMore;
     }
     out = StreamResponse{};
-    out.Status = ParseStatus(received.substr(0, statusEnd));
-    if (out.Status != 200 && out.Status != 302) {
+    out.Status = ParseStatus(received.substr(0, statusEnd), out.Reason);
+    if (out.Status != 200 && !IsRedirectStatus(out.Status)) {
         return ResponseParse::Failed;
     }
     const size_t end = received.find(kHeadersEnd);
@@ -118,6 +133,8 @@ ResponseParse ParseStreamResponse(std::string_view received, StreamResponse& out
         const std::string_view value = SkipBlanks(line.substr(colon + 1));
         if (SameName(field, "location")) {
             out.Location = value.size() > kStreamHeaderValueLimit ? std::string() : std::string(value);
+        } else if (SameName(field, "content-type")) {
+            out.ContentType = LowerType(value);
         } else if (HasIcyPrefix(field)) {
             out.IsIcy = true;
             name.Take(field, "name", value);
@@ -125,6 +142,9 @@ ResponseParse ParseStreamResponse(std::string_view received, StreamResponse& out
             url.Take(field, "url", value);
             if (SameName(field, "icy-metaint")) {
                 out.MetaInt = ParseMetaInt(value);
+            } else if (SameName(field, "icy-br")) {
+                // "128", or "128,128" from some servers: the first number is the rate.
+                out.BitRate = ParseMetaInt(value.substr(0, value.find(',')));
             }
         }
     }
@@ -132,6 +152,10 @@ ResponseParse ParseStreamResponse(std::string_view received, StreamResponse& out
     out.Genre = genre.Value();
     out.Url = url.Value();
     return ResponseParse::Complete;
+}
+
+bool IsRedirectStatus(int32_t status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 } // namespace zeplo

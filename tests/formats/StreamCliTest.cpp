@@ -87,10 +87,10 @@ TEST(StreamCli, StreamsThatCannotPlayExitOneWithTheReason) {
         std::string Reason;
     };
     const Case cases[] = {
-        {"play https://127.0.0.1/",
-         "zeplo-cli: the stream reader refuses https://127.0.0.1/ (it takes http:// URLs)\n"},
-        {"play " + closed, "zeplo-cli: cannot receive the stream " + closed + "\n"},
-        {"info " + closed, "zeplo-cli: cannot receive the stream " + closed + "\n"},
+        {"play ftp://127.0.0.1/",
+         "zeplo-cli: the stream reader refuses ftp://127.0.0.1/ (it takes http:// and https:// URLs)\n"},
+        {"play " + closed, "zeplo-cli: cannot receive the stream " + closed + ": cannot connect to 127.0.0.1:"},
+        {"info " + closed, "zeplo-cli: cannot receive the stream " + closed + ": cannot connect to 127.0.0.1:"},
         {"decode " + garbage.Url("/noise") + " " + folder.Native("noise.wav"),
          "zeplo-cli: no known audio format in the stream " + garbage.Url("/noise") + "\n"},
         {"play " + garbage.Url("/noise"),

@@ -11,6 +11,7 @@
 #include "formats/StreamPlayback.h"
 #include "platform/files/TempFolder.h"
 #include "support/IcecastServer.h"
+#include "support/TlsServer.h"
 
 // Whole stream playbacks from a private Icecast server fed by libshout's source client: what a real
 // station sends, through the reader, the stream routine, the decoders and an output paced like a device.
@@ -36,6 +37,9 @@ protected:
     // seconds prebuffered: a source that has just started has little to burst, and the listener's slack
     // is what it prebuffered.
     bool PlayWhenOnAir(PacedPlayback& playback, const std::string& mount, int32_t prebufferBlocks) {
+        return PlayUrlWhenOnAir(playback, server_.Url(mount), prebufferBlocks);
+    }
+    static bool PlayUrlWhenOnAir(PacedPlayback& playback, const std::string& url, int32_t prebufferBlocks) {
         StreamConfig config;
         playback.Engine->GetStreamConfig(config);
         config.BufferBlocks = 32;
@@ -43,7 +47,7 @@ protected:
         playback.Engine->SetStreamConfig(config);
         for (int attempt = 0; attempt < 50; ++attempt) {
             const size_t seen = playback.Log.Statuses.size();
-            if (!playback.Play(server_.Url(mount))) {
+            if (!playback.Play(url)) {
                 return false;
             }
             const auto after = [&](PlayerStatus status) {
@@ -100,6 +104,38 @@ TEST_F(StreamIcecast, Mp3StationTitleChangeAndTheFileSamples) {
     EXPECT_EQ(playback.Log.Statuses, statuses);
     EXPECT_TRUE(test::PlayedWithin(playback.Sink->Samples(), reference, 4 * 1152 * kStereoFrame,
                                    8 * 1152 * kStereoFrame));
+}
+
+// Icecast's own TLS listener with a certificate the test made: the station plays over https, by
+// address and by name, sample for sample.
+TEST_F(StreamIcecast, AnMp3StationOverTls) {
+    test::TestCertificates certificates;
+    std::string reason;
+    ASSERT_TRUE(certificates.Make(reason)) << reason;
+    certificates.Trust();
+    test::IcecastServer server;
+    ASSERT_TRUE(server.EnableTls(certificates.Combined("server")));
+    ASSERT_TRUE(server.Start(reason)) << reason;
+    const std::string feedPath = server.File("feed.mp3");
+    std::string feed;
+    for (int i = 0; i < 15; ++i) {
+        feed += test::ReadFileBytes(kFixtures + "mp3/cbr128.mp3");
+    }
+    std::ofstream(feedPath, std::ios::binary) << feed;
+    ASSERT_TRUE(server.Feed("/tls.mp3", "mp3", feedPath, "Zeplo Secure FM", "Tests"));
+    const std::vector<int16_t> reference = test::DecodeFileSamples(feedPath);
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+        PacedPlayback playback;
+        ASSERT_TRUE(PlayUrlWhenOnAir(playback, server.TlsUrl("/tls.mp3", host), 16)) << host;
+        char16_t name[kStreamTextChars];
+        ASSERT_EQ(playback.Engine->GetStreamInfo(name, nullptr, nullptr), 1);
+        EXPECT_EQ(test::NarrowText(name), "Zeplo Secure FM");
+        ASSERT_TRUE(test::Eventually([&] { return playback.Sink->Size() >= 44100 * 4; }, kBoundMs));
+        playback.Engine->Stop();
+        EXPECT_TRUE(test::PlayedWithin(playback.Sink->Samples(), reference, 4 * 1152 * kStereoFrame,
+                                       8 * 1152 * kStereoFrame))
+            << host;
+    }
 }
 
 // An AAC station holds chance MPEG frame headers; each start joins it somewhere else, and every one

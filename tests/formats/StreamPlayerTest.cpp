@@ -203,9 +203,9 @@ TEST(StreamPlayer, FailuresEndWithTheErrorStatusAndTheirReason) {
     }
 }
 
-TEST(StreamPlayer, OpenUrlTakesOnlyHttpAndStopEndsAStreamAtOnce) {
+TEST(StreamPlayer, OpenUrlTakesOnlyHttpAndHttpsAndStopEndsAStreamAtOnce) {
     PacedPlayback playback;
-    EXPECT_EQ(playback.Engine->OpenUrl(u"https://127.0.0.1/"), 0);
+    EXPECT_EQ(playback.Engine->OpenUrl(u"ftp://127.0.0.1/"), 0);
     EXPECT_EQ(playback.Engine->GetStreamState(), StreamState::Closed);
     EXPECT_EQ(playback.Engine->Play(), 0);
 

@@ -7,6 +7,7 @@
 
 #include "core/EngineTypes.h"
 #include "input/StreamReader.h"
+#include "input/StreamReaderDrain.h"
 #include "platform/window/MessageQueue.h"
 #include "support/IcyMetadata.h"
 #include "support/LoopbackServer.h"
@@ -20,10 +21,8 @@ using test::MetaBlock;
 
 using test::LoopbackConnection;
 using test::LoopbackServer;
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
+using test::ReadAll;
+using test::Wide;
 
 std::string Narrow(const char16_t* text) {
     std::string out;
@@ -39,19 +38,6 @@ std::string Audio(size_t bytes, int seed = 0) {
         audio[i] = static_cast<char>((i * 13 + static_cast<size_t>(seed)) % 256);
     }
     return audio;
-}
-
-// Reads until the reader fails; what arrived.
-std::string ReadAll(StreamReader& reader) {
-    std::string all;
-    char buffer[3000];
-    uint32_t got = 0;
-    bool more = true;
-    while (more) {
-        more = reader.Read(buffer, sizeof buffer, &got);
-        all.append(buffer, got);
-    }
-    return all;
 }
 
 // The titles posted to the queue within the time.
@@ -104,10 +90,12 @@ TEST(StreamReaderLoopback, MetadataSplitAcrossWritesThenNormalClose) {
     ASSERT_TRUE(reader.GetTitle(now));
     EXPECT_EQ(Narrow(now), "Artist - Song");
 
+    // The Host header names the port (a virtual host on another port needs it), the agent Zeplo.
     const std::vector<std::string> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], "GET /live HTTP/1.0\r\nHost: 127.0.0.1\r\nAccept: */*\r\nIcy-MetaData:1\r\n"
-                           "User-Agent: Unknown\r\n\r\n");
+    EXPECT_EQ(requests[0], "GET /live HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
+                               "\r\nAccept: */*\r\nIcy-MetaData:1\r\nUser-Agent: Zeplo/" ZEPLO_TEST_VERSION
+                               "\r\n\r\n");
 
     reader.Stop();
     EXPECT_FALSE(reader.EndOfStream());
@@ -123,7 +111,8 @@ TEST(StreamReaderLoopback, StatusLines) {
     };
     for (const Case& c :
          {Case{"ICY 200 OK", true}, Case{"HTTP/1.1 200 OK", true}, Case{"HTTP/1.0 404 Not Found", false},
-          Case{"HTTP/1.0 500 Server Error", false}, Case{"HTTP/1.0 302 Found", false}}) {
+          Case{"HTTP/1.0 500 Server Error", false}, Case{"HTTP/1.0 302 Found", false},
+          Case{"HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8", false}}) {
         LoopbackServer server([&](LoopbackConnection& conn, const std::string&) {
             conn.Send(std::string(c.statusLine) + "\r\n\r\n" + Audio(100));
         });
@@ -135,6 +124,10 @@ TEST(StreamReaderLoopback, StatusLines) {
             EXPECT_FALSE(reader.IsIcy());
         }
     }
+}
+
+std::string RequestLine(const std::string& request) {
+    return request.substr(0, request.find("\r\n"));
 }
 
 TEST(StreamReaderLoopback, RedirectToAnotherPortAndPath) {
@@ -150,8 +143,30 @@ TEST(StreamReaderLoopback, RedirectToAnotherPortAndPath) {
     EXPECT_TRUE(ReadAll(reader) == Audio(5000));
     const std::vector<std::string> requests = target.Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")), "GET /live HTTP/1.0");
+    EXPECT_EQ(RequestLine(requests[0]), "GET /live HTTP/1.0");
     EXPECT_EQ(first.Requests().size(), 1u);
+}
+
+TEST(StreamReaderLoopback, EveryRedirectFormAndRelativeLocations) {
+    // The server answers /live with audio and anything else with the redirect the test asks for.
+    std::string answer;
+    LoopbackServer server([&](LoopbackConnection& c, const std::string& request) {
+        c.Send(RequestLine(request) == "GET /radio/live HTTP/1.0" ? "ICY 200 OK\r\n\r\n" + Audio(3000)
+                                                                  : answer);
+    });
+    const std::string authority = "127.0.0.1:" + std::to_string(server.Port());
+    for (const char* status : {"301 Moved Permanently", "302 Found", "303 See Other",
+                               "307 Temporary Redirect", "308 Permanent Redirect"}) {
+        for (const std::string& location :
+             {server.Url("/radio/live"), "//" + authority + "/radio/live", std::string("/radio/live"),
+              std::string("live"), std::string("../radio/./live")}) {
+            answer = std::string("HTTP/1.1 ") + status + "\r\nLocation: " + location + "\r\n\r\n";
+            StreamReader reader;
+            ASSERT_TRUE(reader.SetUrl(Wide(server.Url("/radio/old"))));
+            ASSERT_TRUE(reader.Start()) << status << " " << location << ": " << reader.FailureText();
+            EXPECT_TRUE(ReadAll(reader) == Audio(3000)) << status << " " << location;
+        }
+    }
 }
 
 TEST(StreamReaderLoopback, RedirectsThatCannotBeFollowed) {
@@ -168,14 +183,116 @@ TEST(StreamReaderLoopback, RedirectsThatCannotBeFollowed) {
     });
     selfUrl = loop.Url("/again");
 
+    LoopbackServer nowhere([&](LoopbackConnection& c, const std::string&) {
+        c.Send("HTTP/1.0 301 Moved\r\nLocation: ftp://127.0.0.1/live\r\n\r\n");
+    });
+
     StreamReader reader;
     ASSERT_TRUE(reader.SetUrl(Wide(tooLong.Url())));
     EXPECT_FALSE(reader.Start());
     EXPECT_EQ(target.Connections(), 0);
+    EXPECT_NE(reader.FailureText().find("without a Location"), std::string::npos) << reader.FailureText();
     ASSERT_TRUE(reader.SetUrl(Wide(loop.Url())));
     EXPECT_FALSE(reader.Start());
-    EXPECT_GT(loop.Connections(), 1);
-    EXPECT_LT(loop.Connections(), 30);
+    // The first connection and 20 redirects, then it gives up.
+    EXPECT_EQ(loop.Connections(), 21);
+    EXPECT_NE(reader.FailureText().find("more than 20 redirects"), std::string::npos) << reader.FailureText();
+    ASSERT_TRUE(reader.SetUrl(Wide(nowhere.Url())));
+    EXPECT_FALSE(reader.Start());
+    EXPECT_NE(reader.FailureText().find("no http:// or https:// URL"), std::string::npos)
+        << reader.FailureText();
+}
+
+TEST(StreamReaderLoopback, PlaylistsResolveToTheirFirstEntryThatAnswers) {
+    // One server: /live is the station, /gone is missing, anything else is the list of the case, sent
+    // in pieces.
+    std::string head;
+    std::string body;
+    LoopbackServer server([&](LoopbackConnection& c, const std::string& request) {
+        const std::string line = RequestLine(request);
+        if (line == "GET /live HTTP/1.0") {
+            c.Send("ICY 200 OK\r\nicy-name: Listed\r\n\r\n" + Audio(4000));
+        } else if (line == "GET /gone HTTP/1.0") {
+            c.Send("HTTP/1.0 404 Not Found\r\n\r\n");
+        } else if (line == "GET /moved HTTP/1.0") {
+            c.Send("HTTP/1.0 302 Found\r\nLocation: /radio.m3u\r\n\r\n");
+        } else {
+            c.Send(head + "\r\n\r\n" + body.substr(0, 10));
+            c.Pause(50);
+            c.Send(body.substr(std::min<size_t>(10, body.size())));
+        }
+    });
+    const std::string dead = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/live";
+    const std::string live = server.Url("/live");
+    struct Case {
+        std::string path;
+        std::string head;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"/radio.pls", "HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls",
+         "[playlist]\r\nNumberOfEntries=3\r\nFile3=" + live + "\r\nFile1=" + dead +
+             "\r\nFile2=" + server.Url("/gone") + "\r\n"},
+        {"/radio.m3u", "HTTP/1.0 200 OK\r\nContent-Type: audio/x-mpegurl",
+         "#EXTM3U\n" + dead + "\n" + live + "\n"},
+        {"/radio.m3u8", "HTTP/1.0 200 OK\r\nContent-Type: application/vnd.apple.mpegurl",
+         "#EXTM3U\n#EXTINF:-1,Listed\n" + live + "\n"},
+        // Known by its name alone, with an entry relative to the list.
+        {"/lists/radio.m3u", "HTTP/1.0 200 OK\r\nContent-Type: text/plain", "../live\n"},
+        // At a plain name, known by its first line.
+        {"/listen", "HTTP/1.0 200 OK", "[playlist]\nFile1=" + live + "\n"},
+        // Behind a redirect.
+        {"/moved", "HTTP/1.0 200 OK\r\nContent-Type: audio/x-mpegurl", live + "\n"},
+    };
+    for (const Case& c : cases) {
+        head = c.head;
+        body = c.body;
+        StreamReader reader;
+        ASSERT_TRUE(reader.SetUrl(Wide(server.Url(c.path))));
+        ASSERT_TRUE(reader.Start()) << c.path << ": " << reader.FailureText();
+        EXPECT_TRUE(ReadAll(reader) == Audio(4000)) << c.path;
+        char16_t name[kStreamTextChars];
+        ASSERT_TRUE(reader.GetInfo(name, nullptr, nullptr));
+        EXPECT_EQ(Narrow(name), "Listed");
+    }
+}
+
+TEST(StreamReaderLoopback, PlaylistsThatNameNoStationFailWithTheReason) {
+    const std::string dead = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/live";
+    struct Case {
+        std::string head;
+        std::string body;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls", "[playlist]\nFile1=" + dead + "\n",
+         "no station of the play list"},
+        {"HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls", "[playlist]\nNumberOfEntries=0\n",
+         "names no station"},
+        {"HTTP/1.0 200 OK\r\nContent-Type: audio/x-mpegurl", "#EXTM3U\nfile:///etc/passwd\n",
+         "names no station"},
+        {"HTTP/1.0 200 OK\r\nContent-Type: application/vnd.apple.mpegurl",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6,\nseg1.aac\n", "HLS"},
+        {"HTTP/1.0 200 OK\r\nContent-Type: audio/x-mpegurl", std::string(70000, 'x'), "larger than 64 KB"},
+    };
+    for (const Case& c : cases) {
+        LoopbackServer lists(
+            [&](LoopbackConnection& conn, const std::string&) { conn.Send(c.head + "\r\n\r\n" + c.body); });
+        StreamReader reader;
+        ASSERT_TRUE(reader.SetUrl(Wide(lists.Url("/radio"))));
+        EXPECT_FALSE(reader.Start()) << c.reason;
+        EXPECT_NE(reader.FailureText().find(c.reason), std::string::npos) << reader.FailureText();
+    }
+    // A list of lists of ... is given up.
+    std::string self;
+    LoopbackServer nested([&](LoopbackConnection& conn, const std::string&) {
+        conn.Send("HTTP/1.0 200 OK\r\nContent-Type: audio/x-mpegurl\r\n\r\n" + self + "\n");
+    });
+    self = nested.Url("/again.m3u");
+    StreamReader reader;
+    ASSERT_TRUE(reader.SetUrl(Wide(self)));
+    EXPECT_FALSE(reader.Start());
+    EXPECT_EQ(nested.Connections(), 3);
 }
 
 TEST(StreamReaderLoopback, ThroughAnHttpProxy) {
@@ -194,7 +311,7 @@ TEST(StreamReaderLoopback, ThroughAnHttpProxy) {
     EXPECT_TRUE(ReadAll(reader) == Audio(3000));
     const std::vector<std::string> requests = proxy.Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_NE(requests[0].find("\r\nHost: 127.0.0.1\r\n"), std::string::npos);
+    EXPECT_NE(requests[0].find("\r\nHost: radio.invalid:8000\r\n"), std::string::npos);
 }
 
 TEST(StreamReaderLoopback, HeadersThenNoDataEndsAfterTheSilence) {
@@ -231,7 +348,7 @@ TEST(StreamReaderLoopback, BadServersFailStart) {
     const std::vector<Case> cases = {
         {"headers longer than the limit",
          [](LoopbackConnection& c, const std::string&) {
-             c.Send("ICY 200 OK\r\nx-pad: " + std::string(3000, 'x') + "\r\n\r\n");
+             c.Send("ICY 200 OK\r\nx-pad: " + std::string(9000, 'x') + "\r\n\r\n");
              c.Pause(2000);
          }},
         {"accepts and never answers", [](LoopbackConnection& c, const std::string&) { c.Pause(10000); }},
@@ -270,10 +387,13 @@ TEST(StreamReaderLoopback, BadServersFailStart) {
 
 TEST(StreamReaderLoopback, ConnectionRefusedFailsStart) {
     StreamReader reader;
-    ASSERT_TRUE(reader.SetUrl(Wide("http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/")));
+    const uint16_t port = test::FreeLoopbackPort();
+    ASSERT_TRUE(reader.SetUrl(Wide("http://127.0.0.1:" + std::to_string(port) + "/")));
     EXPECT_FALSE(reader.Start());
+    EXPECT_EQ(reader.FailureText(), "cannot connect to 127.0.0.1:" + std::to_string(port));
     ASSERT_TRUE(reader.SetUrl(u"http://name.invalid/"));
     EXPECT_FALSE(reader.Start());
+    EXPECT_EQ(reader.FailureText(), "the host name.invalid is unknown");
 }
 
 TEST(StreamReaderLoopback, MetadataLengthClaimingMoreThanArrives) {

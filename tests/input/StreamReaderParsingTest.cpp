@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "input/StreamConnect.h"
+#include "input/StreamPlaylist.h"
 #include "input/StreamReader.h"
 #include "input/StreamReaderMetadata.h"
 #include "input/StreamReaderRequest.h"
@@ -61,14 +63,19 @@ TEST(StreamReaderResponse, StatusLinesAndHeaders) {
         {"HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\nAUDIO", ResponseParse::Complete, 200},
         {"HTTP/1.1 302 Found\r\nLocation: http://other:8000/live\r\n\r\n", ResponseParse::Complete, 302},
         {"HTTP/1.0 404 Not Found\r\n\r\n", ResponseParse::Failed, 404},
-        {"HTTP/1.0 301 Moved\r\n\r\n", ResponseParse::Failed, 301},
+        // Every redirect form is taken, also without a Location (the connection then says why).
+        {"HTTP/1.0 301 Moved\r\n\r\n", ResponseParse::Complete, 301},
+        {"HTTP/1.1 303 See Other\r\nLocation: /x\r\n\r\n", ResponseParse::Complete, 303},
+        {"HTTP/1.1 307 Temporary Redirect\r\nLocation: /x\r\n\r\n", ResponseParse::Complete, 307},
+        {"HTTP/1.1 308 Permanent Redirect\r\nLocation: /x\r\n\r\n", ResponseParse::Complete, 308},
+        {"HTTP/1.1 304 Not Modified\r\n\r\n", ResponseParse::Failed, 304},
         {"garbage\r\n\r\n", ResponseParse::Failed, -1},
         // The status is judged once its line is complete, however the line arrives.
         {"IC", ResponseParse::NeedMore, 0},
         {"HTTP/1.0 200 OK\r\nicy-name: x", ResponseParse::NeedMore, 200},
         {"HTTP/1.0 500 Oops\r\nicy-name: x", ResponseParse::Failed, 500},
-        {"HTTP/1.0 200 OK\r\nX: " + std::string(2100, 'a'), ResponseParse::Failed, 200},
-        {std::string(2100, 'a'), ResponseParse::Failed, 0},
+        {"HTTP/1.0 200 OK\r\nX: " + std::string(8200, 'a'), ResponseParse::Failed, 200},
+        {std::string(8200, 'a'), ResponseParse::Failed, 0},
     };
     for (const Case& c : cases) {
         StreamResponse response;
@@ -104,11 +111,17 @@ TEST(StreamReaderResponse, StationHeaders) {
     EXPECT_EQ(response.MetaInt, 16000);
     EXPECT_TRUE(response.IsIcy);
     EXPECT_EQ(response.HeaderBytes, text.size());
+    EXPECT_EQ(response.BitRate, 0);
 
-    ASSERT_EQ(ParseStreamResponse("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n", response),
-              ResponseParse::Complete);
-    EXPECT_FALSE(response.IsIcy);
+    ASSERT_EQ(
+        ParseStreamResponse("HTTP/1.0 200 OK\r\nContent-Type: Audio/MPEG; charset=x\r\nicy-br: 24,24\r\n\r\n",
+                            response),
+        ResponseParse::Complete);
     EXPECT_EQ(response.MetaInt, 0);
+    EXPECT_EQ(response.ContentType, "audio/mpeg");
+    EXPECT_EQ(response.BitRate, 24);
+    ASSERT_EQ(ParseStreamResponse("HTTP/1.0 404 Not\x01 Found\r\n\r\n", response), ResponseParse::Failed);
+    EXPECT_EQ(response.Reason, "Not? Found"); // shown to the user: printable text only
 
     for (const char* bad : {"-5", "abc", "99999999999"}) {
         ASSERT_EQ(
@@ -128,52 +141,175 @@ TEST(StreamReaderResponse, StationHeaders) {
     EXPECT_EQ(response.Location, "");
 }
 
-TEST(StreamReaderRequest, DirectAndProxyForms) {
+TEST(StreamReaderUrl, ParsesAndResolvesReferences) {
     struct Case {
-        std::u16string url;
+        std::string text;
+        bool ok;
+        bool secure;
+        std::string host;
+        uint16_t port;
+        std::string target;
+        std::string authority;
+    };
+    const std::vector<Case> cases = {
+        {"http://radio.example:8000/live", true, false, "radio.example", 8000, "/live", "radio.example:8000"},
+        {"http://radio.example", true, false, "radio.example", 80, "/", "radio.example"},
+        {"http://radio.example:80/a?b#frag", true, false, "radio.example", 80, "/a?b", "radio.example"},
+        {"http://radio.example?x=1", true, false, "radio.example", 80, "/?x=1", "radio.example"},
+        {"https://radio.example/live", true, true, "radio.example", 443, "/live", "radio.example"},
+        {"https://radio.example:8443/", true, true, "radio.example", 8443, "/", "radio.example:8443"},
+        {"https://radio.example:/", true, true, "radio.example", 443, "/", "radio.example"},
+        {"http://[::1]:8000/live", true, false, "::1", 8000, "/live", "[::1]:8000"},
+        {"http:///live", false, false, "", 0, "", ""},
+        {"http://h:0/", false, false, "", 0, "", ""},
+        {"http://h:70000/", false, false, "", 0, "", ""},
+        {"http://h:80x/", false, false, "", 0, "", ""},
+        {"HTTP://h/", false, false, "", 0, "", ""},
+        {"ftp://h/", false, false, "", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        StreamUrl url;
+        ASSERT_EQ(ParseStreamUrl(c.text, url), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(url.Secure, c.secure) << c.text;
+            EXPECT_EQ(url.Host, c.host) << c.text;
+            EXPECT_EQ(url.Port, c.port) << c.text;
+            EXPECT_EQ(url.Target, c.target) << c.text;
+            EXPECT_EQ(url.Authority(), c.authority) << c.text;
+        }
+    }
+
+    StreamUrl base;
+    ASSERT_TRUE(ParseStreamUrl("http://radio.example:8000/lists/one/list.pls?x=1", base));
+    const std::vector<std::pair<std::string, std::string>> references = {
+        {"http://other/live", "http://other/live"},
+        {"HTTPS://Other:8443/live", "https://Other:8443/live"},
+        {"//cdn.example/live", "http://cdn.example/live"},
+        {"/live", "http://radio.example:8000/live"},
+        {"live.mp3", "http://radio.example:8000/lists/one/live.mp3"},
+        {"../two/./live", "http://radio.example:8000/lists/two/live"},
+        {"../../../../live", "http://radio.example:8000/live"},
+        {"?y=2", "http://radio.example:8000/lists/one/list.pls?y=2"},
+        {"  /padded  ", "http://radio.example:8000/padded"},
+        {"", "http://radio.example:8000/lists/one/list.pls?x=1"},
+    };
+    for (const auto& [reference, expected] : references) {
+        StreamUrl resolved;
+        ASSERT_TRUE(ResolveStreamReference(base, reference, resolved)) << reference;
+        EXPECT_EQ(resolved.Text(), expected) << reference;
+    }
+    StreamUrl resolved;
+    EXPECT_FALSE(ResolveStreamReference(base, "file:///etc/passwd", resolved));
+    EXPECT_FALSE(ResolveStreamReference(base, "mms://old.example/live", resolved));
+}
+
+TEST(StreamReaderRequest, DirectProxyAndTunnelForms) {
+    struct Case {
+        std::string url;
         bool useProxy;
         std::u16string proxy;
         bool ok;
         std::string host;
         uint16_t port;
         std::string requestLine;
+        std::string hostHeader;
+        std::string tunnel;
     };
     const std::vector<Case> cases = {
-        {u"http://radio.example:8000/live", false, u"", true, "radio.example", 8000, "GET /live HTTP/1.0"},
-        {u"http://radio.example", false, u"", true, "radio.example", 80, "GET / HTTP/1.0"},
-        {u"http://radio.example/a/b?c=d", false, u"", true, "radio.example", 80, "GET /a/b?c=d HTTP/1.0"},
-        {u"http://radio.example/live", true, u"proxy.lan:3128", true, "proxy.lan", 3128,
-         "GET http://radio.example/live HTTP/1.0"},
-        {u"http://radio.example/live", true, u"http://proxy.lan:3128", true, "proxy.lan", 3128,
-         "GET http://radio.example/live HTTP/1.0"},
-        {u"http://radio.example/live", true, u"proxy.lan", true, "proxy.lan", 80,
-         "GET http://radio.example/live HTTP/1.0"},
+        {"http://radio.example:8000/live", false, u"", true, "radio.example", 8000, "GET /live HTTP/1.0",
+         "radio.example:8000", ""},
+        {"http://radio.example", false, u"", true, "radio.example", 80, "GET / HTTP/1.0", "radio.example",
+         ""},
+        {"http://radio.example/a/b?c=d", false, u"", true, "radio.example", 80, "GET /a/b?c=d HTTP/1.0",
+         "radio.example", ""},
+        {"https://radio.example/live", false, u"", true, "radio.example", 443, "GET /live HTTP/1.0",
+         "radio.example", ""},
+        {"https://radio.example:8443/live", false, u"", true, "radio.example", 8443, "GET /live HTTP/1.0",
+         "radio.example:8443", ""},
+        // A proxy is asked for the whole URL; the Host header still names the station.
+        {"http://radio.example:8000/live", true, u"proxy.lan:3128", true, "proxy.lan", 3128,
+         "GET http://radio.example:8000/live HTTP/1.0", "radio.example:8000", ""},
+        {"http://radio.example/live", true, u"http://proxy.lan:3128", true, "proxy.lan", 3128,
+         "GET http://radio.example/live HTTP/1.0", "radio.example", ""},
+        {"http://radio.example/live", true, u"proxy.lan", true, "proxy.lan", 80,
+         "GET http://radio.example/live HTTP/1.0", "radio.example", ""},
+        // An https station goes through a tunnel, and the request inside it is the plain one.
+        {"https://radio.example/live", true, u"proxy.lan:3128", true, "proxy.lan", 3128, "GET /live HTTP/1.0",
+         "radio.example", "CONNECT radio.example:443 HTTP/1.0\r\nHost: radio.example:443\r\n"},
         // A proxy that is switched off, or empty, is not used.
-        {u"http://radio.example/live", false, u"proxy.lan:3128", true, "radio.example", 80,
-         "GET /live HTTP/1.0"},
-        {u"http://radio.example/live", true, u"", true, "radio.example", 80, "GET /live HTTP/1.0"},
-        // Line breaks and blanks cannot end the request line early.
-        {u"http://h/a b\r\nX-Evil: 1", false, u"", true, "h", 80, "GET /a%20b%0D%0AX-Evil:%201 HTTP/1.0"},
-        {u"http://h/caf\u00e9", false, u"", true, "h", 80, "GET /caf%C3%A9 HTTP/1.0"},
-        {u"http:///live", false, u"", false, "", 80, ""},
-        {u"http://h:0/", false, u"", false, "", 80, ""},
-        {u"http://h:70000/", false, u"", false, "", 80, ""},
-        {u"http://h/", true, u":3128", false, "", 80, ""},
-        {u"ftp://h/", false, u"", false, "", 80, ""},
+        {"http://radio.example/live", false, u"proxy.lan:3128", true, "radio.example", 80,
+         "GET /live HTTP/1.0", "radio.example", ""},
+        {"http://radio.example/live", true, u"", true, "radio.example", 80, "GET /live HTTP/1.0",
+         "radio.example", ""},
+        {"http://h/", true, u":3128", false, "", 80, "", "", ""},
+        {"http://h/", true, u"proxy.lan:99999", false, "", 80, "", "", ""},
     };
     for (const Case& c : cases) {
+        StreamUrl url;
+        ASSERT_TRUE(ParseStreamUrl(c.url, url)) << c.url;
         StreamRequest request;
-        ASSERT_EQ(BuildStreamRequest(c.url, c.useProxy, c.proxy, u"Agent\r\nX: 1", request), c.ok)
-            << Narrow(c.url);
+        ASSERT_EQ(BuildStreamRequest(url, c.useProxy, c.proxy, u"Agent\r\nX: 1", request), c.ok) << c.url;
         if (!c.ok) {
             continue;
         }
-        EXPECT_EQ(request.Host, c.host) << Narrow(c.url);
-        EXPECT_EQ(request.Port, c.port) << Narrow(c.url);
-        EXPECT_EQ(request.Text, c.requestLine + "\r\nHost: " + c.host +
+        EXPECT_EQ(request.Host, c.host) << c.url;
+        EXPECT_EQ(request.Port, c.port) << c.url;
+        EXPECT_EQ(request.Secure, url.Secure) << c.url;
+        EXPECT_EQ(request.ServerName, url.Host) << c.url;
+        EXPECT_EQ(request.Text, c.requestLine + "\r\nHost: " + c.hostHeader +
                                     "\r\nAccept: */*\r\nIcy-MetaData:1\r\nUser-Agent: Agent??X: 1\r\n\r\n")
-            << Narrow(c.url);
+            << c.url;
+        EXPECT_EQ(request.Tunnel, c.tunnel.empty() ? "" : c.tunnel + "User-Agent: Agent??X: 1\r\n\r\n")
+            << c.url;
     }
+
+    // What a user types may hold anything; none of it can end the request line early.
+    StreamUrl url;
+    ASSERT_TRUE(ParseUserStreamUrl(u"http://h/a b\r\nX-Evil: 1", url));
+    EXPECT_EQ(url.Target, "/a%20b%0D%0AX-Evil:%201");
+    ASSERT_TRUE(ParseUserStreamUrl(u"https://h/caf\u00e9", url));
+    EXPECT_EQ(url.Target, "/caf%C3%A9");
+    EXPECT_FALSE(ParseUserStreamUrl(u"HTTPS://h/", url));
+}
+
+TEST(StreamReaderPlaylist, KindsAndEntries) {
+    struct Case {
+        std::string contentType;
+        std::string path;
+        std::string text;
+        PlaylistKind kind;
+        std::vector<std::string> entries;
+    };
+    const std::string pls = "\xEF\xBB\xBF\r\n[Playlist]\r\nNumberOfEntries=3\r\nFile2=http://two/\r\n"
+                            "Title2=Two\r\nFile1= http://one/live \r\nFile10=http://ten/\r\nFilex=bad\r\n"
+                            "File3=\r\nVersion=2\r\n";
+    const std::string m3u = "#EXTM3U\n#EXTINF:-1,Station\nhttp://one/live\n\n  relative.mp3\r\n";
+    const std::string hls = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6,\nseg1.aac\n";
+    const std::vector<Case> cases = {
+        {"audio/x-scpls",
+         "/listen",
+         pls,
+         PlaylistKind::Pls,
+         {"http://one/live", "http://two/", "http://ten/"}},
+        {"text/plain", "/listen", pls, PlaylistKind::Pls, {"http://one/live", "http://two/", "http://ten/"}},
+        {"audio/x-mpegurl", "/listen", m3u, PlaylistKind::M3u, {"http://one/live", "relative.mp3"}},
+        {"application/vnd.apple.mpegurl", "/x", hls, PlaylistKind::Hls, {"seg1.aac"}},
+        // A plain list without its first line is known by its name, unless the server says audio.
+        {"text/plain", "/radio.M3U?x=1", "http://one/\n", PlaylistKind::M3u, {"http://one/"}},
+        {"", "/radio.pls", "", PlaylistKind::Pls, {}},
+        {"audio/mpeg", "/radio.m3u", "\xFF\xFB", PlaylistKind::None, {}},
+        {"audio/mpeg", "/live", "ID3", PlaylistKind::None, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SniffPlaylist(c.contentType, c.path, c.text), c.kind) << c.path << " " << c.contentType;
+        if (c.kind != PlaylistKind::None) {
+            EXPECT_EQ(PlaylistEntries(c.text), c.entries) << c.path;
+        }
+    }
+    EXPECT_TRUE(HasPlaylistExtension(u"/music/Radio.PLS"));
+    EXPECT_TRUE(HasPlaylistExtension(u"a.m3u8"));
+    EXPECT_FALSE(HasPlaylistExtension(u"a.mp3"));
+    EXPECT_FALSE(HasPlaylistExtension(u"m3u"));
 }
 
 TEST(StreamReaderTitle, ParsesStreamTitle) {
@@ -329,10 +465,12 @@ TEST(StreamReaderSettings, UrlsAndPoolSizes) {
     EXPECT_TRUE(reader.NetworkReady());
     EXPECT_TRUE(reader.SetUrl(u"http://radio.example/live"));
     EXPECT_FALSE(reader.SetUrl(u"HTTP://radio.example/live"));
-    EXPECT_FALSE(reader.SetUrl(u"https://radio.example/live"));
+    EXPECT_TRUE(reader.SetUrl(u"https://radio.example/live"));
+    EXPECT_FALSE(reader.SetUrl(u"HTTPS://radio.example/live"));
     EXPECT_FALSE(reader.SetUrl(u" http://radio.example/live"));
+    EXPECT_FALSE(reader.SetUrl(u"http:///live"));
     EXPECT_FALSE(reader.SetUrl(u"http://radio.example/" + std::u16string(240, u'a')));
-    EXPECT_EQ(reader.GetUserAgent(), u"Unknown");
+    EXPECT_EQ(reader.GetUserAgent(), u"Zeplo/" + std::u16string(u"" ZEPLO_TEST_VERSION));
 
     EXPECT_EQ(reader.TotalBlocks(), 64u);
     EXPECT_EQ(reader.PrebufferBlocks(), 32u);

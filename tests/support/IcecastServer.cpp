@@ -73,13 +73,18 @@ bool IcecastServer::Start(std::string& reason) {
                              "<admin-user>admin</admin-user><admin-password>loopadmin</admin-password>"
                              "</authentication>\n"
                              "  <listen-socket><port>"
-                          << port_
-                          << "</port><bind-address>127.0.0.1</bind-address></listen-socket>\n"
-                             "  <fileserve>0</fileserve>\n"
+                          << port_ << "</port><bind-address>127.0.0.1</bind-address></listen-socket>\n"
+                          << (tlsPort_ != 0 ? "  <listen-socket><port>" + std::to_string(tlsPort_) +
+                                                  "</port><bind-address>127.0.0.1</bind-address><ssl>1</ssl>"
+                                                  "</listen-socket>\n"
+                                            : std::string())
+                          << "  <fileserve>0</fileserve>\n"
                              "  <paths><basedir>"
                           << folder << "</basedir><logdir>" << folder
                           << "</logdir><webroot>/usr/share/icecast2/web</webroot>"
-                             "<adminroot>/usr/share/icecast2/admin</adminroot></paths>\n"
+                          << (tlsPort_ != 0 ? "<ssl-certificate>" + File("tls.pem") + "</ssl-certificate>"
+                                            : std::string())
+                          << "<adminroot>/usr/share/icecast2/admin</adminroot></paths>\n"
                              "  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog>"
                              "<loglevel>2</loglevel></logging>\n"
                              "  <security><chroot>0</chroot>"
@@ -119,6 +124,14 @@ bool IcecastServer::Feed(const std::string& mount, const std::string& format, co
     return sources_.back()->Start(Guarded(command.str()), {});
 }
 
+bool IcecastServer::EnableTls(const std::string& combinedPem) {
+    tlsPort_ = FreeLoopbackPort();
+    std::ifstream in(combinedPem, std::ios::binary);
+    std::ofstream(File("tls.pem"), std::ios::binary) << in.rdbuf();
+    // Read by the server after it has become nobody.
+    return tlsPort_ != 0 && ::chmod(File("tls.pem").c_str(), 0644) == 0;
+}
+
 bool IcecastServer::FeedWithFfmpeg(const std::string& mount, const std::string& file,
                                    const std::string& muxer, const std::string& contentType) {
     if (::access(kFfmpeg, X_OK) != 0) {
@@ -130,6 +143,10 @@ bool IcecastServer::FeedWithFfmpeg(const std::string& mount, const std::string& 
             << "@127.0.0.1:" << port_ << mount << " 2>>'" << File("stderr.log") << "'";
     sources_.push_back(std::make_unique<ChildProcess>());
     return sources_.back()->Start(Guarded(command.str()), {});
+}
+
+std::string IcecastServer::TlsUrl(const std::string& mount, const std::string& host) const {
+    return "https://" + host + ":" + std::to_string(tlsPort_) + mount;
 }
 
 bool IcecastServer::SetTitle(const std::string& mount, const std::string& urlEncodedTitle) {

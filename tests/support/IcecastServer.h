@@ -19,6 +19,9 @@ public:
     IcecastServer(const IcecastServer&) = delete;
     IcecastServer& operator=(const IcecastServer&) = delete;
 
+    // Before Start: listeners may also come over TLS, on a port of its own, with the server certificate
+    // and key of the file.
+    bool EnableTls(const std::string& combinedPem);
     // Starts the server and waits until it answers; false with the reason when it cannot start.
     bool Start(std::string& reason);
     // Streams the file at its own pace to the mount ("mp3" or "ogg").
@@ -31,6 +34,7 @@ public:
     // Sets the mount's title through the admin interface.
     bool SetTitle(const std::string& mount, const std::string& urlEncodedTitle);
     std::string Url(const std::string& mount) const;
+    std::string TlsUrl(const std::string& mount, const std::string& host = "127.0.0.1") const;
     uint16_t Port() const { return port_; }
     // A file in the server's private folder.
     std::string File(const std::string& name) const { return temp_.Native(name); }
@@ -38,6 +42,7 @@ public:
 private:
     TempFolder temp_;
     uint16_t port_ = 0;
+    uint16_t tlsPort_ = 0;
     ChildProcess server_;
     std::vector<std::unique_ptr<ChildProcess>> sources_;
 };

@@ -181,7 +181,7 @@ bool OpenForCli(PlayerEngine& engine, const std::string& file) {
         if (engine.OpenUrl(WidePath(file)) != 0) {
             return true;
         }
-        std::fprintf(stderr, "zeplo-cli: the stream reader refuses %s (it takes http:// URLs)\n",
+        std::fprintf(stderr, "zeplo-cli: the stream reader refuses %s (it takes http:// and https:// URLs)\n",
                      file.c_str());
         return false;
     }

@@ -39,7 +39,8 @@ void PrintText(const char* key, const char16_t* text) {
 // Connects, reads the response headers and leaves again.
 int PrintStation(PlayerEngine& engine, const std::string& url) {
     if (!engine.Stream.Start()) {
-        std::fprintf(stderr, "zeplo-cli: cannot receive the stream %s\n", url.c_str());
+        std::fprintf(stderr, "zeplo-cli: cannot receive the stream %s: %s\n", url.c_str(),
+                     engine.Stream.FailureText().c_str());
         return kExitNotOpened;
     }
     const StationTexts station = ReadStation(engine);

@@ -10,8 +10,10 @@ bool IsStreamUrl(const std::string& argument) {
 
 std::string StreamFailureText(const PlayerEngine& engine, const std::string& url) {
     switch (engine.LastStreamFailure.load()) {
-    case StreamContext::StreamFailure::Connect:
-        return "cannot receive the stream " + url;
+    case StreamContext::StreamFailure::Connect: {
+        const std::string reason = engine.Stream.FailureText();
+        return "cannot receive the stream " + url + (reason.empty() ? "" : ": " + reason);
+    }
     case StreamContext::StreamFailure::UnknownFormat:
         return "no known audio format in the stream " + url;
     case StreamContext::StreamFailure::Output:

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/net/TcpSocket.h"
+#include "platform/net/TlsChannel.h"
 #include "platform/thread/Tick.h"
 
 namespace zeplo {
@@ -32,7 +33,13 @@ SocketWait PollFor(int fd, short events, uint32_t timeoutMs) {
     return SocketWait::Failed;
 }
 
+SocketWait PollForStep(int fd, TlsStep step, uint32_t timeoutMs) {
+    return PollFor(fd, step == TlsStep::WantWrite ? POLLOUT : POLLIN, timeoutMs);
+}
+
 } // namespace
+
+TcpSocket::TcpSocket() = default;
 
 TcpSocket::~TcpSocket() {
     Close();
@@ -81,25 +88,76 @@ SocketWait TcpSocket::WaitReadable(uint32_t timeoutMs) {
     if (fd_ < 0) {
         return SocketWait::Failed;
     }
+    if (tls_ != nullptr && tls_->HasPending()) {
+        return SocketWait::Ready;
+    }
     return PollFor(fd_, POLLIN, timeoutMs);
+}
+
+bool TcpSocket::StartTls(const std::string& serverName) {
+    tlsError_.clear();
+    if (fd_ < 0) {
+        tlsError_ = "not connected";
+        return false;
+    }
+    tls_ = CreateTlsChannel(fd_, serverName, tlsError_);
+    return tls_ != nullptr;
+}
+
+SocketWait TcpSocket::ContinueTls(uint32_t timeoutMs) {
+    if (fd_ < 0 || tls_ == nullptr) {
+        return SocketWait::Failed;
+    }
+    const uint32_t start = TickCount();
+    for (;;) {
+        const TlsStep step = tls_->Handshake();
+        if (step == TlsStep::Done) {
+            return SocketWait::Ready;
+        }
+        if (step == TlsStep::Failed) {
+            tlsError_ = tls_->Error();
+            return SocketWait::Failed;
+        }
+        const uint32_t spent = TickCount() - start;
+        if (spent >= timeoutMs) {
+            return SocketWait::Timeout;
+        }
+        const SocketWait wait = PollForStep(fd_, step, timeoutMs - spent);
+        if (wait == SocketWait::Failed) {
+            tlsError_ = "the server closed the connection during the TLS handshake";
+            return wait;
+        }
+        if (wait == SocketWait::Timeout) {
+            return wait;
+        }
+    }
 }
 
 bool TcpSocket::SendAll(const void* data, size_t size, uint32_t timeoutMs) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     const uint32_t start = TickCount();
     while (fd_ >= 0 && size > 0) {
-        ssize_t sent = ::send(fd_, bytes, size, MSG_NOSIGNAL);
+        int64_t sent = 0;
+        if (tls_ != nullptr) {
+            sent = tls_->Send(bytes, size);
+        } else {
+            do {
+                sent = ::send(fd_, bytes, size, MSG_NOSIGNAL);
+            } while (sent < 0 && errno == EINTR);
+            if (sent < 0) {
+                sent = errno == EAGAIN || errno == EWOULDBLOCK ? -2 : -1;
+            }
+        }
         if (sent > 0) {
             bytes += sent;
             size -= static_cast<size_t>(sent);
             continue;
         }
-        if (sent < 0 && errno == EINTR) {
-            continue;
-        }
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (sent == -2) {
             uint32_t spent = TickCount() - start;
-            if (spent >= timeoutMs || PollFor(fd_, POLLOUT, timeoutMs - spent) != SocketWait::Ready) {
+            // TLS may need to read before it can send on; either readiness lets it try again.
+            const short events = tls_ != nullptr ? POLLOUT | POLLIN : POLLOUT;
+            if (spent >= timeoutMs || PollFor(fd_, events, timeoutMs - spent) != SocketWait::Ready) {
                 return false;
             }
             continue;
@@ -112,6 +170,9 @@ bool TcpSocket::SendAll(const void* data, size_t size, uint32_t timeoutMs) {
 int64_t TcpSocket::Receive(void* buffer, size_t capacity) {
     if (fd_ < 0) {
         return -1;
+    }
+    if (tls_ != nullptr) {
+        return tls_->Receive(buffer, capacity);
     }
     ssize_t got;
     do {
@@ -126,6 +187,10 @@ int64_t TcpSocket::Receive(void* buffer, size_t capacity) {
 void TcpSocket::Close() {
     if (fd_ < 0) {
         return;
+    }
+    if (tls_ != nullptr) {
+        tls_->Close();
+        tls_.reset();
     }
     ::shutdown(fd_, SHUT_RDWR);
     ::close(fd_);

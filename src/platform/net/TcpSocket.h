@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zeplo {
@@ -12,11 +13,14 @@ enum class SocketWait {
     Failed,  // the connection failed or broke
 };
 
+class TlsChannel;
+
 // One TCP connection in non-blocking mode, so that every wait is a bounded poll and a stop request is
-// seen between two of them. Not thread-safe: one thread uses it at a time.
+// seen between two of them; once StartTls has been called, everything sent and received goes through
+// TLS. Not thread-safe: one thread uses it at a time.
 class TcpSocket {
 public:
-    TcpSocket() = default;
+    TcpSocket();
     ~TcpSocket();
     TcpSocket(const TcpSocket&) = delete;
     TcpSocket& operator=(const TcpSocket&) = delete;
@@ -27,7 +31,16 @@ public:
     bool StartConnect(const std::string& host, uint16_t port);
     // Ready once connected; Failed when the peer refused or the attempt broke.
     SocketWait WaitConnected(uint32_t timeoutMs);
+    // Ready also when TLS holds received bytes the socket no longer announces.
     SocketWait WaitReadable(uint32_t timeoutMs);
+
+    // Begins TLS on the connected socket for serverName, whose certificate must be valid for that name.
+    // False, with TlsError, when no session can be made.
+    bool StartTls(const std::string& serverName);
+    // Runs the handshake on for at most timeoutMs: Ready once the server is verified, Timeout while it
+    // goes on, Failed (with TlsError) when it failed or the certificate was refused.
+    SocketWait ContinueTls(uint32_t timeoutMs);
+    const std::string& TlsError() const { return tlsError_; }
 
     // Sends the whole text, waiting for room and giving up after timeoutMs
     // in total. False on any error (a closed peer included: it never raises SIGPIPE).
@@ -42,6 +55,8 @@ public:
 
 private:
     int fd_ = -1;
+    std::unique_ptr<TlsChannel> tls_;
+    std::string tlsError_;
 };
 
 } // namespace zeplo

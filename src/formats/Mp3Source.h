@@ -64,8 +64,8 @@ int32_t DecodeBuffer(DecodeContext& context, std::span<const uint8_t> input, uin
 int32_t PlayFile(DecodeContext& context);
 // A network stream: a run of consistent frame headers in the chunk (FormatInfo from the first).
 bool DetectStream(std::span<const uint8_t> chunk, FormatInfo& detected);
-// The stream loop after the detection chunk; it ends through Finish.
-void PlayStream(StreamContext& context);
+// The stream loop from the detection chunk on; it ends through Finish.
+void PlayStream(StreamContext& context, std::span<const uint8_t> chunk);
 void Rewind(DecodeContext& context);
 void Close(DecodeContext& context);
 bool GetTrackInfo(DecodeContext& context, TrackInfo& info);

@@ -1,4 +1,5 @@
 // The MPEG audio module on a network stream: detection from the first chunk and the stream loop.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -52,33 +53,41 @@ bool DetectStream(std::span<const uint8_t> chunk, FormatInfo& detected) {
     return false;
 }
 
-void PlayStream(StreamContext& context) {
+void PlayStream(StreamContext& context, std::span<const uint8_t> chunk) {
     std::array<uint8_t, StreamPlayer::kChunkBytes> buffer{};
-    uint32_t fill = 0;
+    // The detection chunk is decoded too: at 24 kbit/s it holds more than a second of audio, which a
+    // listener would otherwise wait for a second time.
+    uint32_t fill = static_cast<uint32_t>(std::min(chunk.size(), buffer.size()));
+    std::memcpy(buffer.data(), chunk.data(), fill);
     // Bytes that decoded to nothing since the start: a whole prebuffer of them is no MPEG audio.
     uint64_t silentBytes = 0;
     bool sounded = false;
     const uint64_t giveUpBytes = uint64_t{context.Stream.PrebufferBlocks()} * kStreamBlockBytes;
     while (context.StopRequested.load() == 0) {
-        if (StreamPlayer::WaitForData(context) == StreamPlayer::WaitResult::Ended) {
-            return;
-        }
+        // A full buffer (the detection chunk) is decoded before anything more is read.
+        const bool room = fill < buffer.size();
         uint32_t got = 0;
-        const bool more = context.Stream.Read(buffer.data() + fill, StreamPlayer::kChunkBytes - fill, &got);
-        fill += got;
+        bool more = true;
+        if (room) {
+            if (StreamPlayer::WaitForData(context) == StreamPlayer::WaitResult::Ended) {
+                return;
+            }
+            more = context.Stream.Read(buffer.data() + fill, StreamPlayer::kChunkBytes - fill, &got);
+            fill += got;
+        }
         uint32_t consumed = 0;
         Mp3Source::DecodeBuffer(context, {buffer.data(), fill}, &consumed);
         std::memmove(buffer.data(), buffer.data() + consumed, fill - consumed);
         fill -= consumed;
         if (!sounded) {
             sounded = context.Cursor.Filled() > 0 || !context.OutputRanDry();
-            silentBytes += got;
+            silentBytes += room ? got : StreamPlayer::kChunkBytes;
             if (!sounded && silentBytes >= giveUpBytes) {
                 StreamPlayer::Fail(context, StreamContext::StreamFailure::UnknownFormat);
                 return;
             }
         }
-        if (!more || got == 0) {
+        if (room && (!more || got == 0)) {
             context.Finish(true, false);
             return;
         }

@@ -10,6 +10,9 @@
 
 namespace zeplo {
 
+// The audio a stream prebuffers at most, in time: a station sounds this long after its first byte.
+inline constexpr uint32_t kStreamPrebufferMs = 2000;
+
 // What the network stream player sees of the engine beyond a file's decoding context: the stream
 // reader as its byte source, the stream state, and the engine's services that a stream needs (the
 // start-up step, the status, the output's fill, the titles and the plug-ins' stream decoders).
@@ -20,9 +23,9 @@ public:
     // Why the last stream playback ended with an error, for a caller that tells the user.
     enum class StreamFailure : int32_t { None = 0, Connect = 1, UnknownFormat = 2, Output = 3 };
 
-    // Waits in steps of 1 ms until the reader holds blocks filled blocks (0: its prebuffer count).
-    // True once they are there, or when the connection closed after a clean end; false on a stop
-    // request or a connection that broke off.
+    // Waits in steps of 1 ms until the reader holds blocks filled blocks (0: its prebuffer count), or
+    // kStreamPrebufferMs of audio if that comes first. True once they are there, or when the connection
+    // closed after a clean end; false on a stop request or a connection that broke off.
     bool WaitForStreamFill(uint32_t blocks);
 
     // The decoder thread's start-up step: output open, decoder and effects prepared.

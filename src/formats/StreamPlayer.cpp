@@ -68,7 +68,15 @@ void Run(StreamContext& context) {
     std::array<uint8_t, kChunkBytes> chunk{};
     uint32_t length = 0;
     StreamContext::StreamKind kind = StreamContext::StreamKind::None;
+    const uint32_t detection = TickCount();
     for (uint32_t tries = 0; tries < context.Stream.PrebufferBlocks(); ++tries) {
+        // Past the prebuffer, chunks that are still to come are waited for another 2 s at most: a
+        // stream whose format is not known by then is refused now rather than after many seconds of
+        // a low-rate station.
+        if (tries > 0 && TickCount() - detection >= kStreamPrebufferMs &&
+            context.Stream.FilledCount() * kStreamBlockBytes < kChunkBytes) {
+            break;
+        }
         // A stream that ends inside the detection still has its last bytes looked at.
         const bool more = context.Stream.Read(chunk.data(), kChunkBytes, &length);
         if (length == 0) {
@@ -102,7 +110,7 @@ void Run(StreamContext& context) {
         context.PlayPluginStream();
         break;
     default:
-        Mp3Source::PlayStream(context);
+        Mp3Source::PlayStream(context, {chunk.data(), length});
         break;
     }
 }

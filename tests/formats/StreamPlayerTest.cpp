@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -98,6 +99,39 @@ TEST(StreamPlayer, MpegAudioIsKnownByARunOfFramesAndAacIsNot) {
             taken += Mp3Source::DetectStream({chunk, StreamPlayer::kChunkBytes}, format) ? 1 : 0;
         }
         EXPECT_EQ(taken, c.Mpeg ? windows : 0) << c.File << ": " << taken << " of " << windows;
+    }
+}
+
+// A 24 kbit/s station sends 3 KB a second: a prebuffer counted in blocks would wait many seconds, one
+// of about two seconds sounds from the first 2.5 s of audio, with its rate in the headers or without.
+TEST(StreamPlayer, ALowRateStationSoundsFromTheFirstSecondsOfItsAudio) {
+    const std::string mp3 =
+        test::ReadFileBytes(std::string(ZEPLO_SOURCE_DIR) + "/tests/fixtures/stream/low24.mp3");
+    constexpr size_t kBytesPerSecond = 24000 / 8;
+    for (const std::string& rate : {std::string("icy-br: 24\r\n"), std::string()}) {
+        PacedPlayback playback;
+        std::atomic<bool> soundedInTheHold{false};
+        {
+            LoopbackServer server([&](LoopbackConnection& connection, const std::string&) {
+                connection.Send(Head("icy-name: Low FM\r\n" + rate));
+                // 2.5 s of the station in real time, then a hold shorter than the reader's 5 s of patience.
+                for (size_t at = 0; at < kBytesPerSecond * 5 / 2; at += kBytesPerSecond / 10) {
+                    connection.Send(mp3.substr(at, kBytesPerSecond / 10));
+                    connection.Pause(100);
+                }
+                for (int wait = 0; wait < 45 && !soundedInTheHold.load(); ++wait) {
+                    soundedInTheHold = playback.Sink->Size() > 0;
+                    connection.Pause(100);
+                }
+            });
+            // The blocks and the prebuffer a station gets by default.
+            ASSERT_TRUE(playback.Play(server.Url("/low")));
+            EXPECT_TRUE(playback.Log.WaitFor(PlayerStatus::Playing, kBoundMs)) << rate;
+            playback.Log.Until([&] { return soundedInTheHold.load(); }, kBoundMs);
+            playback.Engine->Stop();
+        }
+        EXPECT_TRUE(soundedInTheHold.load()) << rate;
+        EXPECT_EQ(playback.Engine->Format.SampleRate, 22050) << rate;
     }
 }
 

@@ -88,6 +88,11 @@ void PlayStream(StreamContext& context, std::span<const uint8_t> chunk) {
             }
         }
         if (room && (!more || got == 0)) {
+            // Only the station's own close ends the playback here; a connection that broke off is taken
+            // up again by the wait above.
+            if (!context.Stream.EndOfStream()) {
+                continue;
+            }
             context.Finish(true, false);
             return;
         }

@@ -352,7 +352,13 @@ void PlayStream(StreamContext& context, std::span<const uint8_t> chunk) {
             uint32_t got = 0;
             more = context.Stream.Read(decoder->WindowData(), decoder->WindowCount, &got);
             decoder->WindowCount = got;
+            // Only the station's own close ends the playback; a connection that broke off is taken up
+            // again by the wait above.
+            more = more || !context.Stream.EndOfStream();
             if (got == 0) {
+                if (more) {
+                    continue;
+                }
                 break;
             }
         }

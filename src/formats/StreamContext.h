@@ -20,8 +20,10 @@ class StreamContext : public DecodeContext {
 public:
     // The kind of decoder the stream detection chose, kept for the finish step.
     enum class StreamKind : int32_t { None = 0, Mp3 = 1, OggVorbis = 2, Plugin = 3 };
-    // Why the last stream playback ended with an error, for a caller that tells the user.
-    enum class StreamFailure : int32_t { None = 0, Connect = 1, UnknownFormat = 2, Output = 3 };
+    // Why the last stream playback ended with an error, for a caller that tells the user (the reader's
+    // FailureText has the details): no connection, no format known, no output, or a stream that played
+    // and broke off with no way back.
+    enum class StreamFailure : int32_t { None = 0, Connect = 1, UnknownFormat = 2, Output = 3, Lost = 4 };
 
     // Waits in steps of 1 ms until the reader holds blocks filled blocks (0: its prebuffer count), or
     // kStreamPrebufferMs of audio if that comes first. True once they are there, or when the connection

@@ -116,11 +116,22 @@ void Run(StreamContext& context) {
 }
 
 bool Reconnect(StreamContext& context) {
-    if (context.Stream.EndOfStream() || !context.Stream.IsIcy()) {
+    if (context.Stream.EndOfStream()) {
         context.Finish(true, false);
         return false;
     }
+    if (!context.Stream.IsIcy()) {
+        // A plain HTTP answer (a file, not a station) would start again from its beginning: what came
+        // is played out, and a connection that broke off is reported.
+        const bool broken = !context.Stream.Connected();
+        if (broken) {
+            context.LastStreamFailure.store(StreamContext::StreamFailure::Lost);
+        }
+        context.Finish(true, broken);
+        return false;
+    }
     const PlayerStatus before = context.GetStatus();
+    const std::string broke = context.Stream.FailureText();
     context.StreamStatus.store(StreamState::Connecting);
     context.PostStatus(PlayerStatus::Starting, 0);
     context.Stream.Stop();
@@ -130,14 +141,24 @@ bool Reconnect(StreamContext& context) {
         context.Finish(false, false);
         return false;
     }
-    if (!context.Stream.Start()) {
-        Fail(context, StreamContext::StreamFailure::Connect);
+    // The listener is told both why the stream broke off and why it could not be taken up again.
+    const auto lost = [&] {
+        const std::string again = context.Stream.FailureText();
+        context.Stream.SetFailureText((broke.empty() ? "the stream broke off" : broke) +
+                                      (again.empty() ? "" : "; connecting again: " + again));
+        Fail(context, StreamContext::StreamFailure::Lost);
         return false;
+    };
+    if (!context.Stream.Start()) {
+        return lost();
     }
     context.StreamStatus.store(StreamState::Buffering);
     if (!context.WaitForStreamFill(context.Stream.PrebufferBlocks())) {
-        Fail(context, StreamContext::StreamFailure::Connect);
-        return false;
+        if (context.StopRequested.load() != 0) {
+            Fail(context, StreamContext::StreamFailure::None);
+            return false;
+        }
+        return lost();
     }
     context.StreamStatus.store(StreamState::Receiving);
     // Another operation may have set a status of its own meanwhile; that one stands.

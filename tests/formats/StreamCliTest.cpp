@@ -36,10 +36,15 @@ std::pair<std::string, int> RunCli(const std::string& arguments) {
     return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-// The MP3 fixture as a station sends it: its headers, and a title in the first metadata block.
-std::string Station() {
-    const std::string mp3 =
+// The MP3 fixture (repeated) as a station sends it: its headers, and a title in the first metadata
+// block.
+std::string Station(int repeats = 1) {
+    const std::string once =
         test::ReadFileBytes(std::string(ZEPLO_SOURCE_DIR) + "/tests/fixtures/mp3/cbr128.mp3");
+    std::string mp3;
+    for (int i = 0; i < repeats; ++i) {
+        mp3 += once;
+    }
     std::string body;
     for (size_t at = 0; at < mp3.size(); at += kMetaInt) {
         body += mp3.substr(at, kMetaInt);
@@ -61,10 +66,12 @@ TEST(StreamCli, InfoPlayAndDecodeAStation) {
     EXPECT_NE(info.find("genre: Tests\n"), std::string::npos) << info;
     EXPECT_NE(info.find("metaint: 8192\n"), std::string::npos) << info;
 
+    // The station sends its stream and closes it: the listener is told, and that is no failure.
     auto [played, playCode] = RunCli("play " + url);
     EXPECT_EQ(playCode, 0) << played;
     EXPECT_NE(played.find("station: Cli FM\ngenre: Tests\n"), std::string::npos) << played;
     EXPECT_NE(played.find("title: Cli Artist - Cli Title\n"), std::string::npos) << played;
+    EXPECT_NE(played.find("ended: the station closed the stream\n"), std::string::npos) << played;
 
     test::TempFolder folder;
     const std::string out = folder.Native("station.wav");
@@ -74,6 +81,31 @@ TEST(StreamCli, InfoPlayAndDecodeAStation) {
     const size_t bytes = test::ReadFileBytes(out).size();
     EXPECT_GE(bytes, 44u + 44100 * 4);
     EXPECT_LT(bytes, 44u + 44100 * 4 * 3 / 2);
+}
+
+// A station whose connection breaks off and that cannot be reached again has failed: play says why and
+// exits 1.
+TEST(StreamCli, AStationThatBreaksOffAndStaysAwayFails) {
+    // Six seconds of audio at once, and the server goes away while they play.
+    const std::string station = Station(3);
+    LoopbackServer server([&](LoopbackConnection& connection, const std::string&) {
+        if (server.Connections() > 1) {
+            connection.Send("HTTP/1.0 503 Service Unavailable\r\n\r\n");
+            return;
+        }
+        connection.Send(station);
+        connection.Pause(2500);
+        connection.Reset();
+    });
+    auto [played, code] = RunCli("play " + server.Url("/cli"));
+    EXPECT_EQ(code, 1) << played;
+    EXPECT_NE(played.find("zeplo-cli: lost the stream " + server.Url("/cli") +
+                          ": the connection to 127.0.0.1:" + std::to_string(server.Port()) +
+                          " broke off; connecting again: 127.0.0.1:" + std::to_string(server.Port()) +
+                          " answered 503 Service Unavailable\n"),
+              std::string::npos)
+        << played;
+    EXPECT_EQ(played.find("ended:"), std::string::npos) << played;
 }
 
 TEST(StreamCli, StreamsThatCannotPlayExitOneWithTheReason) {
@@ -89,8 +121,10 @@ TEST(StreamCli, StreamsThatCannotPlayExitOneWithTheReason) {
     const Case cases[] = {
         {"play ftp://127.0.0.1/",
          "zeplo-cli: the stream reader refuses ftp://127.0.0.1/ (it takes http:// and https:// URLs)\n"},
-        {"play " + closed, "zeplo-cli: cannot receive the stream " + closed + ": cannot connect to 127.0.0.1:"},
-        {"info " + closed, "zeplo-cli: cannot receive the stream " + closed + ": cannot connect to 127.0.0.1:"},
+        {"play " + closed,
+         "zeplo-cli: cannot receive the stream " + closed + ": cannot connect to 127.0.0.1:"},
+        {"info " + closed,
+         "zeplo-cli: cannot receive the stream " + closed + ": cannot connect to 127.0.0.1:"},
         {"decode " + garbage.Url("/noise") + " " + folder.Native("noise.wav"),
          "zeplo-cli: no known audio format in the stream " + garbage.Url("/noise") + "\n"},
         {"play " + garbage.Url("/noise"),

@@ -140,9 +140,18 @@ void LoopbackServer::Serve() {
             requests_.push_back(request);
         }
         script_(connection, request);
-        ::shutdown(fd, SHUT_RDWR);
+        // A reset asked for is a close with nothing sent after: a shutdown would send the orderly end.
+        if (!connection.ResetAsked()) {
+            ::shutdown(fd, SHUT_RDWR);
+        }
         ::close(fd);
     }
+}
+
+void LoopbackConnection::Reset() {
+    const linger reset{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    reset_ = true;
 }
 
 std::string LoopbackExchange(uint16_t port, std::string_view text, uint32_t timeoutMs) {

@@ -22,10 +22,14 @@ public:
     bool Send(std::string_view bytes);
     // Sleeps, in short steps, unless the server is stopping.
     void Pause(uint32_t ms);
+    // The connection ends with a reset instead of an orderly close, as when a server dies.
+    void Reset();
+    bool ResetAsked() const { return reset_; }
     int Fd() const { return fd_; }
 
 private:
     int fd_;
+    bool reset_ = false;
     const std::atomic<bool>& stopping_;
 };
 

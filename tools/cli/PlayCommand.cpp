@@ -139,6 +139,11 @@ int RunPlay(const std::vector<std::string>& args) {
             break;
         }
         progress.Finish();
+        // A station's stream that ends is worth a word: a listener would otherwise take the silence
+        // for a fault of the player.
+        if (!failed && engine->Kind == FormatKind::Stream) {
+            std::printf("ended: the station closed the stream\n");
+        }
         if (failed) {
             const std::string reason = engine->Kind == FormatKind::Stream ? StreamFailureText(*engine, file)
                                                                           : "playback of " + file + " failed";

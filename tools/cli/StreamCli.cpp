@@ -14,6 +14,8 @@ std::string StreamFailureText(const PlayerEngine& engine, const std::string& url
         const std::string reason = engine.Stream.FailureText();
         return "cannot receive the stream " + url + (reason.empty() ? "" : ": " + reason);
     }
+    case StreamContext::StreamFailure::Lost:
+        return "lost the stream " + url + ": " + engine.Stream.FailureText();
     case StreamContext::StreamFailure::UnknownFormat:
         return "no known audio format in the stream " + url;
     case StreamContext::StreamFailure::Output:

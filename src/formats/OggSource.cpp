@@ -218,7 +218,9 @@ int32_t OggSource::ReadPcm(OggFile* file, std::span<uint8_t> output, uint32_t* p
     if (!file) {
         return -2;
     }
-    if (output.size() < kMinReadBytes) {
+    // Tremor reads whole sample frames and reports 0, as at the end, when not one fits.
+    const vorbis_info* info = ov_info(&file->Vorbis, -1);
+    if (info == nullptr || output.size() < 2 * static_cast<size_t>(std::max(info->channels, 1))) {
         return 1;
     }
     int bitstream = 0;
@@ -241,7 +243,8 @@ int32_t OggSource::ReadPcm(OggFile* file, std::span<uint8_t> output, uint32_t* p
 int32_t OggSource::PlayFile(DecodeContext& context) {
     OggFile* ogg = context.StateAs<OggFile>();
     while (!context.StopRequested.load()) {
-        if (!context.Cursor.HasBuffer() || context.Cursor.Space() < kMinReadBytes) {
+        // Low rates have small buffers (2048 bytes for 8 kHz mono): each is filled to the last byte.
+        if (!context.Cursor.HasBuffer() || context.Cursor.Space() == 0) {
             context.QueueCurrent();
             context.TakeBuffer();
             if (context.SeekRequested.load() || !context.Cursor.HasBuffer()) {
@@ -267,6 +270,9 @@ int32_t OggSource::PlayFile(DecodeContext& context) {
         }
         if (code == 2) {
             return kPlayEnded;
+        }
+        if (code == 1) {
+            context.QueueCurrent(); // a room smaller than a frame: the buffer is full
         }
     }
     return kPlayStopped;

@@ -27,9 +27,6 @@ struct OggComments {
 // Ogg Vorbis through Tremor's file layer, reading the context's byte source.
 class OggSource {
 public:
-    // Space a decode step asks for at least.
-    static constexpr uint32_t kMinReadBytes = 4096;
-
     static bool Probe(const std::u16string& path);
     // Opens and measures the file; sets FormatKind OggVorbis.
     static bool Open(DecodeContext& context, const std::u16string& path);
@@ -40,9 +37,9 @@ public:
     // The decoder-thread loop: kPlayEnded, kPlayStopped or kPlayError.
     static int32_t PlayFile(DecodeContext& context);
 
-    // Decodes into output: 0 with *produced bytes (none after a hole in the data, which is skipped),
-    // 1 when the output is smaller than kMinReadBytes (nothing read), 2 at the end of the data, -2 without a
-    // file or on a stream that cannot be decoded further.
+    // Decodes into whatever room output has: 0 with *produced bytes (none after a hole in the data,
+    // which is skipped), 1 when the output cannot hold one sample frame (nothing read), 2 at the end of
+    // the data, -2 without a file or on a stream that cannot be decoded further.
     static int32_t ReadPcm(OggFile* file, std::span<uint8_t> output, uint32_t* produced);
 
     static bool GetTrackInfo(DecodeContext& context, TrackInfo& info);

@@ -1,36 +1,37 @@
 #pragma once
 #include <cstdint>
-#include <span>
 #include <vector>
+
+#include "core/EngineTypes.h"
 
 namespace zeplo {
 
-// Where the frames of an MPEG audio file lie. Offsets count from the first frame, since tags in front
-// (an ID3v2 tag with a cover can be larger than the audio) are not audio.
+class ByteSource;
+
+// Where the frames of an MPEG audio file lie, so that a seek lands on the frame that holds its target.
+// Tags in front (an ID3v2 tag with a cover can be larger than the audio) are not audio.
 class Mp3SeekIndex {
 public:
-    uint64_t AudioStart = 0; // file position of the first frame
+    uint64_t AudioStart = 0; // file position of the first frame (a Xing, Info or VBRI frame included)
     uint64_t AudioBytes = 0; // from the first frame to the end, less a trailing ID3v1 tag
+    uint64_t FirstMusic = 0; // file position of the first frame of music: behind such a header frame
+    // Frames differ in size (a Xing or VBRI header says so, or the frames were all walked at open):
+    // positions come from a walk over the frame headers, else from the constant rate.
+    bool Walk = false;
 
-    // A Xing or LAME "Info" table of contents: 100 bytes, entry i the position of i percent of the
-    // frames in 256ths of byteCount (0: the audio bytes).
-    void SetXingTable(std::span<const uint8_t, 100> toc, uint32_t frames, uint32_t byteCount);
-    // A VBRI table: the byte size of every framesPerEntry frames, each entry entryBytes big-endian
-    // bytes times scale.
-    void SetVbriTable(std::span<const uint8_t> entries, uint32_t entryBytes, uint32_t scale,
-                      uint32_t framesPerEntry, uint32_t frames);
-    bool HasTable() const { return !points_.empty(); }
-
-    // The offset from AudioStart of a frame: from the table between its points, else frame x
-    // frameBytes (the constant-rate estimate). Never past the audio.
-    uint64_t OffsetOf(uint32_t frame, uint32_t frameBytes) const;
+    // The file position of frame number frame (0 is the one at FirstMusic) of the stream whose first
+    // music frame format describes; false when the file holds fewer frames. A walk goes over the
+    // headers in 64 KB reads and keeps what it found for the next seek; past its first frames a
+    // constant-rate file is reckoned from its bit rate and padding, and the sync search settles on the
+    // header there.
+    bool FrameStart(ByteSource& file, const FormatInfo& format, uint32_t frame, uint64_t& position);
 
 private:
-    struct Point {
-        uint32_t Frame;
-        uint64_t Offset;
-    };
-    std::vector<Point> points_; // rising in both fields; the last is the end of the audio
+    bool WalkTo(ByteSource& file, const FormatInfo& format, uint32_t frame);
+
+    std::vector<uint64_t> walked_; // the frames found so far, in order
+    uint64_t next_ = 0;            // where the walk goes on; 0 before it starts
+    bool ended_ = false;           // the walk reached the end of the audio
 };
 
 } // namespace zeplo

@@ -13,32 +13,12 @@ bool SeekTo(ByteSource& file, uint64_t position) {
     return file.Seek(static_cast<int64_t>(position), SeekOrigin::Begin) != NoPosition;
 }
 
-// The frame at 1-based index target counted from the first frame; false when the walk fails.
-bool FindFrameByCount(ByteSource& file, const FormatInfo& format, uint64_t audioStart, uint32_t target) {
-    if (!SeekTo(file, audioStart) || FindMatchingSync(file, format.Version, format.Layer) == NoPosition) {
-        return false;
-    }
-    uint32_t count = 0;
-    for (;;) {
-        uint8_t bytes[4];
-        uint32_t got = 0;
-        if (!file.Read(bytes, 4, &got) || got != 4) {
-            return false;
-        }
-        FormatInfo header;
-        if (MpegHeader::Parse(bytes, header)) {
-            if (++count >= target) {
-                return file.Seek(-4, SeekOrigin::Current) != NoPosition;
-            }
-            if (file.Seek(header.FrameBytes - 4, SeekOrigin::Current) == NoPosition) {
-                return false;
-            }
-        } else if (file.Seek(-3, SeekOrigin::Current) == NoPosition ||
-                   FindMatchingSync(file, format.Version, format.Layer) == NoPosition) {
-            return false;
-        }
-    }
-}
+// Frames decoded ahead of a seek's target and not heard, so that the target's frame decodes exactly as
+// in a continuous decode: the frame before it fills the synthesis filters, and libmad's bit reservoir
+// (up to 511 bytes of main data, behind headers and side information) fills only over the frames
+// before that. Found by measure: fewer than this left the first samples of some frames off.
+constexpr uint32_t kReservoirBytes = 4 * (511 + 36);
+constexpr uint32_t kReservoirFrames = 4;
 
 } // namespace
 
@@ -52,8 +32,45 @@ bool Measure(DecodeContext& context) {
     context.TotalFrames.store(measure.TotalFrames);
     auto state = std::make_unique<Mp3State>();
     state->Index = measure.Index;
+    state->Trim = measure.Trim;
+    Mp3State& kept = *state;
     context.State = std::move(state);
-    return ok;
+    // Ready to play from the start: the music's first sample is the first heard.
+    return ok && PlaceCut(context, kept, 0);
+}
+
+bool PlaceCut(DecodeContext& context, Mp3State& state, uint32_t target) {
+    const FormatInfo& format = context.Format;
+    const auto frameSamples = static_cast<uint32_t>(format.FrameSamples);
+    if (frameSamples == 0) {
+        return false;
+    }
+    const uint64_t decoded = uint64_t{target} + state.Trim.Start;
+    const auto frame = static_cast<uint32_t>(std::min<uint64_t>(decoded / frameSamples, UINT32_MAX));
+    uint64_t position = 0;
+    if (!state.Index.FrameStart(context.Reader, format, frame, position)) {
+        return false;
+    }
+    // Back to the frame before the target, and far enough before it for that frame's reservoir.
+    uint64_t start = position;
+    if (frame != 0) {
+        uint32_t first = frame - 1;
+        uint64_t before = 0;
+        if (!state.Index.FrameStart(context.Reader, format, first, before)) {
+            return false;
+        }
+        start = before;
+        while (first != 0 && (before - start < kReservoirBytes || frame - 1 - first < kReservoirFrames)) {
+            if (!state.Index.FrameStart(context.Reader, format, --first, start)) {
+                return false;
+            }
+        }
+    }
+    if (!SeekTo(context.Reader, start)) {
+        return false;
+    }
+    state.Pending = {position, static_cast<uint32_t>(decoded % frameSamples), target};
+    return true;
 }
 
 bool Open(DecodeContext& context, const std::u16string& path) {
@@ -72,36 +89,28 @@ bool Open(DecodeContext& context, const std::u16string& path) {
 }
 
 bool Seek(DecodeContext& context, int32_t ms) {
-    const FormatInfo& format = context.Format;
-    const auto targetSample = static_cast<uint32_t>(format.SampleRate * static_cast<double>(ms) / 1000.0);
-    const uint32_t targetFrame = targetSample / static_cast<uint32_t>(format.FrameSamples);
-    const Mp3State* state = context.StateAs<Mp3State>();
+    Mp3State* state = context.StateAs<Mp3State>();
     if (state == nullptr) {
         return false;
     }
-    // Positions count from the first frame: tags in front are not audio.
-    const Mp3SeekIndex& index = state->Index;
-    bool found = false;
-    uint64_t fallback = index.AudioStart;
-    if (context.Config.ExactMp3Length != 0) {
-        found = FindFrameByCount(context.Reader, format, index.AudioStart, targetFrame);
-    } else {
-        fallback += index.OffsetOf(targetFrame, static_cast<uint32_t>(format.FrameBytes));
-        found = SeekTo(context.Reader, fallback) &&
-                FindMatchingSync(context.Reader, format.Version, format.Layer) != NoPosition;
-    }
-    if (!found) {
-        SeekTo(context.Reader, fallback);
+    const auto target = static_cast<uint32_t>(context.Format.SampleRate * static_cast<double>(ms) / 1000.0);
+    // A seek that finds no frame leaves the file at the music's start.
+    if (!PlaceCut(context, *state, target)) {
+        SeekTo(context.Reader, state->Index.FirstMusic);
         return false;
     }
     context.SeekRequested.store(1);
-    context.PositionBase.store(targetSample);
+    context.PositionBase.store(target);
     context.DiscardQueuedAudio();
     return true;
 }
 
 void Rewind(DecodeContext& context) {
-    SeekTo(context.Reader, 0);
+    // The finish step runs this on the decoder thread, beside a seek from the window thread.
+    CountedLockGuard guard(context.DecodeLock);
+    if (Mp3State* state = context.StateAs<Mp3State>()) {
+        PlaceCut(context, *state, 0);
+    }
 }
 
 void Close(DecodeContext& context) {

@@ -67,68 +67,92 @@ uint32_t SideInfoBytes(const FormatInfo& format) {
     return format.Channels == 1 ? 9 : 17;
 }
 
-uint32_t BigEndian16(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} << 8 | bytes[1];
-}
-
 // What a Xing (or LAME "Info") or VBRI header right after the side information of the first frame
-// says: its frame count (0 without such a header), the byte count of the stream it was written for
-// (0 when it gives none), and its seek table. constantRate says it was LAME's "Info", written for
-// constant-rate files.
+// says: its frame count (0 without such a header; the header's own frame is not counted), the byte
+// count of the stream it was written for (0 when it gives none), whether the frames vary in size
+// ("Info" is LAME's header of a constant-rate file), and LAME's delay and padding.
 struct VbrHeader {
+    bool Present = false;
     uint32_t Count = 0;
     uint32_t Bytes = 0;
     bool ConstantRate = false;
+    bool HasLame = false;
+    uint32_t Delay = 0;   // encoder delay, sample frames before the music
+    uint32_t Padding = 0; // sample frames behind it in the last frame
 };
 
+// LAME's tag behind a Xing or Info header (LAME and the encoders built on it write it): the delay
+// and the padding, twelve bits each, 21 bytes into it.
+void ReadLameTag(const uint8_t* tag, VbrHeader& vbr) {
+    if (std::memcmp(tag, "LAME", 4) != 0 && std::memcmp(tag, "Lavc", 4) != 0 &&
+        std::memcmp(tag, "Lavf", 4) != 0) {
+        return;
+    }
+    vbr.HasLame = true;
+    vbr.Delay = uint32_t{tag[21]} << 4 | tag[22] >> 4;
+    vbr.Padding = (uint32_t{tag[22]} & 0x0F) << 8 | tag[23];
+}
+
 // False when the header is there but its count cannot be read.
-bool ReadVbrHeader(ByteSource& file, uint64_t framePosition, const FormatInfo& format, VbrHeader& vbr,
-                   Mp3SeekIndex& index) {
+bool ReadVbrHeader(ByteSource& file, uint64_t framePosition, const FormatInfo& format, VbrHeader& vbr) {
     vbr = {};
-    uint32_t& count = vbr.Count;
-    bool& constantRate = vbr.ConstantRate;
-    // Xing: tag, flags, then frames, bytes and the 100-byte table as the flags say. VBRI: tag,
-    // version, delay, quality, bytes, frames, entry count, scale, entry size, frames per entry.
-    uint8_t header[4 + 4 + 4 + 4 + 100];
+    // Xing: tag, flags, then frames, bytes, the 100-byte table and the quality as the flags say, then
+    // LAME's 36-byte tag. VBRI: tag, version, delay, quality, bytes, frames.
+    constexpr uint32_t kLameBytes = 36;
+    uint8_t header[4 + 4 + 4 + 4 + 100 + 4 + kLameBytes];
     if (!SeekTo(file, framePosition + 4 + SideInfoBytes(format)) || !ReadExactly(file, header, 4)) {
         return false;
     }
-    constantRate = std::memcmp(header, "Info", 4) == 0;
-    const bool xing = constantRate || std::memcmp(header, "Xing", 4) == 0;
+    vbr.ConstantRate = std::memcmp(header, "Info", 4) == 0;
+    const bool xing = vbr.ConstantRate || std::memcmp(header, "Xing", 4) == 0;
     const bool vbri = std::memcmp(header, "VBRI", 4) == 0;
     if (!xing && !vbri) {
         return true;
     }
+    vbr.Present = true;
     const uint32_t countAt = xing ? 8 : 14;
     uint32_t got = 0;
     if (!file.Read(header + 4, sizeof(header) - 4, &got) || got + 4 < countAt + 4) {
         return false;
     }
     const uint32_t held = got + 4;
-    count = BigEndian32(header + countAt);
-    if (xing) {
-        const uint32_t flags = BigEndian32(header + 4);
-        uint32_t at = 8 + ((flags & 1) != 0 ? 4 : 0);
-        if ((flags & 2) != 0 && at + 4 <= held) {
-            vbr.Bytes = BigEndian32(header + at);
-            at += 4;
-        }
-        if ((flags & 4) != 0 && at + 100 <= held) {
-            index.SetXingTable(std::span<const uint8_t, 100>(header + at, 100), count, vbr.Bytes);
-        }
-    } else if (held >= 26) {
+    vbr.Count = BigEndian32(header + countAt);
+    if (vbri) {
         vbr.Bytes = BigEndian32(header + 10);
-        const uint32_t entries = BigEndian16(header + 18);
-        const uint32_t entryBytes = BigEndian16(header + 22);
-        std::vector<uint8_t> table(std::min<size_t>(size_t{entries} * entryBytes, size_t{65535} * 4));
-        uint32_t tableGot = 0;
-        if (SeekTo(file, framePosition + 4 + SideInfoBytes(format) + 26) &&
-            file.Read(table.data(), static_cast<uint32_t>(table.size()), &tableGot)) {
-            table.resize(tableGot);
-            index.SetVbriTable(table, entryBytes, BigEndian16(header + 20), BigEndian16(header + 24), count);
-        }
+        return true;
+    }
+    const uint32_t flags = BigEndian32(header + 4);
+    uint32_t at = 8 + ((flags & 1) != 0 ? 4 : 0);
+    if ((flags & 2) != 0 && at + 4 <= held) {
+        vbr.Bytes = BigEndian32(header + at);
+    }
+    at += ((flags & 2) != 0 ? 4 : 0) + ((flags & 4) != 0 ? 100 : 0) + ((flags & 8) != 0 ? 4 : 0);
+    if (at + kLameBytes <= held) {
+        ReadLameTag(header + at, vbr);
     }
     return true;
+}
+
+// LAME's delay and padding as the decoder sees them: libmad's synthesis adds 529 samples of its own in
+// front. A tag whose figures exceed the frames is not trusted; its padding only when the header still
+// describes the file (wholeFile). musicFrames is the length heard.
+Mp3Trim TrimOf(const VbrHeader& vbr, uint64_t decodedFrames, bool wholeFile, uint32_t& musicFrames) {
+    constexpr uint32_t kDecoderDelay = 529;
+    musicFrames = ClampFrames(decodedFrames);
+    if (!vbr.HasLame || uint64_t{vbr.Delay} + vbr.Padding >= decodedFrames) {
+        return {};
+    }
+    const uint32_t padding = wholeFile ? vbr.Padding : 0;
+    musicFrames = ClampFrames(decodedFrames - vbr.Delay - padding);
+    return {vbr.Delay + kDecoderDelay, wholeFile};
+}
+
+// Whether a header's byte count is that of the file's audio (a writer may count the tag in front, and
+// the header's own frame): else the file was cut short, or streams were joined behind the first.
+bool DescribesFile(uint32_t headerBytes, uint64_t audioStart, uint64_t audioBytes, uint32_t frameBytes) {
+    const uint64_t slack = 2 * uint64_t{frameBytes} + 128;
+    return headerBytes == 0 ||
+           (headerBytes + slack >= audioBytes && headerBytes <= audioStart + audioBytes + slack);
 }
 
 // Where the audio begins: behind an ID3v2 tag at byte 0 (and its footer), else byte 0.
@@ -344,29 +368,35 @@ bool MeasureQuick(ByteSource& file, Mp3Measure& result) {
     index.AudioBytes = AudioBytesFrom(file, position, size);
     const uint64_t audio = index.AudioBytes;
     VbrHeader vbr;
-    if (!ReadVbrHeader(file, position, format, vbr, index)) {
+    if (!ReadVbrHeader(file, position, format, vbr)) {
         return false;
     }
+    // The header's frame holds no music.
+    index.FirstMusic = vbr.Present ? position + static_cast<uint32_t>(first.FrameBytes) : position;
+    index.Walk = vbr.Present && !vbr.ConstantRate;
     uint32_t count = vbr.Count;
     const bool constantRate = vbr.ConstantRate;
-    // A file cut short keeps the header of the whole stream: its frames are those the bytes still hold.
-    if (count != 0 && vbr.Bytes > position + audio) {
-        count = static_cast<uint32_t>(std::max<uint64_t>(uint64_t{count} * audio / vbr.Bytes, 1));
+    // A file cut short keeps the header of the whole stream, and streams joined into one file keep the
+    // first one's: the frames are those the bytes hold.
+    const bool wholeFile = DescribesFile(vbr.Bytes, position, audio, static_cast<uint32_t>(first.FrameBytes));
+    if (count != 0 && !wholeFile) {
+        count =
+            static_cast<uint32_t>(std::clamp<uint64_t>(uint64_t{count} * audio / vbr.Bytes, 1, UINT32_MAX));
     }
+    const uint64_t frameSamples = static_cast<uint32_t>(format.FrameSamples);
     if (count != 0) {
-        const uint64_t frames = uint64_t{static_cast<uint32_t>(format.FrameSamples)} * count;
-        result.TotalFrames = ClampFrames(frames);
+        result.Trim = TrimOf(vbr, frameSamples * count, wholeFile, result.TotalFrames);
         format.FrameBytes = static_cast<int32_t>(std::min<uint64_t>(audio / count, INT32_MAX));
         // A file under one second keeps the bit rate of its first frame, as a constant-rate one does.
-        const uint64_t seconds = frames / static_cast<uint32_t>(format.SampleRate);
+        const uint64_t seconds = frameSamples * count / static_cast<uint32_t>(format.SampleRate);
         if (seconds != 0 && !constantRate) {
             format.Bitrate =
                 static_cast<int32_t>(std::min<uint64_t>((audio * 8 / seconds + 500) / 1000, INT32_MAX));
         }
     } else {
         // A Xing or VBRI count of 0 says nothing: the file is measured as constant bit rate.
-        result.TotalFrames =
-            ClampFrames(uint64_t{static_cast<uint32_t>(format.FrameSamples)} * (audio / format.FrameBytes));
+        const uint64_t music = audio - (index.FirstMusic - position);
+        result.TotalFrames = ClampFrames(frameSamples * (music / format.FrameBytes));
     }
     return SeekTo(file, 0);
 }
@@ -440,7 +470,22 @@ bool MeasureExact(ByteSource& file, Mp3Measure& result) {
     const double averageRate = static_cast<double>(rateSum) / static_cast<double>(count);
     // Non-negative, so adding one half and truncating rounds to nearest.
     result.Format.Bitrate = static_cast<int32_t>(averageRate + 0.5); // NOLINT(bugprone-incorrect-roundings)
-    result.TotalFrames = ClampFrames(uint64_t{static_cast<uint32_t>(result.Format.FrameSamples)} * count);
+    // Every frame was walked, so every seek walks too; a header frame holds no music.
+    Mp3SeekIndex& index = result.Index;
+    index.Walk = true;
+    index.FirstMusic = index.AudioStart;
+    VbrHeader vbr;
+    FormatInfo first;
+    uint8_t bytes[4];
+    if (count > 1 && SeekTo(file, index.AudioStart) && ReadExactly(file, bytes, 4) &&
+        MpegHeader::Parse(bytes, first) && ReadVbrHeader(file, index.AudioStart, first, vbr) && vbr.Present) {
+        --count;
+        index.FirstMusic += static_cast<uint32_t>(first.FrameBytes);
+    }
+    // The walk counted the frames the file holds; the header may describe another length.
+    const bool wholeFile = vbr.Count == 0 || vbr.Count == count;
+    result.Trim = TrimOf(vbr, uint64_t{static_cast<uint32_t>(result.Format.FrameSamples)} * count, wholeFile,
+                         result.TotalFrames);
     return SeekTo(file, 0);
 }
 

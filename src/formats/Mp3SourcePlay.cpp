@@ -18,10 +18,54 @@ bool MatchesStream(const uint8_t* bytes, const FormatInfo& format) {
     return MpegHeader::Parse(bytes, header) && MpegHeader::SameStream(header, format);
 }
 
-// After a seek the decoder starts afresh too: its bit reservoir belongs to the old position.
+// After a seek the decoder starts afresh too: its bit reservoir belongs to the old position. Called
+// holding DecodeLock, under which Seek placed the cut.
+void TakeCut(DecodeContext& context) {
+    if (Mp3State* state = context.StateAs<Mp3State>()) {
+        state->Active = state->Pending;
+        state->BufferStart = context.Reader.Seek(0, SeekOrigin::Current);
+        state->DiscardingFrame = false;
+        state->MusicEnded = false;
+    }
+}
+
 void AnswerSeek(DecodeContext& context) {
     context.ResetAfterSeek();
     context.RecreateMpegDecoder();
+    TakeCut(context);
+}
+
+// Keeps of the bytes a decode just wrote at the cursor only the music's: none of a frame before the
+// cut, then not the samples before the target, and nothing past the trimmed end. Without the
+// module's state (a network stream) everything is kept.
+uint32_t KeepMusic(DecodeContext& context, uint32_t frameStart, bool newFrame, uint32_t produced) {
+    Mp3State* state = context.StateAs<Mp3State>();
+    if (state == nullptr || produced == 0) {
+        return produced;
+    }
+    if (newFrame) {
+        state->DiscardingFrame = state->BufferStart + frameStart < state->Active.DiscardBefore;
+    }
+    if (state->DiscardingFrame || state->MusicEnded) {
+        return 0;
+    }
+    const uint32_t frameBytes = static_cast<uint32_t>(context.Format.Channels) * 2;
+    uint8_t* at = context.Cursor.Free().data();
+    uint32_t frames = produced / frameBytes;
+    const uint32_t skip = std::min(state->Active.Skip, frames);
+    if (skip != 0) {
+        std::memmove(at, at + skip * frameBytes, (frames - skip) * frameBytes);
+        state->Active.Skip -= skip;
+        frames -= skip;
+    }
+    if (state->Trim.CutEnd) {
+        const uint32_t total = context.TotalFrames.load();
+        const uint32_t left = total > state->Active.Heard ? total - state->Active.Heard : 0;
+        frames = std::min(frames, left);
+        state->MusicEnded = frames == left;
+    }
+    state->Active.Heard += frames;
+    return frames * frameBytes;
 }
 
 } // namespace
@@ -59,6 +103,7 @@ int32_t DecodeBuffer(DecodeContext& context, std::span<const uint8_t> input, uin
         }
         uint32_t frameBytes = 0;
         uint32_t produced = 0;
+        const bool newFrame = !draining;
         const int32_t code = context.DecodeMpeg({bytes + used, draining ? 0 : length - used},
                                                 context.Cursor.Free(), &frameBytes, &produced);
         switch (code) {
@@ -73,8 +118,8 @@ int32_t DecodeBuffer(DecodeContext& context, std::span<const uint8_t> input, uin
         case Mp3Decoder::kOutputFull:
             // No ApplyPreamp: the decoder's subband gains carry the preamp already.
             draining = code == Mp3Decoder::kOutputFull;
+            context.Cursor.Fill(KeepMusic(context, used, newFrame, produced));
             used += frameBytes;
-            context.Cursor.Fill(produced);
             break;
         default:
             break;
@@ -98,6 +143,11 @@ int32_t PlayFile(DecodeContext& context) {
     }
     uint32_t fill = 0;
     bool guarded = false; // the guard bytes follow the last byte of the file
+    {
+        CountedLockGuard guard(context.DecodeLock);
+        TakeCut(context);
+    }
+    Mp3State* state = context.StateAs<Mp3State>();
     while (context.StopRequested.load() == 0) {
         bool end = false;
         {
@@ -132,8 +182,18 @@ int32_t PlayFile(DecodeContext& context) {
         }
         uint32_t consumed = 0;
         DecodeBuffer(context, {buffer.get(), fill}, &consumed);
+        if (state != nullptr && state->MusicEnded) {
+            // The padding behind the music is not played: the end is here.
+            if (context.Finish(true, false) == 0) {
+                continue;
+            }
+            return kPlayEnded;
+        }
         std::memmove(buffer.get(), buffer.get() + consumed, fill - consumed);
         fill -= consumed;
+        if (state != nullptr) {
+            state->BufferStart += consumed;
+        }
     }
     return kPlayStopped;
 }

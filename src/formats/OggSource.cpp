@@ -192,7 +192,9 @@ bool OggSource::Seek(DecodeContext& context, int32_t ms) {
         return false;
     }
     int64_t target = static_cast<int64_t>(ms) * context.Format.SampleRate / 1000;
-    if (ov_pcm_seek_page(&ogg->Vorbis, target) != 0) {
+    // To the very sample; the start of the page holding it only where the exact seek fails (a damaged
+    // stretch Tremor cannot decode up to the target).
+    if (ov_pcm_seek(&ogg->Vorbis, target) != 0 && ov_pcm_seek_page(&ogg->Vorbis, target) != 0) {
         return false;
     }
     context.SeekRequested.store(1);

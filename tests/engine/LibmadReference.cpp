@@ -1,6 +1,7 @@
 #include "LibmadReference.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -58,6 +59,50 @@ std::vector<int16_t> DecodeWithLibmad(const std::vector<uint8_t>& file, uint32_t
     }
     mad_frame_finish(&frame);
     mad_stream_finish(&stream);
+    return pcm;
+}
+
+std::vector<int16_t> DecodeMusicWithLibmad(const std::vector<uint8_t>& file, uint32_t* channelsOut) {
+    uint32_t channels = 0;
+    std::vector<int16_t> pcm = DecodeWithLibmad(file, &channels);
+    if (channelsOut != nullptr) {
+        *channelsOut = channels;
+    }
+    const size_t start = Id3v2Size(file);
+    if (file.size() < start + 200) {
+        return pcm;
+    }
+    const uint8_t* header = file.data() + start;
+    const bool mpeg1 = (header[1] & 0x08) != 0;
+    const bool mono = (header[3] >> 6) == 3;
+    const size_t side = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    const uint8_t* tag = header + 4 + side;
+    const bool xing = std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0;
+    if (!xing && std::memcmp(tag, "VBRI", 4) != 0) {
+        return pcm;
+    }
+    const size_t frameSamples = mpeg1 ? 1152 : 576;
+    pcm.erase(pcm.begin(),
+              pcm.begin() + static_cast<ptrdiff_t>(std::min(pcm.size(), frameSamples * channels)));
+    if (!xing) {
+        return pcm;
+    }
+    auto be32 = [](const uint8_t* p) {
+        return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+    };
+    const uint32_t flags = be32(tag + 4);
+    const uint32_t frames = (flags & 1) != 0 ? be32(tag + 8) : 0;
+    const size_t lame = 8 + ((flags & 1) != 0 ? 4 : 0) + ((flags & 2) != 0 ? 4 : 0) +
+                        ((flags & 4) != 0 ? 100 : 0) + ((flags & 8) != 0 ? 4 : 0);
+    if (std::memcmp(tag + lame, "LAME", 4) != 0 || frames == 0) {
+        return pcm;
+    }
+    const uint32_t delay = uint32_t{tag[lame + 21]} << 4 | tag[lame + 22] >> 4;
+    const uint32_t padding = (uint32_t{tag[lame + 22]} & 0x0F) << 8 | tag[lame + 23];
+    const size_t skip = size_t{delay + 529} * channels;
+    const size_t total = (size_t{frames} * frameSamples - delay - padding) * channels;
+    pcm.erase(pcm.begin(), pcm.begin() + static_cast<ptrdiff_t>(std::min(pcm.size(), skip)));
+    pcm.resize(std::min(pcm.size(), total));
     return pcm;
 }
 

@@ -73,7 +73,7 @@ TEST(PlayerEngine, PlaysTheWholeTrackAsLibmadDecodesItWithOneMessagePerStatus) {
     const Played played = PlayToEnd(Mp3Fixture("cbr128.mp3"));
     EXPECT_EQ(played.Statuses, (std::vector<int32_t>{3, 1, 0}));
     EXPECT_EQ(played.LParams, (std::vector<int64_t>{0, 0, 0}));
-    EXPECT_EQ(played.Pcm, DecodeWithLibmad(ReadWholeFile(Mp3Fixture("cbr128.mp3"))));
+    EXPECT_EQ(played.Pcm, DecodeMusicWithLibmad(ReadWholeFile(Mp3Fixture("cbr128.mp3"))));
 }
 
 TEST(PlayerEngine, FilesNoModuleAcceptsAreNotOpenedAndCannotBePlayed) {
@@ -109,7 +109,7 @@ TEST(PlayerEngine, ControlOperationsWhileStopped) {
     engine->Pause(); // nothing open
     ASSERT_EQ(engine->Open(Wide(Mp3Fixture("cbr128.mp3"))), 1);
     const uint32_t duration = engine->GetDuration();
-    EXPECT_EQ(duration, 2037u); // the frames its "Info" header counts, without the header's own frame
+    EXPECT_EQ(duration, 2000u); // the music LAME encoded: its delay and padding are not played
 
     engine->Pause(); // before Play: nothing
     engine->Stop();  // nothing plays: rewinds, posts nothing
@@ -265,7 +265,7 @@ TEST(PlayerEngine, PauseWhilePrebufferingKeepsTheOutputPausedUntilResumed) {
     engine->Pause(); // the ring is full: the output restarts at once
     ASSERT_TRUE(log.WaitFor(PlayerStatus::Stopped));
     EXPECT_EQ(log.Statuses, (std::vector<int32_t>{3, 1, 2, 1, 0}));
-    EXPECT_EQ(sink->Samples(), DecodeWithLibmad(ReadWholeFile(path)));
+    EXPECT_EQ(sink->Samples(), DecodeMusicWithLibmad(ReadWholeFile(path)));
 }
 
 // Holding ControlLock keeps the decoder thread from its start-up, so both calls meet it Starting.
@@ -291,7 +291,7 @@ TEST(PlayerEngine, APauseWhileStartingHoldsOnceTheTrackHasStarted) {
     engine->Pause();
     ASSERT_TRUE(log.WaitFor(PlayerStatus::Stopped));
     EXPECT_EQ(log.Statuses, (std::vector<int32_t>{3, 2, 1, 0}));
-    EXPECT_EQ(sink->Samples(), DecodeWithLibmad(ReadWholeFile(path)));
+    EXPECT_EQ(sink->Samples(), DecodeMusicWithLibmad(ReadWholeFile(path)));
 
     // Paused and resumed while still starting: it plays as if never paused.
     log.Statuses.clear();
@@ -320,7 +320,7 @@ std::string ShortTrack() {
 
 TEST(PlayerEngine, ATrackShorterThanThePrebufferStillPlaysCompletely) {
     const std::string path = ShortTrack();
-    const std::vector<int16_t> reference = DecodeWithLibmad(ReadWholeFile(path));
+    const std::vector<int16_t> reference = DecodeMusicWithLibmad(ReadWholeFile(path));
     ASSERT_GT(reference.size(), 0u);
     ASSERT_LT(reference.size() / 2, 44100u / 4);
     const Played played = PlayToEnd(path);
@@ -346,7 +346,7 @@ TEST(PlayerEngine, ASeekDuringTheDrainResumesDecodingInsteadOfEnding) {
     engine->Pause();
     ASSERT_TRUE(log.WaitFor(PlayerStatus::Stopped));
     EXPECT_EQ(log.Statuses, (std::vector<int32_t>{3, 1, 2, 1, 0}));
-    EXPECT_EQ(sink->Samples(), DecodeWithLibmad(ReadWholeFile(path)));
+    EXPECT_EQ(sink->Samples(), DecodeMusicWithLibmad(ReadWholeFile(path)));
     std::remove(path.c_str());
 }
 
@@ -362,7 +362,7 @@ bool SilentFrame(const std::vector<int16_t>& pcm, size_t frame, uint32_t channel
 
 TEST(PlayerEngine, SkipSilenceDropsTheLeadingSilenceAndEndsAtTheTrailingSilence) {
     const std::string path = Mp3Fixture("silence.mp3");
-    const std::vector<int16_t> reference = DecodeWithLibmad(ReadWholeFile(path));
+    const std::vector<int16_t> reference = DecodeMusicWithLibmad(ReadWholeFile(path));
     const size_t frames = reference.size() / 2;
     size_t first = 0;
     while (first < frames && SilentFrame(reference, first, 2)) {
@@ -458,7 +458,7 @@ TEST(PlayerEngine, SeekWhilePlayingPlaysOnFromTheNewPosition) {
     EXPECT_EQ(log.LParams.back(), 0);
     // A second into the track is frame 38; the fresh decoder's first frames lack their bit reservoir and
     // are skipped, so the output is the reference's tail.
-    const std::vector<int16_t> reference = DecodeWithLibmad(ReadWholeFile(path));
+    const std::vector<int16_t> reference = DecodeMusicWithLibmad(ReadWholeFile(path));
     const std::vector<int16_t> played = sink->Samples();
     ASSERT_GT(played.size(), 0u);
     ASSERT_LT(played.size(), reference.size() / 2 + 2 * 1152 * 2);

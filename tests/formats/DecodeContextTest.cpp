@@ -18,7 +18,7 @@
 namespace zeplo {
 namespace {
 
-using test::DecodeWithLibmad;
+using test::DecodeMusicWithLibmad;
 using test::Mp3Fixture;
 using test::ReadWholeFile;
 
@@ -72,7 +72,7 @@ std::string AudioFixture(const std::string& name) {
 
 TEST(DecodeContext, EachModulePlaysThroughAContextOfItsOwn) {
     const std::vector<uint8_t> wav = ReadWholeFile(AudioFixture("pcm16.wav"));
-    const std::vector<int16_t> mp3 = DecodeWithLibmad(ReadWholeFile(Mp3Fixture("cbr128.mp3")));
+    const std::vector<int16_t> mp3 = DecodeMusicWithLibmad(ReadWholeFile(Mp3Fixture("cbr128.mp3")));
     struct Case {
         const char* What;
         std::string Path;

@@ -274,11 +274,11 @@ TEST(Mp3SourceMeasure, AHeaderCountingMoreBytesThanTheFileHoldsIsMeasuredFromThe
 }
 
 TEST(Mp3SourceMeasure, VbrCountsThatWouldDivideByZeroFallBackSafely) {
-    // A count of 0 is measured as constant bit rate.
+    // A count of 0 is measured as constant bit rate, without the header's own frame.
     const Bytes zero = VbrFile(kCbr128, "Xing", 36, 0, 20);
     const Measured zeroMeasured = MeasureBytes(zero, false);
     ASSERT_TRUE(zeroMeasured.Ok);
-    EXPECT_EQ(zeroMeasured.Result.TotalFrames, 1152u * (zero.size() / 417));
+    EXPECT_EQ(zeroMeasured.Result.TotalFrames, 1152u * (zero.size() / 417 - 1));
     // Under a second keeps the first frame's bit rate.
     const Measured shortMeasured = MeasureBytes(VbrFile(kCbr128, "Xing", 36, 5, 20), false);
     ASSERT_TRUE(shortMeasured.Ok);
@@ -353,22 +353,26 @@ EnginePtr MakeEngine() {
                      PlayerEngine::Destroy);
 }
 
-TEST(Mp3SourceSeek, QuickSeekCountsFromTheFirstFrameAndExactSeekCountsFrames) {
+// A seek lands on the frame that holds its target sample, in both modes, and starts reading early
+// enough for that frame's bit reservoir and the frame before it; the cut drops what lies before.
+TEST(Mp3SourceSeek, ASeekLandsOnTheFrameOfItsTargetAndReadsItsReservoirFirst) {
     Bytes bytes = Id3Tag(1000);
     Append(bytes, Frames(kCbr128, 100));
     TempFile file(bytes);
-    // 262 ms is sample 11554, frame 10.
     struct Case {
         bool exact;
         int32_t ms;
-        uint64_t position;
+        uint32_t frame;    // the target's frame
+        uint32_t readFrom; // the first frame read: 2188 bytes and 4 frames before the one ahead
+        uint32_t skip;     // samples of the target's frame before the target
     };
+    // 262 ms is sample 11554: frame 10, 34 samples in.
     const Case cases[] = {
-        {false, 262, 1000 + 10 * 417}, // 10 x 417 from the first frame
-        {true, 262, 1000 + 9 * 417},   // the tenth frame counted from 1
-        {true, 0, 1000},
-        {true, 40, 1000}, // inside the second frame: frame 1
-        {false, 0, 1000},
+        {false, 262, 10, 3, 34},
+        {true, 262, 10, 3, 34},
+        {false, 0, 0, 0, 0},
+        {true, 40, 1, 0, 1764 - 1152},
+        {false, 100, 3, 0, 4410 - 3 * 1152},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.ms) + (c.exact ? " exact" : " quick"));
@@ -378,7 +382,11 @@ TEST(Mp3SourceSeek, QuickSeekCountsFromTheFirstFrameAndExactSeekCountsFrames) {
         ASSERT_EQ(engine->SetOutputConfig(config), 1);
         ASSERT_EQ(engine->Open(file.Path()), 1);
         ASSERT_TRUE(Mp3Source::Seek(*engine, c.ms));
-        EXPECT_EQ(engine->Reader.Seek(0, SeekOrigin::Current), c.position);
+        EXPECT_EQ(engine->Reader.Seek(0, SeekOrigin::Current), 1000 + c.readFrom * 417);
+        const Mp3State* state = engine->StateAs<Mp3State>();
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->Pending.DiscardBefore, 1000 + c.frame * 417);
+        EXPECT_EQ(state->Pending.Skip, c.skip);
         EXPECT_EQ(engine->SeekRequested.load(), 1);
         EXPECT_EQ(engine->PositionBase.load(), static_cast<uint32_t>(44100.0 * c.ms / 1000.0));
     }
@@ -430,19 +438,29 @@ Bytes VbriTableFrame() {
     return frame;
 }
 
-TEST(Mp3SourceSeek, QuickSeekFollowsTheXingOrVbriTableFromTheFirstFrame) {
+// Frames of a variable rate are walked: the seek finds the very frame, whatever the header's table
+// says, and reads the reservoir of small frames from further back.
+TEST(Mp3SourceSeek, AVariableRateFileIsWalkedToTheFrame) {
     const std::pair<const char*, Bytes> files[] = {{"Xing", TwoRateFile(XingTableFrame())},
                                                    {"VBRI", TwoRateFile(VbriTableFrame())}};
     for (const auto& [what, bytes] : files) {
         TempFile file(bytes);
         EnginePtr engine = MakeEngine();
         ASSERT_EQ(engine->Open(file.Path()), 1) << what;
-        EXPECT_EQ(engine->TotalFrames.load(), 1152u * 100) << what;
-        for (const uint32_t frame : {0u, 30u, 75u}) {
-            const auto ms = static_cast<int32_t>((frame * 1152 + 1) * 1000 / 44100 + 1);
-            ASSERT_TRUE(Mp3Source::Seek(*engine, ms)) << what << " " << frame;
-            EXPECT_EQ(engine->Reader.Seek(0, SeekOrigin::Current), kTagBytes + TwoRateOffset(frame))
-                << what << " " << frame;
+        // frame: the music's frame, behind the header's; readFrom: 2188 bytes and 4 frames before the one
+        // ahead.
+        const struct {
+            uint32_t frame;
+            uint32_t readFrom;
+        } cases[] = {{0, 0}, {30, 7}, {75, 70}};
+        for (const auto& c : cases) {
+            const auto ms = static_cast<int32_t>((c.frame * 1152 + 1) * 1000 / 44100 + 1);
+            ASSERT_TRUE(Mp3Source::Seek(*engine, ms)) << what << " " << c.frame;
+            EXPECT_EQ(engine->StateAs<Mp3State>()->Pending.DiscardBefore,
+                      kTagBytes + TwoRateOffset(c.frame + 1))
+                << what << " " << c.frame;
+            EXPECT_EQ(engine->Reader.Seek(0, SeekOrigin::Current), kTagBytes + TwoRateOffset(c.readFrom + 1))
+                << what << " " << c.frame;
         }
     }
 }

@@ -25,7 +25,7 @@ DirectDecode DecodeDirectly(const std::string& path, int64_t seekSample = -1) {
     OggVorbis_File vorbis;
     EXPECT_EQ(ov_open(file, &vorbis, nullptr, 0), 0);
     if (seekSample >= 0) {
-        EXPECT_EQ(ov_pcm_seek_page(&vorbis, seekSample), 0);
+        EXPECT_EQ(ov_pcm_seek(&vorbis, seekSample), 0);
         result.SeekPosition = ov_pcm_tell(&vorbis);
     }
     char buffer[4096];
@@ -53,15 +53,15 @@ TEST(OggSource, DecodesThroughTheEngineAsTremorDoes) {
     EXPECT_TRUE(pcm == expected);
 }
 
-// A seek lands on the start of the page Tremor finds, and playback goes on from there.
-TEST(OggSource, SeekReportsThePositionTremorReached) {
+// A seek lands on its very sample, as Tremor's exact seek does, and playback goes on from there.
+TEST(OggSource, SeekLandsOnTheSampleAsTremorsExactSeekDoes) {
     EnginePlayback playback;
     ASSERT_TRUE(playback.Open(Fixture("tone.ogg")));
     ASSERT_TRUE(playback.Engine->Seek(1000));
     DirectDecode expected = DecodeDirectly(Fixture("tone.ogg"), 22050);
-    EXPECT_EQ(playback.Engine->PositionBase.load(), static_cast<uint32_t>(expected.SeekPosition));
-    EXPECT_LE(expected.SeekPosition, 22050);
-    EXPECT_EQ(playback.Engine->GetPosition(), static_cast<uint32_t>(expected.SeekPosition * 1000 / 22050));
+    EXPECT_EQ(expected.SeekPosition, 22050);
+    EXPECT_EQ(playback.Engine->PositionBase.load(), 22050u);
+    EXPECT_EQ(playback.Engine->GetPosition(), 1000u);
     EXPECT_EQ(playback.PlayToEnd(), 0);
     EXPECT_TRUE(playback.Sink->Pcm() == expected.Pcm);
 }

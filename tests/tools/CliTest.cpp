@@ -22,7 +22,7 @@ TEST(ZeploCliDecode, WritesThePcmOfAPlainLibmadDecodeSampleForSample) {
         SCOPED_TRACE(fixture);
         const CliRun run = RunCli("decode " + Mp3Fixture(fixture) + " " + out);
         ASSERT_EQ(run.ExitCode, 0) << run.Output;
-        const std::vector<int16_t> reference = DecodeWithLibmad(ReadWholeFile(Mp3Fixture(fixture)));
+        const std::vector<int16_t> reference = DecodeMusicWithLibmad(ReadWholeFile(Mp3Fixture(fixture)));
         ASSERT_GT(reference.size(), 0u);
         EXPECT_EQ(WaveSamples(out), reference);
     }
@@ -31,7 +31,7 @@ TEST(ZeploCliDecode, WritesThePcmOfAPlainLibmadDecodeSampleForSample) {
 
 TEST(ZeploCliDecode, StartAndVolumeOptionsShapeTheOutput) {
     const std::string out = Temp("start.wav");
-    const std::vector<int16_t> reference = DecodeWithLibmad(ReadWholeFile(Mp3Fixture("cbr128.mp3")));
+    const std::vector<int16_t> reference = DecodeMusicWithLibmad(ReadWholeFile(Mp3Fixture("cbr128.mp3")));
     ASSERT_EQ(RunCli("decode --start 1000 " + Mp3Fixture("cbr128.mp3") + " " + out).ExitCode, 0);
     const std::vector<int16_t> started = WaveSamples(out);
     // About half of the two seconds remain; the tail is the reference's tail.
@@ -62,7 +62,7 @@ TEST(ZeploCliInfo, PrintsTheFormatTheDurationAndTheTags) {
         EXPECT_NE(tagged.Output.find(line), std::string::npos) << line << tagged.Output;
     }
     const CliRun plain = RunCli("info " + Mp3Fixture("cbr128.mp3"));
-    EXPECT_NE(plain.Output.find("duration_ms: 2037\n"), std::string::npos) << plain.Output;
+    EXPECT_NE(plain.Output.find("duration_ms: 2000\n"), std::string::npos) << plain.Output;
     EXPECT_NE(plain.Output.find("bitrate: 128\n"), std::string::npos) << plain.Output;
 }
 
@@ -105,7 +105,7 @@ TEST(ZeploCli, ATruncatedFileDecodesWhatItHolds) {
     const std::string out = Temp("cut.wav");
     ASSERT_TRUE(WriteWholeFile(path, cut));
     ASSERT_EQ(RunCli("decode " + path + " " + out).ExitCode, 0);
-    EXPECT_EQ(WaveSamples(out), DecodeWithLibmad(cut));
+    EXPECT_EQ(WaveSamples(out), DecodeMusicWithLibmad(cut));
     std::remove(path.c_str());
     std::remove(out.c_str());
 }

@@ -156,8 +156,9 @@ void RelayOutListPictures() {
     FileListScrollLimit = ScrollLimitFor(FileCount(), LayoutMetrics.TrackRowHeight);
     RenderFileListPicture();
     // The limit of the list on screen; the now-playing screen takes the file list's on its way back.
-    ListScrollLimit = CurrentView == ViewMode::AlbumList ? ScrollLimitFor(FolderCount(), LayoutMetrics.AlbumRowHeight)
-                                                         : FileListScrollLimit;
+    ListScrollLimit = CurrentView == ViewMode::AlbumList
+                          ? ScrollLimitFor(FolderCount(), LayoutMetrics.AlbumRowHeight)
+                          : FileListScrollLimit;
 }
 
 bool RenderFileRowLabel(int32_t row, Surface& label) {

@@ -20,6 +20,7 @@
 #include "shell/TimerIds.h"
 #include "shell/UiStrings.h"
 #include "ui/MprisRemote.h"
+#include "ui/ScreenActions.h"
 #include "ui/Screens.h"
 #include "ui/WindowProc.h"
 
@@ -119,7 +120,8 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
         Log(u"gxWidth=%d gxHeight=%d", ScreenMetrics.FrameWidth, ScreenMetrics.FrameHeight);
     }
 
-    ApplyCommandLine(commandLine, BrowseFolder);
+    std::u16string startFile; // "Open with" hands over a file: it plays once the engines exist
+    ApplyCommandLine(commandLine, BrowseFolder, &startFile);
     if (DebugOn()) {
         Log(u"<%s>", BrowseFolder.c_str());
     }
@@ -144,6 +146,10 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
     MainWindow->Window.SetCursor(CursorShape::Arrow);
     if (!CreateEngines()) {
         return false;
+    }
+
+    if (!startFile.empty() && !PlayListedFile(startFile, false) && DebugOn()) {
+        Log(u"not a music file: %s", startFile.c_str());
     }
 
     Parts.Power->SetUp();

@@ -30,14 +30,25 @@ void AddParts(std::u16string_view path, std::vector<std::u16string_view>& parts)
 
 } // namespace
 
-void ApplyCommandLine(const std::u16string& commandLine, std::u16string& browseFolder) {
-    const std::u16string before = browseFolder;
-    ApplyCommandLine(commandLine, commandLine.starts_with(u'/') ? std::u16string() : CurrentFolder(),
-                     browseFolder);
+std::u16string CommandLinePath(const std::u16string& commandLine) {
+    std::u16string path;
+    ApplyCommandLine(commandLine, commandLine.starts_with(u'/') ? std::u16string() : CurrentFolder(), path);
+    return path;
+}
+
+void ApplyCommandLine(const std::u16string& commandLine, std::u16string& browseFolder, std::u16string* file) {
+    const std::u16string path = CommandLinePath(commandLine);
+    if (path.empty()) {
+        return;
+    }
+    browseFolder = path;
     // A file manager's "Open with" hands over a file, not a folder: its folder is the one to list.
-    if (browseFolder != before && PathExists(browseFolder) && !FolderExists(browseFolder)) {
-        const size_t slash = browseFolder.rfind(u'/');
+    if (PathExists(path) && !FolderExists(path)) {
+        const size_t slash = path.rfind(u'/');
         browseFolder.resize(slash == 0 ? 1 : slash);
+        if (file != nullptr) {
+            *file = path;
+        }
     }
 }
 

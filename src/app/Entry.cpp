@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/ApplicationHooks.h"
+#include "app/CommandLine.h"
 #include "device/PhoneStatus.h"
 #include "device/PowerManager.h"
 #include "device/SystemBus.h"
@@ -15,6 +16,7 @@
 #include "shell/AppMessages.h"
 #include "shell/AppState.h"
 #include "shell/DebugLog.h"
+#include "shell/OpenRequests.h"
 #include "shell/Settings.h"
 #include "ui/PostedMessageFilter.h"
 #include "ui/Screens.h"
@@ -44,7 +46,11 @@ void DestroyEngines() {
 
 int RunZeplo(const PlatformOptions& options) {
     MessageListener listener;
-    switch (listener.Claim("Zeplo", PostedMessage{MSG_SHOW_REQUEST, 0, 0})) {
+    // A copy already running is shown, and opens the folder or file this start was given.
+    const std::u16string path = CommandLinePath(WidePath(options.CommandLine));
+    const PostedMessage greeting = path.empty() ? PostedMessage{MSG_SHOW_REQUEST}
+                                                : PostedMessage{MSG_OPEN_REQUEST, 0, 0, NativePath(path)};
+    switch (listener.Claim("Zeplo", greeting)) {
     case ClaimResult::OtherRunning:
         return 0;
     case ClaimResult::Failed:
@@ -69,7 +75,8 @@ int RunZeplo(const PlatformOptions& options) {
     const std::unique_ptr<PhoneStatus> status = CreatePhoneStatus();
     Parts = ShellParts{queue.get(),     screens.get(), touch.get(),        power.get(),
                        telephony.get(), status.get(),  ShutdownApplication};
-    listener.Start(window.Queue, AcceptsPostedMessage);
+    listener.Start(window.Queue, AcceptsPostedMessage,
+                   [](const PostedMessage& message) { AddOpenRequest(WidePath(message.text)); });
 
     FileListWorker worker(DrawAbort);
     int exitCode = 1;

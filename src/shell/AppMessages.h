@@ -12,6 +12,9 @@ constexpr uint32_t MSG_STATUS_ICON_1 = 0x801F; // bit 0 of wParam
 constexpr uint32_t MSG_STATUS_ICON_2 = 0x8020; // bit 1 of wParam
 // Ours: a second start asks the running copy to show itself.
 constexpr uint32_t MSG_SHOW_REQUEST = 0x8FF0;
+// Ours: a second start hands over the folder or file it was given (the message's text, an absolute
+// path), which the running copy opens, playing a file.
+constexpr uint32_t MSG_OPEN_REQUEST = 0x8FF2;
 // Ours: a script asks for the screen and the interface state (wParam numbers the files).
 constexpr uint32_t MSG_CAPTURE_SCREEN = 0x8FF1;
 // Ours: the display was turned to the orientation code in wParam (0, 1, 2 or 4), for a device whose

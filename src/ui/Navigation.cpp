@@ -1,17 +1,24 @@
+#include "core/NoCase.h"
 #include "library/AlbumTrackList.h"
 #include "library/CoverPicture.h"
 #include "library/FolderLists.h"
 #include "library/LibraryNavigation.h"
 #include "library/ListPictures.h"
 #include "library/PlayOrder.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/Path.h"
 #include "shell/AppState.h"
+#include "shell/DebugLog.h"
 #include "shell/Folders.h"
 #include "shell/ScreenLayout.h"
+#include "shell/Settings.h"
 #include "shell/Skin.h"
 #include "shell/TimerIds.h"
 #include "ui/ScreenActions.h"
 #include "ui/ScreenDrawing.h"
 #include "ui/UiState.h"
+
+#include <algorithm>
 
 namespace zeplo {
 
@@ -74,6 +81,10 @@ void ShowFileList() {
 }
 
 void OpenFileRow(int32_t row) {
+    PlayFileRow(row, true);
+}
+
+void PlayFileRow(int32_t row, bool slide) {
     if (row < 0 || row >= FileCount()) {
         return;
     }
@@ -83,11 +94,45 @@ void OpenFileRow(int32_t row) {
     UiState.InfoOverlayOpacity = 0;
     // Remembers the folder, plays the row and builds its album's track list.
     StartFromFileList(row);
-    SlideToNowPlaying(FileListImage);
+    if (slide) {
+        SlideToNowPlaying(FileListImage);
+    }
     CurrentView = ViewMode::NowPlaying;
     UiState.TrackBouncing = false;
     UiState.PressX = 0;
     UiState.PressY = 0;
+}
+
+bool PlayListedFile(const std::u16string& path, bool slide) {
+    // The name as it is, else one that differs in letter case only.
+    auto found = std::find(FileEntries.begin(), FileEntries.end(), path);
+    if (found == FileEntries.end()) {
+        found = std::find_if(FileEntries.begin(), FileEntries.end(),
+                             [&path](const std::u16string& entry) { return EqualsNoCase(entry, path); });
+    }
+    if (found == FileEntries.end()) {
+        return false;
+    }
+    PlayFileRow(static_cast<int32_t>(found - FileEntries.begin()), slide);
+    return true;
+}
+
+void OpenHandedOver(const std::u16string& path) {
+    const bool file = PathExists(path) && !FolderExists(path);
+    ListFolder = file ? ParentPath(path) : path;
+    const std::u16string parent = ParentPath(ListFolder);
+    BrowseFolder = parent.empty() ? ListFolder : parent;
+    SavedBrowseFolder = BrowseFolder;
+    CurrentView = ViewMode::FileList;
+    UiState.QuitQuestion = 0;
+    UiState.FileRowPressed = false;
+    UiState.FolderRowPressed = false;
+    UiState.ScrollOffset = 0;
+    StopFling();
+    ListMusicFiles();
+    if (file && !PlayListedFile(path, true) && Settings.DebugOn != 0) {
+        Log(u"not a music file: %s", path.c_str());
+    }
 }
 
 void OpenAlbumRow(int32_t row, int32_t tapX) {

@@ -7,6 +7,13 @@
 namespace zeplo {
 
 bool AcceptsPostedMessage(const PostedMessage& message) {
+    // Only a hand-over carries a text: an absolute path without a 0 in it.
+    if (message.message == MSG_OPEN_REQUEST) {
+        return message.text.starts_with('/') && message.text.find('\0') == std::string::npos;
+    }
+    if (!message.text.empty()) {
+        return false;
+    }
     switch (message.message) {
     case MSG_BATTERY:
     case MSG_SIGNAL_STRENGTH:

@@ -1,12 +1,19 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace zeplo {
 
 // What a tap on the screens starts: the moves between screens, each with its slide or card turn.
 // Interface thread only; each returns once its animation has been shown.
 
-void OpenFileRow(int32_t row);                // play file-list row row and slide to now-playing
+void OpenFileRow(int32_t row);             // play file-list row row and slide to now-playing
+void PlayFileRow(int32_t row, bool slide); // the same, or without the slide (before the first frame)
+// A file of the file list shown, played as its row would be; false when it is no row of the list.
+bool PlayListedFile(const std::u16string& path, bool slide);
+// A folder or file a second start handed over: the file list of the folder (of the file's), the file
+// played.
+void OpenHandedOver(const std::u16string& path);
 void OpenAlbumRow(int32_t row, int32_t tapX); // row 0: the folder's files; others: into the folder
 void ShowFileList();                          // the file list of BrowseFolder, sliding in
 void ToolbarBack();                           // up one folder, or from the files to their album list

@@ -16,9 +16,11 @@
 #include "shell/AppState.h"
 #include "shell/DebugLog.h"
 #include "shell/Metrics.h"
+#include "shell/OpenRequests.h"
 #include "shell/Settings.h"
 #include "shell/TimerIds.h"
 #include "ui/MprisRemote.h"
+#include "ui/ScreenActions.h"
 #include "ui/ScreenCapture.h"
 #include "ui/Screens.h"
 #include "ui/TouchInput.h"
@@ -64,6 +66,24 @@ void ShowAgain() {
     MainWindow->Window.Raise();
     Parts.View->UpdateClock();
     MainWindow->Queue.SetTimer(kTimerFirstShow, kFocusBackFirstShowMs);
+}
+
+void ShowRequested() {
+    MainWindow->Window.Show();
+    MainWindow->Window.Raise();
+    ShowAgain();
+}
+
+void OpenHandedOverRequest() {
+    std::u16string path;
+    if (!TakeOpenRequest(path)) {
+        return;
+    }
+    if (DebugOn()) {
+        Log(u"open request: %s", path.c_str());
+    }
+    OpenHandedOver(path);
+    Parts.View->RequestRedraw();
 }
 
 void Close() {
@@ -360,9 +380,11 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         if (DebugOn()) {
             Log(u"show request");
         }
-        MainWindow->Window.Show();
-        MainWindow->Window.Raise();
-        ShowAgain();
+        ShowRequested();
+        return 0;
+    case MSG_OPEN_REQUEST: // a second start with a folder or file: show it, playing a file
+        ShowRequested();
+        OpenHandedOverRequest();
         return 0;
     case MSG_CALL_EVENT:
     case MSG_SIMULATED_CALL:

@@ -63,12 +63,19 @@ TEST(CommandLine, AFileOpensItsFolderAndAFolderStaysItself) {
     std::fclose(file);
 
     std::u16string browse;
-    ApplyCommandLine(song, browse);
+    std::u16string play;
+    ApplyCommandLine(song, browse, &play);
     EXPECT_EQ(browse, album) << "a file gives its folder";
-    ApplyCommandLine(album, browse);
+    EXPECT_EQ(play, song) << "and is the one to play";
+    play.clear();
+    ApplyCommandLine(album, browse, &play);
     EXPECT_EQ(browse, album) << "a folder named like a music file is still a folder";
-    ApplyCommandLine(JoinPath(album, u"missing.mp3"), browse);
+    EXPECT_EQ(play, u"");
+    ApplyCommandLine(JoinPath(album, u"missing.mp3"), browse, &play);
     EXPECT_EQ(browse, JoinPath(album, u"missing.mp3")) << "a name that does not exist is tried as typed";
+    EXPECT_EQ(play, u"");
+    EXPECT_EQ(CommandLinePath(u"Album/../x.mp3"), JoinPath(CurrentFolder(), u"x.mp3"));
+    EXPECT_EQ(CommandLinePath(u""), u"");
 }
 
 TEST(CommandLine, ListFolderIsTheFolderAndBrowseFolderItsParent) {

@@ -270,13 +270,45 @@ TEST_F(ZeploProcess, ASecondStartShowsTheFirstAndExits0WithinASecond) {
     const pid_t first = Start("zeplo", {});
     ASSERT_TRUE(WaitUntilListening());
     const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run("zeplo", {}, 3000), 0);
     EXPECT_EQ(Run("zeplo", {"/somewhere/else"}, 3000), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
     EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x9999"}), 0) << "an unknown message is dropped, not fatal";
     EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x10"}), 0);
     EXPECT_EQ(WaitExit(first, 5000), 0);
     const std::vector<std::string> log = LogMessages();
     EXPECT_NE(std::find(log.begin(), log.end(), "show request"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "open request: /somewhere/else"), log.end())
+        << "the folder is handed over";
+}
+
+// "Open with": a first start with a file plays it; a second start with a file hands it over to the
+// running copy, which plays it, and ends at once.
+TEST_F(ZeploProcess, AStartWithAFilePlaysItAndASecondStartHandsItsFileOver) {
+    WriteDebugOn();
+    const fs::path album = root / "music" / "Album";
+    fs::create_directories(album);
+    for (const char* name : {"a.wav", "b.wav"}) {
+        fs::copy_file(fs::path(ZEPLO_SOURCE_DIR) / "tests/fixtures/audio/pcm16.wav", album / name);
+    }
+    const auto logged = [this](const std::string& line) {
+        for (int i = 0; i < 500; ++i) {
+            const std::vector<std::string> log = LogMessages();
+            if (std::find(log.begin(), log.end(), line) != log.end()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    const pid_t first = Start("zeplo", {(album / "a.wav").string()});
+    ASSERT_TRUE(WaitUntilListening());
+    EXPECT_TRUE(logged("Play:" + (album / "a.wav").string() + " 0"));
+    EXPECT_EQ(Run("zeplo", {(album / "b.wav").string()}, 3000), 0);
+    EXPECT_TRUE(logged("open request: " + (album / "b.wav").string()));
+    EXPECT_TRUE(logged("Play:" + (album / "b.wav").string() + " 0"));
+    EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x10"}), 0);
+    EXPECT_EQ(WaitExit(first, 5000), 0);
 }
 
 TEST_F(ZeploProcess, AStartAfterAKilledPlayerRuns) {

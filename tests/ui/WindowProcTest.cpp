@@ -75,6 +75,7 @@ TEST(PostedMessageFilter, TakesOnlyTheMessagesOtherProgramsMaySend) {
         {0x8028, 0, false},
         {WM_WININICHANGE, 0x3002, false},
         {MSG_TURN_DISPLAY, 1, true},
+        {MSG_OPEN_REQUEST, 0, false}, // a hand-over without its path
         {MSG_TURN_DISPLAY, 4, true},
         {MSG_TURN_DISPLAY, 3, false}, // no orientation code
         {0x8F11, 1, true},            // drives the simulated phone line
@@ -83,6 +84,11 @@ TEST(PostedMessageFilter, TakesOnlyTheMessagesOtherProgramsMaySend) {
     for (const auto& c : cases) {
         EXPECT_EQ(AcceptsPostedMessage({c.message, c.wParam, 0}), c.accepted) << std::hex << c.message;
     }
+    // Only the hand-over carries a text, and only an absolute path.
+    EXPECT_TRUE(AcceptsPostedMessage({MSG_OPEN_REQUEST, 0, 0, "/music/Album"}));
+    EXPECT_FALSE(AcceptsPostedMessage({MSG_OPEN_REQUEST, 0, 0, "music/Album"}));
+    EXPECT_FALSE(AcceptsPostedMessage({MSG_OPEN_REQUEST, 0, 0, std::string("/music\0/x", 9)}));
+    EXPECT_FALSE(AcceptsPostedMessage({MSG_BATTERY, 50, 0, "/music"}));
 }
 
 // Every part the window procedure drives, writing down what it was asked. The power manager is the

@@ -79,13 +79,19 @@ PostResult SendDatagram(const std::string& path, const PostedMessage& message) {
     }
     timeval timeout{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-    uint8_t datagram[kPostedDatagramSize];
-    EncodePostedMessage(message, datagram);
-    const ssize_t sent = sendto(fd, datagram, sizeof(datagram), MSG_NOSIGNAL,
+    if (message.text.size() > kPostedTextMax) {
+        close(fd);
+        return PostResult::Failed;
+    }
+    uint8_t header[kPostedDatagramSize];
+    EncodePostedMessage(message, header);
+    std::string datagram(reinterpret_cast<const char*>(header), sizeof(header));
+    datagram += message.text;
+    const ssize_t sent = sendto(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL,
                                 reinterpret_cast<sockaddr*>(&address), sizeof(address));
     const int error = errno;
     close(fd);
-    if (sent == static_cast<ssize_t>(sizeof(datagram))) {
+    if (sent == static_cast<ssize_t>(datagram.size())) {
         return PostResult::Delivered;
     }
     // No file, or a file nobody listens on (left by a crash): no such window runs.
@@ -176,7 +182,7 @@ struct MessageListener::State {
     Thread receiver;
     std::atomic<uint64_t> dropped{0};
 
-    void Receive(MessageQueue& queue, const PostedMessageFilter& filter);
+    void Receive(MessageQueue& queue, const PostedMessageFilter& filter, const PostedTextReceiver& texts);
 };
 
 MessageListener::MessageListener() : state_(std::make_unique<State>()) {}
@@ -232,7 +238,7 @@ ClaimResult MessageListener::Claim(const std::string& windowName, const PostedMe
     return ClaimResult::Claimed;
 }
 
-bool MessageListener::Start(MessageQueue& queue, PostedMessageFilter filter) {
+bool MessageListener::Start(MessageQueue& queue, PostedMessageFilter filter, PostedTextReceiver texts) {
     if (state_->socketFd < 0 || state_->receiver.Started()) {
         return false;
     }
@@ -241,13 +247,14 @@ bool MessageListener::Start(MessageQueue& queue, PostedMessageFilter filter) {
         return false;
     }
     State* state = state_.get();
-    return state_->receiver.Start([state, &queue, filter = std::move(filter)] {
-        state->Receive(queue, filter);
+    return state_->receiver.Start([state, &queue, filter = std::move(filter), texts = std::move(texts)] {
+        state->Receive(queue, filter, texts);
         return 0u;
     });
 }
 
-void MessageListener::State::Receive(MessageQueue& queue, const PostedMessageFilter& filter) {
+void MessageListener::State::Receive(MessageQueue& queue, const PostedMessageFilter& filter,
+                                     const PostedTextReceiver& texts) {
     for (;;) {
         pollfd fds[2] = {{socketFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
@@ -262,8 +269,9 @@ void MessageListener::State::Receive(MessageQueue& queue, const PostedMessageFil
         if ((fds[0].revents & POLLIN) == 0) {
             continue;
         }
-        // One byte more than a message, so a long datagram shows as too long rather than cut to fit.
-        uint8_t buffer[kPostedDatagramSize + 1];
+        // One byte more than the longest message, so a longer datagram shows as too long rather
+        // than cut to fit.
+        uint8_t buffer[kPostedDatagramSize + kPostedTextMax + 1];
         alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(ucred))];
         iovec part{buffer, sizeof(buffer)};
         msghdr header{};
@@ -286,18 +294,24 @@ void MessageListener::State::Receive(MessageQueue& queue, const PostedMessageFil
             }
         }
         const bool sameUser = sender != nullptr && sender->uid == geteuid();
-        const bool wellFormed =
-            length == static_cast<ssize_t>(kPostedDatagramSize) && (header.msg_flags & MSG_TRUNC) == 0;
+        const bool wellFormed = length >= static_cast<ssize_t>(kPostedDatagramSize) &&
+                                length <= static_cast<ssize_t>(kPostedDatagramSize + kPostedTextMax) &&
+                                (header.msg_flags & MSG_TRUNC) == 0;
         if (!sameUser || !wellFormed) {
             dropped.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
         uint8_t datagram[kPostedDatagramSize];
         std::memcpy(datagram, buffer, sizeof(datagram));
-        const PostedMessage message = DecodePostedMessage(datagram);
-        if (!filter(message)) {
+        PostedMessage message = DecodePostedMessage(datagram);
+        message.text.assign(reinterpret_cast<const char*>(buffer) + kPostedDatagramSize,
+                            static_cast<size_t>(length) - kPostedDatagramSize);
+        if (!filter(message) || (!message.text.empty() && !texts)) {
             dropped.fetch_add(1, std::memory_order_relaxed);
             continue;
+        }
+        if (!message.text.empty()) {
+            texts(message);
         }
         queue.Post(message.message, message.wParam, message.lParam);
     }

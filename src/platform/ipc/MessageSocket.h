@@ -3,20 +3,27 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace zeplo {
 
 class MessageQueue;
 
 // Messages between programs of one user: one datagram socket per window name in the per-user
-// folder $XDG_RUNTIME_DIR/zeplo/ (mode 0700). A datagram is exactly kPostedDatagramSize bytes:
-// message (uint32), wParam (uint64), lParam (int64), little-endian, in that order, unpadded.
+// folder $XDG_RUNTIME_DIR/zeplo/ (mode 0700). A datagram is kPostedDatagramSize bytes: message
+// (uint32), wParam (uint64), lParam (int64), little-endian, in that order, unpadded; a message that
+// carries a text (a path handed over) has its bytes after them, at most kPostedTextMax.
 constexpr size_t kPostedDatagramSize = 20;
+constexpr size_t kPostedTextMax = 4096;
 
 struct PostedMessage {
-    uint32_t message = 0;
-    uint64_t wParam = 0;
-    int64_t lParam = 0;
+    PostedMessage(uint32_t message_ = 0, uint64_t wParam_ = 0, int64_t lParam_ = 0, std::string text_ = {})
+        : message(message_), wParam(wParam_), lParam(lParam_), text(std::move(text_)) {}
+
+    uint32_t message;
+    uint64_t wParam;
+    int64_t lParam;
+    std::string text; // empty for the messages that carry none
 };
 
 void EncodePostedMessage(const PostedMessage& message, uint8_t (&out)[kPostedDatagramSize]);
@@ -38,6 +45,9 @@ PostResult PostToWindow(const std::string& windowName, const PostedMessage& mess
 
 // Which messages a window takes from other programs; anything else is dropped.
 using PostedMessageFilter = std::function<bool(const PostedMessage&)>;
+// Takes the text of an accepted message that carries one, on the receiving thread, before the
+// message is posted: the window then finds it wherever this put it.
+using PostedTextReceiver = std::function<void(const PostedMessage&)>;
 
 enum class ClaimResult : uint8_t { Claimed, OtherRunning, Failed };
 
@@ -52,8 +62,9 @@ public:
     MessageListener& operator=(const MessageListener&) = delete;
 
     ClaimResult Claim(const std::string& windowName, const PostedMessage& greeting);
-    // Starts the receiving thread: datagrams from this user that pass the filter are posted to queue.
-    bool Start(MessageQueue& queue, PostedMessageFilter filter);
+    // Starts the receiving thread: datagrams from this user that pass the filter are posted to queue,
+    // those with a text after handing it to texts (without one, they are dropped).
+    bool Start(MessageQueue& queue, PostedMessageFilter filter, PostedTextReceiver texts = {});
     // Stops receiving and removes the socket.
     void Close();
 

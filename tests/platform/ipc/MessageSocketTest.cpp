@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,11 +16,12 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace zeplo {
 namespace {
 
-constexpr PostedMessage kShow{0x8F01, 0, 0};
+const PostedMessage kShow{0x8F01, 0, 0};
 
 class MessageSocketTest : public ::testing::Test {
 protected:
@@ -102,6 +104,42 @@ TEST_F(MessageSocketTest, DeliversAcceptedMessagesAndDropsEverythingElse) {
     listener.Close();
     EXPECT_FALSE(std::filesystem::exists(SocketFile()));
     EXPECT_EQ(PostToWindow("Zeplo", {0x8013, 0, 0}), PostResult::NoWindow);
+}
+
+// A second start hands its path over: the text goes to the receiver before its message is posted.
+TEST_F(MessageSocketTest, AMessageWithATextHandsTheTextOverFirst) {
+    MessageQueue queue;
+    MessageListener listener;
+    ASSERT_EQ(listener.Claim("Zeplo", kShow), ClaimResult::Claimed);
+    std::vector<std::string> texts;
+    std::atomic<size_t> received{0};
+    ASSERT_TRUE(listener.Start(queue, AcceptOnly8013, [&](const PostedMessage& m) {
+        texts.push_back(m.text);
+        ++received;
+    }));
+    const std::string path = "/home/u/Music/\xff not UTF-8/Caf\xc3\xa9.mp3";
+    EXPECT_EQ(PostToWindow("Zeplo", {0x8013, 5, 0, path}), PostResult::Delivered);
+    EXPECT_EQ(PostToWindow("Zeplo", {0x8013, 6, 0, std::string(kPostedTextMax, 'x')}), PostResult::Delivered);
+    EXPECT_EQ(PostToWindow("Zeplo", {0x8013, 7, 0, std::string(kPostedTextMax + 1, 'x')}),
+              PostResult::Failed);
+    std::string tooLong(kPostedDatagramSize + kPostedTextMax + 1, '\0');
+    EncodePostedMessage({0x8013, 8, 0}, *reinterpret_cast<uint8_t(*)[kPostedDatagramSize]>(tooLong.data()));
+    SendRaw(SocketFile(), tooLong.data(), tooLong.size());
+    EXPECT_EQ(PostToWindow("Zeplo", {0x8013, 9, 0}), PostResult::Delivered);
+
+    Message m;
+    std::vector<uint64_t> posted;
+    while (posted.size() < 3 && queue.GetWithin(m, 2000)) {
+        posted.push_back(m.wParam);
+        if (m.wParam == 5) {
+            EXPECT_GE(received.load(), 1u) << "the text is there before its message";
+        }
+    }
+    EXPECT_EQ(posted, (std::vector<uint64_t>{5, 6, 9}));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], path) << "the bytes as they were sent";
+    EXPECT_EQ(texts[1].size(), kPostedTextMax);
+    EXPECT_EQ(listener.DroppedCount(), 1u);
 }
 
 TEST_F(MessageSocketTest, AnotherUsersMessageIsDropped) {

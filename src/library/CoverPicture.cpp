@@ -1,5 +1,8 @@
 #include "library/CoverPicture.h"
 
+#include <vector>
+
+#include "formats/EmbeddedPicture.h"
 #include "gfx/ImageLoader.h"
 #include "platform/files/File.h"
 #include "platform/files/FileFind.h"
@@ -66,6 +69,19 @@ void Reflect(const Surface& picture) {
     }
 }
 
+// Shows the picture that load(surface, box size) decodes: at cover size, placed and reflected, and at
+// thumbnail size, whose load decides whether the album's own picture is shown. False, with nothing
+// changed, when it does not load at cover size.
+template <typename Load> bool ShowCover(const Load& load) {
+    if (!load(CoverImage, LayoutMetrics.CoverSize)) {
+        return false;
+    }
+    PlaceCover(CoverImage);
+    CoverFound = load(ThumbImage, LayoutMetrics.ThumbSize);
+    Reflect(CoverImage);
+    return true;
+}
+
 } // namespace
 
 bool FileExists(const std::u16string& path) {
@@ -83,18 +99,23 @@ void LoadCover(const std::u16string& path) {
     if (candidate.empty()) {
         candidate = FindPicture(folder, u"folder.jpg");
     }
-    const int32_t coverSize = LayoutMetrics.CoverSize;
-    const int32_t thumbSize = LayoutMetrics.ThumbSize;
-    if (LoadImageFile(CoverImage, MainDisplay, candidate, ImageFit::FitBox, coverSize, coverSize)) {
-        PlaceCover(CoverImage);
-        CoverFound =
-            LoadImageFile(ThumbImage, MainDisplay, candidate, ImageFit::FitBox, thumbSize, thumbSize);
-        Reflect(CoverImage);
+    const bool shown = ShowCover([&candidate](Surface& surface, int32_t size) {
+        return LoadImageFile(surface, MainDisplay, candidate, ImageFit::FitBox, size, size);
+    });
+    if (shown || ShowEmbeddedCover(path)) {
         return;
     }
     PlaceCover(Skin.DefaultCover);
     Reflect(Skin.DefaultCover);
     CoverFound = false;
+}
+
+bool ShowEmbeddedCover(const std::u16string& path) {
+    const std::vector<uint8_t> picture = ReadEmbeddedPicture(path);
+    return !picture.empty() && ShowCover([&picture](Surface& surface, int32_t size) {
+        return LoadImageMemory(surface, MainDisplay, picture.data(), picture.size(), ImageFit::FitBox, size,
+                               size);
+    });
 }
 
 void PlaceCover(const Surface& picture) {

@@ -14,8 +14,13 @@ extern Surface ReflectionImage;
 extern bool CoverFound;
 
 // The cover of the folder holding the file at path: its "cover.jpg", else its "folder.jpg" (either in any
-// letter case), else the skin's default picture. Places the picture in ScreenLayout and makes its reflection.
+// letter case), else the picture embedded in the file itself, else the skin's default picture. Places the
+// picture in ScreenLayout and makes its reflection.
 void LoadCover(const std::u16string& path);
+
+// The picture embedded in the track at path as the cover; false, with nothing changed, when it has none
+// that loads.
+bool ShowEmbeddedCover(const std::u16string& path);
 
 // Places the large cover picture: centred, 50 layout units above the bottom, never above the top,
 // with its reflection right below it.

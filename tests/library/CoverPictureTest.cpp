@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace zeplo {
 namespace {
@@ -103,6 +105,38 @@ TEST_F(CoverPicture, NeitherOrACorruptPictureShowsTheDefault) {
         EXPECT_EQ(ScreenLayout.ReflectionY, 270);
         EXPECT_EQ(ReflectionImage.Height, 80);
     }
+}
+
+// A folder without a picture of its own shows the one inside the track (cover600x400.jpg in an
+// ID3v2 tag); the folder's own comes first, and a track whose picture does not decode shows the
+// default.
+TEST_F(CoverPicture, ThePictureInsideTheTrackWhenTheFolderHasNone) {
+    const std::string wav = folder.Native("tone.wav");
+    const std::string track = (album / "01 - Track.mp3").string();
+    auto embed = [&](const char* fixture) {
+        const std::string picture = std::string(ZEPLO_SOURCE_DIR) + "/tests/fixtures/images/" + fixture;
+        return std::system(("ffmpeg -v error -y -i " + wav + " -i " + picture + " -map 0 -map 1 -c:v copy " +
+                            "-c:a libmp3lame -metadata:s:v comment='Cover (front)' '" + track + "'")
+                               .c_str()) == 0;
+    };
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 1 " + wav + " synth 0.2 sine 440").c_str()), 0);
+    ASSERT_TRUE(embed("cover600x400.jpg"));
+    CoverFound = false;
+    LoadCover(Track());
+    EXPECT_TRUE(CoverFound);
+    EXPECT_EQ(std::make_pair(CoverImage.Width, CoverImage.Height), std::make_pair(240, 160));
+    EXPECT_EQ(ThumbImage.Height, 22);
+    EXPECT_EQ(ScreenLayout.CoverY, 320 - 160 - 50);
+
+    Put("baseline.jpg", "folder.jpg");
+    LoadCover(Track());
+    EXPECT_EQ(CoverImage.Height, 180);
+
+    fs::remove(album / "folder.jpg");
+    ASSERT_TRUE(embed("corrupt-scan.jpg"));
+    LoadCover(Track());
+    EXPECT_FALSE(CoverFound);
+    EXPECT_EQ(ScreenLayout.CoverY, 30);
 }
 
 TEST_F(CoverPicture, ACoverTallerThanTheSpaceAboveTheMarginStartsAtTheTop) {

@@ -1,4 +1,5 @@
 #include "platform/display/FrameLayout.h"
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -12,6 +13,29 @@ uint16_t ToRgb555(uint16_t pixel) {
 }
 
 } // namespace
+
+FramePlace FitFrame(int32_t frameWidth, int32_t frameHeight, int32_t windowWidth, int32_t windowHeight) {
+    if (frameWidth <= 0 || frameHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) {
+        return {};
+    }
+    FramePlace place;
+    const int32_t factor = std::min(windowWidth / frameWidth, windowHeight / frameHeight);
+    if (factor >= 1) {
+        place.Width = factor * frameWidth;
+        place.Height = factor * frameHeight;
+    } else if (int64_t{windowWidth} * frameHeight <= int64_t{windowHeight} * frameWidth) {
+        place.Width = windowWidth; // the width decides
+        place.Height = std::max<int32_t>(
+            static_cast<int32_t>((int64_t{frameHeight} * windowWidth + frameWidth / 2) / frameWidth), 1);
+    } else {
+        place.Height = windowHeight;
+        place.Width = std::max<int32_t>(
+            static_cast<int32_t>((int64_t{frameWidth} * windowHeight + frameHeight / 2) / frameHeight), 1);
+    }
+    place.X = (windowWidth - place.Width) / 2;
+    place.Y = (windowHeight - place.Height) / 2;
+    return place;
+}
 
 void NormaliseFrameLayout(FrameLayout& layout) {
     if (layout.XStride >= 0) {

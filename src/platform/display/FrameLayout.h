@@ -22,6 +22,17 @@ struct FrameLayout {
 // from its other end: it then has a positive x stride, and width and height swap.
 void NormaliseFrameLayout(FrameLayout& layout);
 
+// Where a frame of frameWidth x frameHeight pixels is shown in a window of another size: at its own
+// aspect, centred, with bars beside it; enlarged by the largest whole factor that fits, so every
+// pixel becomes an even square, or shrunk to fit a window smaller than the frame.
+struct FramePlace {
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+FramePlace FitFrame(int32_t frameWidth, int32_t frameHeight, int32_t windowWidth, int32_t windowHeight);
+
 // Copies a packed RGB565 picture of layout.Width x layout.Height pixels into the frame buffer with
 // its strides, converting to RGB555 where the frame buffer needs it. One memcpy when the layouts match.
 void CopyToFrame(const uint16_t* pixels, const FrameLayout& layout);

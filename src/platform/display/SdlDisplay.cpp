@@ -23,8 +23,9 @@ bool HasRenderNode() {
 }
 
 // The back buffer goes to the window's surface (converted when the surface is not RGB565), or,
-// where a GPU is there, to a streaming RGB565 texture of the window's renderer. Either path scales it
-// to the window if the two sizes differ, as when a window manager has resized the window.
+// where a GPU is there, to a streaming RGB565 texture of the window's renderer. When a window manager
+// has resized the window, either path shows it at its own aspect with black bars beside it, by whole
+// factors where the window allows (FitFrame).
 class SdlDisplay final : public DisplayBackend {
 public:
     explicit SdlDisplay(SDL_Window* window) : window_(window) {}
@@ -85,8 +86,17 @@ public:
 
     bool Present(const uint16_t* pixels, const FrameLayout&) override {
         if (texture_ != nullptr) {
+            int windowWidth = 0;
+            int windowHeight = 0;
+            SDL_GetRendererOutputSize(renderer_, &windowWidth, &windowHeight);
+            const FramePlace place = FitFrame(width_, height_, windowWidth, windowHeight);
+            const SDL_Rect target{place.X, place.Y, place.Width, place.Height};
+            // Whole factors keep every pixel square and sharp; a frame shrunk to fit is filtered.
+            SDL_SetTextureScaleMode(texture_,
+                                    place.Width < width_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
             if (SDL_UpdateTexture(texture_, nullptr, pixels, width_ * 2) != 0 ||
-                SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
+                SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255) != 0 || SDL_RenderClear(renderer_) != 0 ||
+                SDL_RenderCopy(renderer_, texture_, nullptr, &target) != 0) {
                 return false;
             }
             SDL_RenderPresent(renderer_);
@@ -134,8 +144,16 @@ private:
         }
         SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
         const bool sameSize = target->w == width_ && target->h == height_;
-        const int copied = sameSize ? SDL_BlitSurface(source, nullptr, target, nullptr)
-                                    : SDL_BlitScaled(source, nullptr, target, nullptr);
+        int copied = 0;
+        if (sameSize) {
+            copied = SDL_BlitSurface(source, nullptr, target, nullptr);
+        } else {
+            const FramePlace place = FitFrame(width_, height_, target->w, target->h);
+            SDL_Rect frame{place.X, place.Y, place.Width, place.Height};
+            copied = SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0)) != 0
+                         ? -1
+                         : SDL_BlitScaled(source, nullptr, target, &frame);
+        }
         SDL_FreeSurface(source);
         if (copied != 0) {
             return false;

@@ -1,5 +1,7 @@
 #include "platform/window/PointerMapping.h"
 
+#include "platform/display/FrameLayout.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +22,17 @@ void MapPointer(const PointerMapping& mapping, int32_t windowWidth, int32_t wind
                 int32_t& x, int32_t& y) {
     const int32_t width = mapping.BufferWidth > 0 ? mapping.BufferWidth : windowWidth;
     const int32_t height = mapping.BufferHeight > 0 ? mapping.BufferHeight : windowHeight;
+    if (mapping.KeepsAspect) {
+        // From a fraction of the window to one of the frame between its bars; a point on a bar
+        // is held to the frame's edge.
+        const FramePlace place = FitFrame(width, height, windowWidth, windowHeight);
+        if (place.Width > 0 && place.Height > 0) {
+            fx = (fx * static_cast<float>(windowWidth) - static_cast<float>(place.X)) /
+                 static_cast<float>(place.Width);
+            fy = (fy * static_cast<float>(windowHeight) - static_cast<float>(place.Y)) /
+                 static_cast<float>(place.Height);
+        }
+    }
     const int32_t nativeX = PixelAt(fx, width);
     const int32_t nativeY = PixelAt(fy, height);
     // The inverse of the turned blits: at 90 degrees the user's x runs up the native y axis from the

@@ -4,9 +4,9 @@
 namespace zeplo {
 
 // How a position on the window becomes a point of the user-facing screen in layout units. The window
-// shows the whole back buffer, stretched when the two sizes differ; the back buffer holds the screen
-// in its native orientation, and the drawing turns the picture by the orientation code (1: 90
-// degrees, 4: 270; 0 and 2 draw unturned); a layout unit is Scale pixels.
+// shows the whole back buffer, stretched when the two sizes differ or between bars (KeepsAspect); the back
+// buffer holds the screen in its native orientation, and the drawing turns the picture by the orientation
+// code (1: 90 degrees, 4: 270; 0 and 2 draw unturned); a layout unit is Scale pixels.
 struct PointerMapping {
     int32_t BufferWidth = 0; // the back buffer in pixels; 0 until the display is open: the window's size
     int32_t BufferHeight = 0;
@@ -15,6 +15,9 @@ struct PointerMapping {
     // A square screen's window procedure scales every point by 4/3, as its touch panel reported a
     // quarter less; the window's points are true layout units, so they are reported three quarters.
     bool SquareScreen = false;
+    // The window shows the back buffer at its own aspect between bars (FitFrame), as a resized SDL
+    // window does; a touch panel covers it whole.
+    bool KeepsAspect = false;
 };
 
 // fx and fy are the position as fractions of the window's width and height. A drag that leaves the

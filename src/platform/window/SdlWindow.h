@@ -31,7 +31,10 @@ public:
                 std::string& error) override;
     void Destroy() override;
     bool Exists() const override { return window_ != nullptr; }
-    void SetPointerMapping(const PointerMapping& mapping) override { pointer_ = mapping; }
+    void SetPointerMapping(const PointerMapping& mapping) override {
+        pointer_ = mapping;
+        pointer_.KeepsAspect = true; // the display shows the frame between bars in a resized window
+    }
     void SizeInPixels(int32_t& width, int32_t& height) const override;
     void Show() override;
     void Raise() override;

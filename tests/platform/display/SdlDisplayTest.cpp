@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 #if defined(__SANITIZE_ADDRESS__)
@@ -101,6 +102,52 @@ TEST_F(SdlDisplayTest, PresentPutsTheBackBufferOnTheWindowScaledToItsSize) {
     ASSERT_EQ(scaled.size(), 96u * 128u);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{47, 63}, std::pair{20, 30}}) {
         EXPECT_EQ(scaled[(2 * y + 1) * 96 + 2 * x + 1], pixels[y * 48 + x]) << x << "," << y;
+    }
+}
+
+TEST(FitFrame, KeepsTheAspectAndScalesByWholeFactorsWhereTheWindowAllows) {
+    const struct {
+        int32_t windowWidth, windowHeight;
+        FramePlace place;
+    } cases[] = {
+        {240, 320, {0, 0, 240, 320}},     // its own size
+        {480, 640, {0, 0, 480, 640}},     // twice, exactly
+        {640, 720, {80, 40, 480, 640}},   // twice, bars on all sides
+        {1000, 500, {380, 90, 240, 320}}, // wide but not twice as high: its own size
+        {239, 320, {0, 0, 239, 319}},     // smaller: shrunk to fit, the width deciding
+        {240, 100, {82, 0, 75, 100}},     // smaller: the height deciding
+        {0, 320, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const FramePlace got = FitFrame(240, 320, c.windowWidth, c.windowHeight);
+        EXPECT_EQ(std::make_tuple(got.X, got.Y, got.Width, got.Height),
+                  std::make_tuple(c.place.X, c.place.Y, c.place.Width, c.place.Height))
+            << c.windowWidth << "x" << c.windowHeight;
+    }
+}
+
+// A window resized by hand shows the frame at its own aspect between black bars, each pixel an
+// even square where the window allows a whole factor.
+TEST_F(SdlDisplayTest, AResizedWindowKeepsTheFramesAspectBetweenBars) {
+    ASSERT_EQ(display_.Init(&target_, 2, environment_), 1);
+    uint16_t* pixels = reinterpret_cast<uint16_t*>(display_.BackBuffer);
+    for (int32_t i = 0; i < 48 * 64; ++i) {
+        pixels[i] = PackRgb565(0xF0, static_cast<uint8_t>(i % 251), 0x80); // never black
+    }
+    SDL_SetWindowSize(window_, 150, 128);
+    ASSERT_EQ(display_.Present(), 1);
+    int32_t width = 0;
+    int32_t height = 0;
+    const std::vector<uint16_t> shown = Shown(window_, width, height);
+    ASSERT_EQ(std::make_pair(width, height), std::make_pair(150, 128));
+    // Twice as large, 96 wide from column 27.
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{47, 63}, std::pair{20, 30}}) {
+        for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1, 1}}) {
+            EXPECT_EQ(shown[(2 * y + dy) * 150 + 27 + 2 * x + dx], pixels[y * 48 + x]) << x << "," << y;
+        }
+    }
+    for (const int32_t x : {0, 26, 123, 149}) {
+        EXPECT_EQ(shown[64 * 150 + x], 0) << "a bar at column " << x;
     }
 }
 

@@ -32,6 +32,12 @@ TEST(PointerMapping, WindowPositionsReachTheUserFacingScreenInLayoutUnits) {
         // point, or the next one (180 -> 135 -> 180, 90 -> 68 -> 90, 319 -> 240 -> 320).
         {"square", {320, 320, 0, 1, true}, 180.5f / 320, 90.5f / 320, 135, 68},
         {"square, the last pixel", {320, 320, 0, 1, true}, 1.0f, 1.0f, 240, 240},
+        // The 240 x 320 window showing a 120 x 80 buffer between bars at twice its size: 240 x 160
+        // from row 80. Its middle is the buffer's; a point on a bar is held to the frame's edge.
+        {"between bars", {120, 80, 0, 1, false, true}, 0.5f, 0.5f, 60, 40},
+        {"between bars, the first row", {120, 80, 0, 1, false, true}, 0.0f, 81.0f / 320, 0, 0},
+        {"on the bar above", {120, 80, 0, 1, false, true}, 0.5f, 0.1f, 60, 0},
+        {"on the bar below", {120, 80, 0, 1, false, true}, 0.5f, 0.9f, 60, 79},
     };
     for (const auto& c : cases) {
         int32_t x = -1;

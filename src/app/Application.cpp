@@ -141,12 +141,12 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
     if (DebugOn()) {
         Log(u"<%s>", BrowseFolder.c_str());
     }
-    ListMusicFiles();
-
-    MainWindow->Window.SetCursor(CursorShape::Arrow);
+    // The engines first: the files listed are those they play, plug-in formats among them.
     if (!CreateEngines()) {
         return false;
     }
+    ListMusicFiles();
+    MainWindow->Window.SetCursor(CursorShape::Arrow);
 
     if (!startFile.empty() && !PlayListedFile(startFile, false) && DebugOn()) {
         Log(u"not a music file: %s", startFile.c_str());

@@ -129,6 +129,7 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
 
     const std::u16string programFolder = ProgramFolder();
     LoadSkin(programFolder);
+    MainWindow->Window.SetIcon(JoinPath(programFolder, u"gfx/zeplo.png"));
     Parts.Status->ReadSignalStrength();
     NotifyMorvane(MSG_PLAYER_STARTED, 0);
     LoadUiStrings(programFolder);

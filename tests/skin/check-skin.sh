@@ -27,7 +27,7 @@ pictures=(
   "ppressed pvpressed" "prepeat pvrepeat" "pshuffle pvshuffle" "pubuttons pubuttons@2" "pmusic -"
   "pplays pplays@2" "ppauses ppauses@2" "pbaron pbaron@2" "pbaroff pbaroff@2" "pbarbutton pbarbutton@2"
   "pbarson pbarson@2" "pbarsoff pbarsoff@2" "pabg -" "pbg -" "stbutton stbutton@2" "subbutton subbutton@2"
-  "system system@2" "pbacking pbacking@2"
+  "system system@2" "pbacking pbacking@2" "zeplo -"
 )
 expected=()
 for pair in "${pictures[@]}"; do
@@ -77,6 +77,7 @@ done
 ((width[pubuttons] == 70)) || fail "pubuttons.png: back and list buttons need columns 0-69"
 ((height[system] == 16 && width[system] >= 188)) || fail "system.png: icons need 16 rows and columns 0-187"
 ((width[pmusic] >= 480 && height[pmusic] >= 480)) || fail "pmusic.png is smaller than the largest cover"
+((width[zeplo] == 64 && height[zeplo] == 64)) || fail "zeplo.png, the window's icon, is not 64 x 64"
 # The filled bars are cut column by column over the empty ones, so each pair has one size.
 [[ "${width[pbaron]}x${height[pbaron]}" == "${width[pbaroff]}x${height[pbaroff]}" ]] ||
   fail "the volume bar's filled and empty pictures differ in size"

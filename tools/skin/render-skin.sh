@@ -50,6 +50,9 @@ for row in "${table[@]}"; do
     jobs+=($!)
   fi
 done
+# The program's icon, which the player gives its window; the desktop's come from the same SVG.
+rsvg-convert -w 64 -h 64 "$root/skin/icon/zeplo.svg" -o "$out/zeplo.png" &
+jobs+=($!)
 status=0
 for job in "${jobs[@]}"; do wait "$job" || status=1; done
 exit $status

@@ -17,6 +17,9 @@ namespace zeplo {
 
 // The window over SDL: a post wakes the waiting interface thread with an SDL user event. SDL's mouse
 // events synthesised from touches are ignored so a touch arrives once.
+// Names the window's class for the desktop (SdlWindowIdentity.cpp); before the video starts.
+void NameSdlWindowClass();
+
 class SdlWindow final : public WindowBackend {
 public:
     SdlWindow() = default;
@@ -36,6 +39,7 @@ public:
         pointer_.KeepsAspect = true; // the display shows the frame between bars in a resized window
     }
     void SizeInPixels(int32_t& width, int32_t& height) const override;
+    void SetIcon(const std::u16string& picture) override; // SdlWindowIdentity.cpp
     void Show() override;
     void Raise() override;
     void Minimise() override;

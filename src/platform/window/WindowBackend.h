@@ -38,6 +38,10 @@ public:
     virtual void SetPointerMapping(const PointerMapping& mapping) = 0;
     virtual void SizeInPixels(int32_t& width, int32_t& height) const = 0;
 
+    // The window's icon, from a PNG file; a window system without icons, or a picture that cannot be
+    // read, leaves it as it was.
+    virtual void SetIcon(const std::u16string& picture) { static_cast<void>(picture); }
+
     virtual void Show() = 0;
     virtual void Raise() = 0;
     virtual void Minimise() = 0;

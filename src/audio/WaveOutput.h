@@ -70,6 +70,8 @@ public:
     int32_t IsDrained();
     // Frames written and not yet played.
     uint32_t GetQueuedFrames();
+    // Frames written since the last reset.
+    uint32_t FramesWritten() const { return framesWritten_.load(); }
     // Ring size and queued bytes; 0 and 0 without a ring.
     void GetBufferStatus(uint32_t* totalBytes, uint32_t* queuedBytes);
 

@@ -77,6 +77,8 @@ struct StreamConfig {
 constexpr uint32_t MSG_ENGINE_STATUS = 0x2B11; // wParam PlayerStatus, lParam why it stopped (below)
 constexpr uint32_t MSG_ENGINE_LEVELS = 0x2B12; // wParam left peak %, lParam right peak %
 constexpr uint32_t MSG_STREAM_TITLE = 0x5221;  // wParam: the new title (wide string)
+// The next track set with SetNextTrack is playing: its first sample has been heard.
+constexpr uint32_t MSG_ENGINE_TRACK = 0x2B13;
 
 // The lParam of MSG_ENGINE_STATUS: why playback stopped. Any value but 0 is an error.
 constexpr int64_t kStoppedNormally = 0;

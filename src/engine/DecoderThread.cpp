@@ -8,7 +8,16 @@
 
 namespace zeplo {
 
-bool PlayerEngine::StartUp() {
+namespace {
+
+struct LeaveOnExit {
+    CountedLock& lock;
+    ~LeaveOnExit() { lock.Leave(); }
+};
+
+} // namespace
+
+bool PlayerEngine::EnterControl() {
     // Stop holds ControlLock while it waits for this thread: a bounded attempt that gives way to a
     // stop request keeps the two from waiting for each other.
     for (;;) {
@@ -16,14 +25,17 @@ bool PlayerEngine::StartUp() {
             return false;
         }
         if (ControlLock.TryEnter()) {
-            break;
+            return true;
         }
         SleepMs(1);
     }
-    struct LeaveOnExit {
-        CountedLock& lock;
-        ~LeaveOnExit() { lock.Leave(); }
-    } control{ControlLock};
+}
+
+bool PlayerEngine::StartUp() {
+    if (!EnterControl()) {
+        return false;
+    }
+    LeaveOnExit control{ControlLock};
     if (Kind == FormatKind::Stream) {
         Format = DetectedFormat;
     }
@@ -54,18 +66,82 @@ void PlayerEngine::RunFileRoutine() {
         return;
     }
     AnnounceStarted();
-    const FormatModule* module = module_;
     for (;;) {
+        const FormatModule* module = module_;
         const int32_t result = module != nullptr ? module->PlayFile(*this) : kPlayError;
         if (result == kPlayEnded) {
-            if (Finish(true, false) == 0) {
-                continue; // a seek arrived during the drain
+            const Advance advance = AdvanceToNext();
+            if (advance == Advance::Playing) {
+                continue;
             }
-        } else {
-            Finish(false, result != kPlayStopped);
+            if (advance == Advance::Finished || Finish(true, false) != 0) {
+                return;
+            }
+            continue; // a seek arrived during the drain
         }
+        Finish(false, result != kPlayStopped);
         return;
     }
+}
+
+PlayerEngine::Advance PlayerEngine::AdvanceToNext() {
+    std::u16string next;
+    {
+        std::lock_guard lock(nextLock_);
+        next.swap(nextPath_);
+    }
+    if (next.empty() || !EnterControl()) {
+        return Advance::None;
+    }
+    const uint32_t frameBytes = SourceFrameBytes();
+    {
+        LeaveOnExit control{ControlLock};
+        CountedLockGuard decode(DecodeLock);
+        // A seek came after the data ended: the track plays on from there, and the next waits.
+        if (SeekRequested.load() != 0) {
+            std::lock_guard lock(nextLock_);
+            if (nextPath_.empty()) {
+                nextPath_ = next;
+            }
+            return Advance::None;
+        }
+        // The track's last samples stay in the cursor and the ring while the next one opens.
+        ReleaseSource();
+        if (!OpenSource(next)) {
+            return Advance::None;
+        }
+        AtStart.store(1);
+        heldSilence_.Frames = 0; // silence that lasted to the end is never heard
+        Effects.RecreateDecoder();
+        const PcmFormat& open = Output.Format();
+        if (open.Channels == static_cast<uint32_t>(Format.Channels) &&
+            open.SamplesPerSec == static_cast<uint32_t>(Format.SampleRate) &&
+            open.BitsPerSample == SourceBits()) {
+            // Gapless: the output plays on, and the next track starts behind what it holds.
+            const uint32_t start =
+                Output.FramesWritten() + (frameBytes != 0 ? Cursor.Filled() / frameBytes : 0);
+            previousBase_.store(int64_t{PositionBase.load()} - trackStart_.load());
+            trackStart_.store(start);
+            PositionBase.store(0);
+            FramesQueued.store(0);
+            trackPending_.store(true);
+            return Advance::Playing;
+        }
+    }
+    // Another format: the last track plays out, then the output opens anew for the next.
+    if (!PlayOut() && StopRequested.load() != 0) {
+        Finish(false, false);
+        return Advance::Finished;
+    }
+    Cursor.Drop();
+    PositionBase.store(0);
+    trackStart_.store(0);
+    PostTrackHeard();
+    if (!StartUp()) {
+        Finish(false, true);
+        return Advance::Finished;
+    }
+    return Advance::Playing;
 }
 
 void PlayerEngine::AnnounceStarted() {

@@ -178,6 +178,16 @@ StreamState PlayerEngineGetStreamState(PlayerEngine* engine) {
     return engine != nullptr ? engine->GetStreamState() : StreamState::Closed;
 }
 
+void PlayerEngineSetNextTrack(PlayerEngine* engine, const std::u16string& path) {
+    if (engine != nullptr) {
+        engine->SetNextTrack(path);
+    }
+}
+
+int32_t PlayerEngineHasNextTrack(PlayerEngine* engine) {
+    return engine != nullptr && engine->HasNextTrack() ? 1 : 0;
+}
+
 int32_t PlayerEngineOpenUrl(PlayerEngine* engine, const std::u16string& url) {
     return engine != nullptr ? engine->OpenUrl(url) : 0;
 }

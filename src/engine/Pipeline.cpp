@@ -151,6 +151,7 @@ void PlayerEngine::WriteOut(WaveHeader* header, uint32_t bytes) {
     if (frameBytes != 0) {
         FramesQueued.fetch_add(bytes / frameBytes);
     }
+    AnnounceTrackHeard();
     if (Prebuffering.load() != 0 && GetStatus() == PlayerStatus::Playing) {
         const uint32_t threshold =
             static_cast<uint32_t>((uint64_t{rate} * static_cast<uint32_t>(Config.BufferMs) / 1000) *
@@ -185,27 +186,47 @@ WaveHeader* PlayerEngine::PlayHeldSilence(WaveHeader* header, uint32_t bytes) {
     return header;
 }
 
-int32_t PlayerEngine::Finish(bool drain, bool error) {
-    if (drain) {
-        QueueCurrent();
-        while (Output.IsDrained() == 0) {
-            // A track shorter than the prebuffer still plays.
-            EndPrebuffering();
-            SleepMs(1);
-            if (SeekRequested.load() != 0) {
-                return 0;
-            }
-            if (StopRequested.load() != 0) {
-                break;
-            }
-            PostLevels(Output.PeakLeft(), Output.PeakRight());
+bool PlayerEngine::PlayOut() {
+    QueueCurrent();
+    while (Output.IsDrained() == 0) {
+        // A track shorter than the prebuffer still plays.
+        EndPrebuffering();
+        SleepMs(1);
+        AnnounceTrackHeard();
+        if (SeekRequested.load() != 0 || StopRequested.load() != 0) {
+            return false;
         }
-        // A seek empties the output just as a finished drain does, and it may have come between the
-        // last look at its flag and the drained check: it still resumes decoding.
-        if (StopRequested.load() == 0 && SeekRequested.load() != 0) {
-            return 0;
-        }
+        PostLevels(Output.PeakLeft(), Output.PeakRight());
     }
+    return true;
+}
+
+void PlayerEngine::AnnounceTrackHeard() {
+    if (trackPending_.load() && Output.GetPosition() >= trackStart_.load() && trackPending_.exchange(false)) {
+        PostTrackHeard();
+    }
+}
+
+void PlayerEngine::PostTrackHeard() {
+    if (MessageQueue* window = notifyWindow_.load()) {
+        window->Post(MSG_ENGINE_TRACK, 0, 0);
+    }
+}
+
+int32_t PlayerEngine::Finish(bool drain, bool error) {
+    // A seek empties the output just as a finished drain does, and it may have come between the last
+    // look at its flag and the drained check: it still resumes decoding.
+    if (drain && !PlayOut() && StopRequested.load() == 0) {
+        return 0;
+    }
+    if (drain && StopRequested.load() == 0 && SeekRequested.load() != 0) {
+        return 0;
+    }
+    // The next track is the one open, whether or not its first sample was heard.
+    if (trackPending_.exchange(false)) {
+        PostTrackHeard();
+    }
+    trackStart_.store(0);
     Output.Finish();
     Effects.Release();
     if (Config.BufferThread == 0 || error) {

@@ -1,6 +1,7 @@
 // The engine object and its control operations: open, close, play, pause, stop, seek and position.
 #include "engine/PlayerEngine.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/FormatModules.h"
@@ -52,30 +53,49 @@ int32_t PlayerEngine::Open(const std::u16string& path) {
     CountedLockGuard control(ControlLock);
     Close();
     AtStart.store(1);
+    return OpenSource(path) ? 1 : 0;
+}
+
+bool PlayerEngine::OpenSource(const std::u16string& path) {
     for (const FormatModule& module : FormatModules()) {
         if (module.Open(*this, path)) {
             module_ = &module;
-            return 1;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
-void PlayerEngine::Close() {
-    CountedLockGuard control(ControlLock);
-    Stop();
+void PlayerEngine::SetNextTrack(const std::u16string& path) {
+    std::lock_guard next(nextLock_);
+    nextPath_ = path;
+}
+
+bool PlayerEngine::HasNextTrack() {
+    std::lock_guard next(nextLock_);
+    return !nextPath_.empty();
+}
+
+void PlayerEngine::ReleaseSource() {
     // Every module lets go of what it holds, whichever owned the source.
     for (const FormatModule& module : FormatModules()) {
         module.Close(*this);
     }
     CloseSource();
-    Stream.Reset();
-    StreamStatus.store(StreamState::Closed);
     Format = {};
     Path.clear();
     TotalFrames.store(0);
     Kind = FormatKind::None;
     module_ = nullptr;
+}
+
+void PlayerEngine::Close() {
+    CountedLockGuard control(ControlLock);
+    Stop();
+    SetNextTrack({});
+    ReleaseSource();
+    Stream.Reset();
+    StreamStatus.store(StreamState::Closed);
 }
 
 int32_t PlayerEngine::Play() {
@@ -178,6 +198,11 @@ int32_t PlayerEngine::Seek(int32_t ms) {
     if (found) {
         FramesQueued.store(0);
         RequestDecoderPriority(kDecoderPriorityPrebuffer);
+        // The output is empty: a next track already opened is the one heard from here on.
+        trackStart_.store(0);
+        if (trackPending_.exchange(false)) {
+            PostTrackHeard();
+        }
     }
     return found ? 1 : 0;
 }
@@ -203,9 +228,14 @@ uint32_t PlayerEngine::GetPosition() {
     if (Kind == FormatKind::None || Format.SampleRate <= 0) {
         return 0;
     }
+    AnnounceTrackHeard();
     double frames = PositionBase.load();
     if (GetStatus() != PlayerStatus::Stopped) {
-        frames += Output.GetPosition();
+        const uint32_t played = Output.GetPosition();
+        const uint32_t start = trackStart_.load();
+        // Until the next track is heard the one before it plays out.
+        frames = played >= start ? frames + (played - start)
+                                 : static_cast<double>(std::max<int64_t>(previousBase_.load() + played, 0));
     }
     return static_cast<uint32_t>(frames * 1000.0 / Format.SampleRate);
 }

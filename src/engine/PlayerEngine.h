@@ -41,6 +41,13 @@ public:
     static void Destroy(PlayerEngine* engine);
 
     int32_t Open(const std::u16string& path);
+    // The file to play when the open one ends, for gapless albums: the decoder thread opens it then
+    // and plays on; with the open track's rate, channels and bits the output stays open and the join
+    // is seamless, else it plays out and opens anew. MSG_ENGINE_TRACK tells when it is heard. Empty
+    // clears it; Close forgets it, and so does taking it.
+    void SetNextTrack(const std::u16string& path);
+    // Whether a next track is set and not taken yet.
+    bool HasNextTrack();
     // Accepts an "http://" URL for the stream reader; the stream connects at Play.
     int32_t OpenUrl(const std::u16string& url);
     void Close();
@@ -157,7 +164,24 @@ private:
     ~PlayerEngine() override;
 
     uint32_t DecoderThreadMain();
+    // Takes ControlLock from the decoder thread: Stop holds it while it waits for this thread, so the
+    // attempts give way to a stop request (false).
+    bool EnterControl();
     bool StartUp();
+    // Lets go of the open source and of what every module holds of it, without stopping anything.
+    void ReleaseSource();
+    // The first module that takes the path opens it.
+    bool OpenSource(const std::u16string& path);
+    enum class Advance { None, Playing, Finished };
+    // At the end of a track's data: the next track opened and playing on (Playing), none to play or
+    // it cannot be opened (None: the track finishes as any does), or the output could not take its
+    // format (Finished with the error).
+    Advance AdvanceToNext();
+    // Waits until the output has played out, as a track's end does; false when a stop or a seek came.
+    bool PlayOut();
+    // MSG_ENGINE_TRACK once the next track's first sample has been played.
+    void AnnounceTrackHeard();
+    void PostTrackHeard();
     void RunFileRoutine();
     // Playing after the start-up, or Paused when a pause came while starting.
     void AnnounceStarted();
@@ -193,6 +217,13 @@ private:
         uint32_t Frames = 0;
         std::unique_ptr<uint8_t[]> Data;
     } heldSilence_;
+    // The next track and, while its first sample is not heard yet, where it starts in the output
+    // (frames since the output's last reset) and the position base of the track still heard.
+    std::mutex nextLock_;
+    std::u16string nextPath_;
+    std::atomic<bool> trackPending_{false};
+    std::atomic<uint32_t> trackStart_{0};
+    std::atomic<int64_t> previousBase_{0};
     // The last start-up found no output: the stop it ends in says so.
     std::atomic<bool> outputFailed_{false};
 };

@@ -175,19 +175,12 @@ int32_t PlayFile(DecodeContext& context) {
             }
         }
         if (end) {
-            if (context.Finish(true, false) == 0) {
-                continue;
-            }
             return kPlayEnded;
         }
         uint32_t consumed = 0;
         DecodeBuffer(context, {buffer.get(), fill}, &consumed);
         if (state != nullptr && state->MusicEnded) {
-            // The padding behind the music is not played: the end is here.
-            if (context.Finish(true, false) == 0) {
-                continue;
-            }
-            return kPlayEnded;
+            return kPlayEnded; // the padding behind the music is not played
         }
         std::memmove(buffer.get(), buffer.get() + consumed, fill - consumed);
         fill -= consumed;

@@ -12,6 +12,7 @@ public:
     void PreviousTrack() override { zeplo::PreviousTrack(); }
     void ProgressTick() override { zeplo::ProgressTick(); }
     void PlaybackStopped(int64_t reason) override { zeplo::PlaybackStopped(reason); }
+    void TrackAdvanced() override { zeplo::TrackAdvanced(); }
 };
 
 } // namespace

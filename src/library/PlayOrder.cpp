@@ -28,6 +28,7 @@ int32_t PositionSeconds = 0;
 int32_t LastPositionMs = 0;
 uint8_t StallCount = 0;
 void (*StopListMotion)() = nullptr;
+int32_t PlannedNext = -1;
 
 namespace {
 
@@ -39,6 +40,10 @@ constexpr int32_t kRestartAfterSeconds = 2;
 
 // Tracks in a row that ended in an error or never moved; a track heard playing clears it.
 int32_t FailedInARow = 0;
+
+// The settings the planned next entry was chosen under.
+uint8_t PlannedShuffle = 0;
+uint8_t PlannedRepeat = 0;
 
 bool DebugOn() {
     return Settings.DebugOn != 0;
@@ -96,6 +101,44 @@ int32_t AlbumTrackEntry(int32_t k) {
     return k >= 0 && k < AlbumTrackCount() ? PlayListIndexOf(AlbumTracks[k]) : -1;
 }
 
+// The random entry a shuffle plays: of the album with "RepeatAlbum" on, else of the whole list; -1
+// when there is none.
+int32_t ShuffledIndex() {
+    srand(TickCount());
+    int32_t target = -1;
+    if (Settings.RepeatAlbum != 0 && AlbumTrackCount() > 0) {
+        target = AlbumTrackEntry(rand() % AlbumTrackCount());
+    }
+    if (target < 0 && PlayListCount() > 0) {
+        // Also where the album has no files left to choose from.
+        target = rand() % PlayListCount();
+    }
+    return target;
+}
+
+// Chooses the entry that follows the current one and tells the engine, so it can join the two.
+void PlanNext() {
+    PlannedShuffle = Settings.PlayShuffle;
+    PlannedRepeat = Settings.RepeatAlbum;
+    PlannedNext = PlayListCount() == 0        ? -1
+                  : Settings.PlayShuffle != 0 ? ShuffledIndex()
+                                              : NextInOrderIndex();
+    PlayerEngineSetNextTrack(Player, PlannedNext >= 0 ? PlayList[PlannedNext] : std::u16string());
+}
+
+// What a track start shows: the length, the texts, the times and the count, from the engine's open
+// track.
+void ShowTrack(const std::u16string& path) {
+    DurationSeconds = static_cast<int32_t>(PlayerEngineGetDuration(Player) / 1000);
+    PositionSeconds = 0;
+    LastPositionMs = 0;
+    StallCount = 0;
+    RenderTrackTitles(LoadTrackInfo(Player, path));
+    RenderTimeTexts();
+    PlaceTimeTexts();
+    RenderTrackCount();
+}
+
 // Plays entry index: in the album on screen only its place there changes; a track of another folder
 // brings its cover and its track list.
 void PlayEntry(int32_t index) {
@@ -109,6 +152,7 @@ void PlayEntry(int32_t index) {
     LoadCover(path);
     PlayTrack(path, Paused != 0);
     BuildAlbumTrackList(path, false);
+    PlanNext(); // in the album just listed
 }
 
 // The track k places on from the current one in the album, going round it (album repeat).
@@ -151,6 +195,10 @@ void PlaybackStopped(int64_t reason) {
         StopWithNotice(u"No sound: the audio output could not be opened");
     } else if (reason != kStoppedNormally) {
         TrackFailed();
+    } else if (PlannedNext >= 0 && PlannedNext < PlayListCount()) {
+        // The engine had no next track to go on to, or could not open it: the planned one plays.
+        PlayEntry(PlannedNext);
+        RestListMotion();
     } else {
         NextTrack();
     }
@@ -171,10 +219,6 @@ bool PlayTrack(const std::u16string& path, bool keepPaused) {
     PlayerEngineStop(Player);
     PlayerEngineOpen(Player, path);
     TrackLoaded = 1;
-    DurationSeconds = static_cast<int32_t>(PlayerEngineGetDuration(Player) / 1000);
-    PositionSeconds = 0;
-    LastPositionMs = 0;
-    StallCount = 0;
     if (keepPaused) {
         Paused = 1;
     } else {
@@ -182,13 +226,32 @@ bool PlayTrack(const std::u16string& path, bool keepPaused) {
         Paused = 0;
     }
     PlayerEngineSetNotifyWindow(Player, NotifyQueue());
-    RenderTrackTitles(LoadTrackInfo(Player, path));
-    RenderTimeTexts();
-    PlaceTimeTexts();
-    RenderTrackCount();
+    ShowTrack(path);
+    PlanNext();
     // A track opened paused does not move, and its unchanging position must not count as a stall.
     SetProgressTimer(!keepPaused);
     return true;
+}
+
+void TrackAdvanced() {
+    if (PlannedNext < 0 || PlannedNext >= PlayListCount()) {
+        return;
+    }
+    CurrentIndex = PlannedNext;
+    const std::u16string& path = CurrentEntry();
+    if (DebugOn()) {
+        Log(u"Next:%s", path.c_str());
+    }
+    if (AlbumFolderOf(path) == AlbumFolder) {
+        AlbumTrackIndex = AlbumPlaceOf(path);
+        ShowTrack(path);
+    } else {
+        LoadCover(path);
+        ShowTrack(path);
+        BuildAlbumTrackList(path, false);
+    }
+    PlanNext();
+    RestListMotion();
 }
 
 void StartFromFileList(int32_t k) {
@@ -204,6 +267,7 @@ void StartFromFileList(int32_t k) {
     LoadCover(path);
     PlayTrack(path, false);
     BuildAlbumTrackList(path, false);
+    PlanNext(); // in the album just listed
     CurrentView = ViewMode::NowPlaying;
 }
 
@@ -216,15 +280,7 @@ void RewindToAlbumStart() {
 }
 
 void ShuffleTrack() {
-    srand(TickCount());
-    int32_t target = -1;
-    if (Settings.RepeatAlbum != 0 && AlbumTrackCount() > 0) {
-        target = AlbumTrackEntry(rand() % AlbumTrackCount());
-    }
-    if (target < 0 && PlayListCount() > 0) {
-        // Also where the album has no files left to choose from.
-        target = rand() % PlayListCount();
-    }
+    const int32_t target = ShuffledIndex();
     if (target >= 0) {
         PlayEntry(target);
     }
@@ -357,6 +413,12 @@ void ProgressTick() {
     // A tick already queued when playback paused or stopped: nothing moves, nothing stalls.
     if (Paused != 0) {
         return;
+    }
+    // Shuffle or album repeat changed: the track after this one is another, unless the engine has
+    // taken it already (it plays, and the one after it is planned when it is heard).
+    if ((PlannedShuffle != Settings.PlayShuffle || PlannedRepeat != Settings.RepeatAlbum) &&
+        (PlannedNext < 0 || PlayerEngineHasNextTrack(Player) != 0)) {
+        PlanNext();
     }
     const auto reading = static_cast<int32_t>(PlayerEngineGetPosition(Player));
     if (reading == LastPositionMs) {

@@ -73,5 +73,12 @@ void ProgressTick();
 // kFailuresInARow tracks that fail to play, instead of cycling through the list for ever.
 void PlaybackStopped(int64_t reason);
 inline constexpr int32_t kFailuresInARow = 3;
+// The engine has gone on to the track planned after the current one (MSG_ENGINE_TRACK): it becomes
+// the current entry, with its album, texts and times, as a move to it would make them, and the one
+// after it is planned.
+void TrackAdvanced();
+// The entry the engine plays when the current track ends, told to it at every track start and again
+// when shuffle or album repeat change; -1 when none.
+extern int32_t PlannedNext;
 
 } // namespace zeplo

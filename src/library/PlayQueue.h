@@ -17,6 +17,8 @@ public:
     virtual void ProgressTick() = 0; // the 500 ms tick: position, stall count, the time texts
     // The engine stopped by itself, for the reason its message gave (kStoppedNormally, ...).
     virtual void PlaybackStopped(int64_t reason) = 0;
+    // The engine went on to the next track by itself (MSG_ENGINE_TRACK).
+    virtual void TrackAdvanced() = 0;
 };
 
 std::unique_ptr<PlayQueue> CreatePlayQueue();

@@ -348,6 +348,11 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
             Parts.Queue->PlaybackStopped(lParam);
         }
         return 0;
+    case MSG_ENGINE_TRACK:
+        if (!MprisStreamPlaying()) {
+            Parts.Queue->TrackAdvanced();
+        }
+        return 0;
     case MSG_SIGNAL_STRENGTH:
         Parts.Status->UpdateSignalStrength(static_cast<uint8_t>(wParam));
         Parts.View->RequestRedraw();

@@ -183,7 +183,8 @@ TEST_F(PlayOrder, TheTrackMarkedIsTheOnePlayingWhenNamesDifferOnlyInCase) {
 TEST_F(PlayOrder, PreviousLateInATrackStartsItAgain) {
     StartFromFileList(3); // the 6-second track
     PlayerEngineSeek(Player, 3500);
-    for (int i = 0; i < 300 && PlayerEngineGetPosition(Player) < 3000; ++i) {
+    // Playing, not still starting: only a track that plays starts again.
+    for (int i = 0; i < 300 && PlayerEngineGetStatus(Player) != PlayerStatus::Playing; ++i) {
         SleepMs(10);
     }
     ASSERT_GE(PlayerEngineGetPosition(Player), 3000u);
@@ -323,7 +324,8 @@ TEST_F(PlayOrder, TheEndOfATrackPlaysTheNextThroughTheWindow) {
     Message message;
     const uint32_t start = TickCount();
     while (CurrentIndex == 4 && TickCount() - start < 10000) {
-        if (window->Queue.GetWithin(message, 50) && message.message == MSG_ENGINE_STATUS) {
+        if (window->Queue.GetWithin(message, 50) &&
+            (message.message == MSG_ENGINE_STATUS || message.message == MSG_ENGINE_TRACK)) {
             WindowProc(message.message, message.wParam, message.lParam);
         }
     }
@@ -357,19 +359,26 @@ protected:
         window->Window.Destroy();
         PlayOrder::TearDown();
     }
-    // Hands the engine's status messages to the window procedure for ms; how many arrived.
-    int32_t Pump(uint32_t ms) {
+    // Hands the engine's status messages to the window procedure for ms, or until done; how many
+    // arrived.
+    int32_t Pump(
+        uint32_t ms, const std::function<bool()>& done = [] { return false; }) {
         int32_t count = 0;
         Message message;
         const uint32_t start = TickCount();
-        while (TickCount() - start < ms) {
-            if (window->Queue.GetWithin(message, 10) && message.message == MSG_ENGINE_STATUS) {
+        while (TickCount() - start < ms && !done()) {
+            if (window->Queue.GetWithin(message, 10) &&
+                (message.message == MSG_ENGINE_STATUS || message.message == MSG_ENGINE_TRACK)) {
                 WindowProc(message.message, message.wParam, message.lParam);
+                Statuses.push_back(
+                    message.message == MSG_ENGINE_TRACK ? -1 : static_cast<int32_t>(message.wParam));
                 ++count;
             }
         }
         return count;
     }
+
+    std::vector<int32_t> Statuses; // each status pumped; -1 for the next track heard
 
     std::unique_ptr<ApplicationWindow> window;
     std::unique_ptr<PlayQueue> queue;
@@ -416,6 +425,34 @@ TEST_F(PlayOrderWindow, AFewFailingTracksInARowStopPlaybackInsteadOfCycling) {
     }
     ProgressTick();
     EXPECT_EQ(CurrentIndex, 4);
+}
+
+// An album of tracks in one format plays through without the engine stopping between them: the
+// engine goes on to the planned track, and the play list, the track list and the texts follow it.
+TEST_F(PlayOrderWindow, AnAlbumInOneFormatPlaysOnWithoutStopping) {
+    for (const char* name : {"G/g1.mp3", "G/g2.mp3", "G/g3.mp3"}) {
+        fs::create_directories(fs::path(music.Native(name)).parent_path());
+        fs::copy_file(kFixtures / "mp3/tagged.mp3", music.Native(name)); // one second each
+    }
+    ListFolder = music.Wide(u"G");
+    ScanFileList();
+    ASSERT_EQ(FileCount(), 3);
+    StartFromFileList(0);
+    EXPECT_EQ(PlannedNext, 1);
+    Pump(15000, [] { return CurrentIndex == 2; });
+    ASSERT_EQ(CurrentIndex, 2);
+    EXPECT_EQ(AlbumTrackIndex, 2);
+    EXPECT_EQ(DurationSeconds, 1);
+    EXPECT_EQ(PlannedNext, 0) << "after the last, the list starts again";
+    EXPECT_EQ(Statuses, (std::vector<int32_t>{1, -1, -1})) << "started once, never stopped";
+    EXPECT_TRUE(Playing());
+
+    // Shuffle turned on meanwhile: the planned track is chosen again at the next tick.
+    Settings.PlayShuffle = 1;
+    Settings.RepeatAlbum = 1;
+    ProgressTick();
+    EXPECT_GE(PlannedNext, 0);
+    EXPECT_LT(PlannedNext, 3);
 }
 
 } // namespace

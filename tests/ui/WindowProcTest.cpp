@@ -106,6 +106,7 @@ public:
     void PreviousTrack() override { Calls.emplace_back("PreviousTrack"); }
     void ProgressTick() override { Calls.emplace_back("ProgressTick"); }
     void PlaybackStopped(int64_t reason) override { Calls.push_back("Stopped " + std::to_string(reason)); }
+    void TrackAdvanced() override { Calls.emplace_back("TrackAdvanced"); }
     void LayoutScreen() override { Calls.emplace_back("LayoutScreen"); }
     void ComposeScreen() override { Calls.emplace_back("ComposeScreen"); }
     void RenderFrame() override { Calls.emplace_back("RenderFrame"); }
@@ -367,6 +368,7 @@ TEST_F(WindowProcTest, MessagesReachThePartThatOwnsThem) {
         {ViewMode::FileList, WM_COMMAND, 104, 0, {}},
         {ViewMode::FileList, MSG_ENGINE_STATUS, 0, 0, {"Stopped 0"}},
         {ViewMode::FileList, MSG_ENGINE_STATUS, 0, kStoppedNoOutput, {"Stopped 2"}},
+        {ViewMode::NowPlaying, MSG_ENGINE_TRACK, 0, 0, {"TrackAdvanced"}},
         {ViewMode::FileList, MSG_ENGINE_STATUS, 1, 0, {}},
         {ViewMode::FileList, MSG_ENGINE_STATUS, 3, 0, {}},
         {ViewMode::FileList, MSG_ENGINE_LEVELS, 0, 0, {}},

@@ -1,16 +1,21 @@
-// zeplo-cli decode [OPTIONS] FILE|URL OUT.wav: the file through the engine as playback runs it, into a
-// 16-bit RIFF/WAVE file, as fast as the machine allows; a stream as fast as it arrives.
+// zeplo-cli decode [OPTIONS] FILE|URL... OUT.wav: the file through the engine as playback runs it, into a
+// 16-bit RIFF/WAVE file, as fast as the machine allows; a stream as fast as it arrives. Several files
+// play one after the other as an album does: joined without a gap when their formats match.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "CliOptions.h"
 #include "PacedSink.h"
 #include "StreamCli.h"
 #include "engine/PlayerEngine.h"
 #include "platform/audio/AudioBackends.h"
+#include "platform/files/Path.h"
 #include "platform/thread/Tick.h"
 #include "platform/window/MessageQueue.h"
 
@@ -26,11 +31,18 @@ constexpr int32_t kDecodeBufferMs = 2000;
 constexpr uint32_t kStreamLeadMs = 100;
 
 // Waits for the engine's Stopped status, or until limitMs of audio have been written (then stops the
-// engine); true when playback ended without an error. The queue is looked at in passes rather than
+// engine); true when playback ended without an error, every file heard. Each next file is handed to
+// the engine as soon as it has taken the one before. The queue is looked at in passes rather than
 // woken for each of the thousands of level messages, which would cost the decode a context switch per
 // buffer.
-bool WaitUntilStopped(PlayerEngine& engine, MessageQueue& queue, std::optional<int32_t> limitMs) {
+bool WaitUntilStopped(PlayerEngine& engine, MessageQueue& queue, std::optional<int32_t> limitMs,
+                      const std::vector<std::string>& inputs) {
+    size_t handed = 1;
+    size_t heard = 1;
     for (;;) {
+        if (handed < inputs.size() && !engine.HasNextTrack()) {
+            engine.SetNextTrack(WidePath(inputs[handed++]));
+        }
         SleepMs(kPollMs);
         if (limitMs && engine.GetStatus() == PlayerStatus::Playing &&
             engine.GetPosition() >= static_cast<uint32_t>(*limitMs)) {
@@ -39,9 +51,13 @@ bool WaitUntilStopped(PlayerEngine& engine, MessageQueue& queue, std::optional<i
         }
         Message message;
         while (queue.GetWithin(message, 0)) {
+            if (message.message == MSG_ENGINE_TRACK) {
+                ++heard;
+            }
             if (message.message == MSG_ENGINE_STATUS &&
                 message.wParam == static_cast<uint64_t>(PlayerStatus::Stopped)) {
-                return message.lParam == 0;
+                // A file that could not follow ends the decode early.
+                return message.lParam == 0 && heard == inputs.size();
             }
         }
     }
@@ -52,22 +68,31 @@ bool WaitUntilStopped(PlayerEngine& engine, MessageQueue& queue, std::optional<i
 int RunDecode(const std::vector<std::string>& args) {
     CliOptions options;
     std::string error;
-    if (!ParseCliOptions(args, options, error) || options.Files.size() != 2 || options.BufferThread) {
-        if (error.empty()) {
-            error = options.BufferThread ? "--buffer-thread applies to play only"
-                                         : "decode takes a file and an output";
+    const bool parsed = ParseCliOptions(args, options, error);
+    const std::vector<std::string> inputs(options.Files.begin(),
+                                          options.Files.end() - (options.Files.empty() ? 0 : 1));
+    const bool stream = !inputs.empty() && IsStreamUrl(inputs[0]);
+    if (error.empty()) {
+        if (options.Files.size() < 2) {
+            error = "decode takes a file and an output";
+        } else if (options.BufferThread) {
+            error = "--buffer-thread applies to play only";
+        } else if (inputs.size() > 1 &&
+                   (options.Seconds || std::any_of(inputs.begin(), inputs.end(), IsStreamUrl))) {
+            error = "--seconds and streams take one input";
         }
+    }
+    if (!parsed || !error.empty()) {
         std::fprintf(stderr,
-                     "zeplo-cli: %s\nusage: zeplo-cli decode [OPTIONS] [--seconds N] FILE|URL OUT.wav\n",
+                     "zeplo-cli: %s\nusage: zeplo-cli decode [OPTIONS] [--seconds N] FILE|URL... OUT.wav\n",
                      error.c_str());
         return kExitUsage;
     }
-    const std::string& input = options.Files[0];
-    const bool stream = IsStreamUrl(input);
+    const std::string& input = inputs[0];
     if (!stream) {
         options.BufferMs = kDecodeBufferMs;
     }
-    const std::string& output = options.Files[1];
+    const std::string& output = options.Files.back();
     std::FILE* file = std::fopen(output.c_str(), "wb");
     if (file == nullptr) {
         std::fprintf(stderr, "zeplo-cli: cannot write %s\n", output.c_str());
@@ -94,10 +119,11 @@ int RunDecode(const std::vector<std::string>& args) {
                 if (options.Seconds) {
                     limitMs = *options.Seconds * 1000;
                 }
-                ok = WaitUntilStopped(*engine, queue, limitMs);
+                ok = WaitUntilStopped(*engine, queue, limitMs, inputs);
                 if (!ok) {
-                    const std::string reason =
-                        stream ? StreamFailureText(*engine, input) : "playback of " + input + " failed";
+                    const std::string reason = stream               ? StreamFailureText(*engine, input)
+                                               : inputs.size() == 1 ? "playback of " + input + " failed"
+                                                                    : "playback of the files failed";
                     std::fprintf(stderr, "zeplo-cli: %s\n", reason.c_str());
                 }
             }

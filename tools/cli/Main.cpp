@@ -11,7 +11,8 @@ namespace {
 void PrintUsage() {
     std::fprintf(stderr,
                  "usage: zeplo-cli info FILE|URL\n"
-                 "       zeplo-cli decode [OPTIONS] [--seconds N] FILE|URL OUT.wav\n"
+                 "       zeplo-cli decode [OPTIONS] [--seconds N] FILE|URL... OUT.wav  (files joined as an "
+                 "album plays them)\n"
                  "       zeplo-cli play [OPTIONS] FILE|URL...\n"
                  "options: --start MS  --volume 0..255  --eq PREAMP,B1,...,B10  --echo DELAY,LEVEL\n"
                  "         --single-echo DELAY,LEVEL  --widen WIDTH  --flanger DEPTH  --bass LEVEL\n"

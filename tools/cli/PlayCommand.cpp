@@ -10,6 +10,7 @@
 #include "RawTerminal.h"
 #include "StreamCli.h"
 #include "engine/PlayerEngine.h"
+#include "platform/files/Path.h"
 #include "platform/window/MessageQueue.h"
 
 namespace zeplo {
@@ -56,14 +57,24 @@ private:
     std::string title_;
 };
 
-// True when the track ended by itself; false when the user quit.
+// The files from index on, played as an album plays: each next file is handed to the engine as soon
+// as it has taken the one before, and shown once it is heard. True when playback ended by itself (index
+// is then the file heard last); false when the user quit.
 bool PlayUntilEnd(PlayerEngine& engine, MessageQueue& queue, RawTerminal& terminal, ProgressLine& progress,
-                  const std::string& file, bool& failed) {
+                  const std::vector<std::string>& files, size_t& index, bool& failed) {
     const bool stream = engine.Kind == FormatKind::Stream;
     StreamDisplay display(engine, progress);
+    size_t handed = index + 1;
     for (;;) {
+        if (!stream && handed < files.size() && !IsStreamUrl(files[handed]) && !engine.HasNextTrack()) {
+            engine.SetNextTrack(WidePath(files[handed++]));
+        }
         Message message;
         while (queue.GetWithin(message, 0)) {
+            if (message.message == MSG_ENGINE_TRACK && index + 1 < files.size()) {
+                progress.Finish();
+                ++index;
+            }
             if (message.message == MSG_ENGINE_STATUS &&
                 message.wParam == static_cast<uint64_t>(PlayerStatus::Stopped)) {
                 failed = message.lParam != 0;
@@ -79,7 +90,7 @@ bool PlayUntilEnd(PlayerEngine& engine, MessageQueue& queue, RawTerminal& termin
             display.Update();
         }
         progress.Show(engine.GetStatus(), engine.GetPosition(), engine.GetDuration(),
-                      stream ? display.Line() : file, stream);
+                      stream ? display.Line() : files[index], stream);
         switch (terminal.ReadKey(kKeyPollMs)) {
         case CliKey::Space:
             engine.Pause();
@@ -120,7 +131,8 @@ int RunPlay(const std::vector<std::string>& args) {
     ProgressLine progress(stdout, ::isatty(STDOUT_FILENO) != 0);
     int result = kExitOk;
     bool first = true;
-    for (const std::string& file : options.Files) {
+    for (size_t index = 0; index < options.Files.size(); ++index) {
+        std::string file = options.Files[index];
         engine->SetNotifyWindow(nullptr);
         if (!OpenForCli(*engine, file)) {
             result = kExitNotOpened;
@@ -134,10 +146,11 @@ int RunPlay(const std::vector<std::string>& args) {
         bool failed = false;
         if (engine->Play() == 0) {
             failed = true;
-        } else if (!PlayUntilEnd(*engine, queue, terminal, progress, file, failed)) {
+        } else if (!PlayUntilEnd(*engine, queue, terminal, progress, options.Files, index, failed)) {
             progress.Finish();
             break;
         }
+        file = options.Files[index];
         progress.Finish();
         // A station's stream that ends is worth a word: a listener would otherwise take the silence
         // for a fault of the player.

@@ -23,9 +23,19 @@ def test_library(source, build, library):
     return library
 
 
+def plain_library(source, build, library):
+    """The demo library as it is, for the pictures: the one a person trying the player sees."""
+    if not os.path.isdir(library):
+        shutil.copytree(make_demo_library(source, os.path.join(build, "demo")), library)
+    return library
+
+
 def tour(args, work, start_player):
     # Opened on one album, whose Back leads to the library's album list.
-    library = test_library(args.source, args.build, args.library or os.path.join(args.build, "e2e-library"))
+    if args.shots is not None:
+        library = plain_library(args.source, args.build, args.library or os.path.join(work, "Music"))
+    else:
+        library = test_library(args.source, args.build, args.library or os.path.join(args.build, "e2e-library"))
     first = sorted(d for d in os.listdir(library) if d.startswith("Harbour"))[0]
     Tour(start_player(os.path.join(library, first), work), args.shots).run()
 

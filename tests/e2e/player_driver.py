@@ -129,6 +129,16 @@ class Player:
             time.sleep(0.1)
         raise DriverError("no player window appeared")
 
+    def grab(self, path):
+        """The window as the X server shows it now, a frame a person sees, as a PNG."""
+        found = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.window], capture_output=True,
+                               text=True, env=self.env, check=True).stdout
+        geometry = dict(line.split("=", 1) for line in found.split())
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
+                        "%sx%s" % (geometry["WIDTH"], geometry["HEIGHT"]), "-i",
+                        "%s+%s,%s" % (self.env["DISPLAY"], geometry["X"], geometry["Y"]), "-frames:v", "1",
+                        path], env=self.env, check=True, capture_output=True)
+
     def post(self, message, wparam=0, lparam=0):
         subprocess.run([os.path.join(self.build, "zeplo-post"), "Zeplo", hex(message), str(wparam),
                         str(lparam)], env=self.env, check=True, capture_output=True)

@@ -22,9 +22,16 @@ class Tour:
     def px(self, layout_x, layout_y):
         return int(layout_x * self.s), int(layout_y * self.s)
 
-    def shoot(self, name, shot):
-        if self.shots is not None:
-            shutil.copyfile(shot.path, os.path.join(self.shots, name + ".png"))
+    def shoot(self, name, shot, presented=False):
+        """A named picture: the window as the X server shows it, a frame a person sees, or, with
+        presented, the capture of a frame as the player presented it (the card turn's middle)."""
+        if self.shots is None:
+            return
+        target = os.path.join(self.shots, name + ".png")
+        if presented:
+            shutil.copyfile(shot.path, target)
+        else:
+            self.player.grab(target)
 
     def check(self, condition, what):
         if not condition:
@@ -116,7 +123,7 @@ class Tour:
         self.check(region_differs(halfway, overlay, middle) and region_differs(halfway, track_list, middle),
                    "the turn's middle frame is neither side")
         self.shoot("track-list", track_list)
-        self.shoot("flip-halfway", halfway)
+        self.shoot("flip-halfway", halfway, presented=True)
 
         # And back to the cover.
         p.tap(*self.px(width - 20, 25))

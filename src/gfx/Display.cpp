@@ -2,6 +2,7 @@
 #include "core/NoCase.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/files/Path.h"
+#include "platform/thread/Tick.h"
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -111,6 +112,7 @@ int32_t Display::Init(DisplayTarget* window, int32_t preferredPath, const Displa
     Origin270 = BackBuffer + static_cast<intptr_t>(XStep) * (Width - 1);
     Origin90 = BackBuffer + static_cast<intptr_t>(YStep) * (Height - 1);
     PresentedFrames = 0;
+    NoteDisplayChange();
     return 1;
 }
 
@@ -131,6 +133,7 @@ const char* Display::PathName() const {
 }
 
 int32_t Display::Present() {
+    const uint32_t start = TickCount();
     if (Suspended != 0) {
         LastError = DisplayErrorSuspended;
         return 0;
@@ -139,6 +142,8 @@ int32_t Display::Present() {
         !backend_->Present(reinterpret_cast<const uint16_t*>(BackBuffer), frame_)) {
         return 0;
     }
+    frameStartMs_ = start;
+    framePaced_ = true;
     ++PresentedFrames;
     return 1;
 }

@@ -81,6 +81,15 @@ public:
     int32_t BeginDraw();
     int32_t EndDraw();
     int32_t Present();
+    // Present, but not sooner than one refresh period after the previous frame began: the pace of
+    // the frames a transition shows one after the other, since nothing else (no vsync) paces them.
+    int32_t PresentPaced();
+    // Milliseconds between the screen's refreshes, as read when the display opened or last changed;
+    // 16 (about 60 Hz) where the screen does not say.
+    uint32_t RefreshPeriodMs() const { return refreshPeriodMs_; }
+    // The display mode or orientation changed: its refresh period is read again. Asked only then,
+    // not for each frame: the backend's answer may take a round trip to the window system.
+    void NoteDisplayChange();
     // Which way frames reach the screen (for the debug log); "" before Init.
     const char* PathName() const;
     int32_t Suspend();
@@ -102,13 +111,13 @@ private:
     // A headless path counts only when forced.
     bool OpenPath(int32_t path, const DisplayEnvironment& environment, bool forced, std::string& reasons);
 
-    // Present, but not before one refresh period has passed since the previous frame of the fade.
-    void PresentFadeFrame(bool first, uint32_t& lastPresentMs);
-
     std::unique_ptr<DisplayBackend> backend_;
     std::unique_ptr<uint8_t[]> backBuffer_; // what BackBuffer points into
     FrameLayout frame_;                     // normalised frame layout that Present copies to
     std::u16string errorText_;
+    uint32_t refreshPeriodMs_ = 16;
+    uint32_t frameStartMs_ = 0; // when the last paced frame was due
+    bool framePaced_ = false;   // frameStartMs_ holds a time
 };
 
 } // namespace zeplo

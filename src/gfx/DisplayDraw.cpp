@@ -11,7 +11,7 @@
 namespace zeplo {
 namespace {
 
-// A fade frame's length where the screen does not say how often it refreshes: about 60 Hz.
+// A frame's length where the screen does not say how often it refreshes: about 60 Hz.
 constexpr uint32_t kDefaultRefreshMs = 16;
 
 uint32_t Weight(uint8_t opacity) {
@@ -84,15 +84,25 @@ int32_t FillScreenRect(Display* display, int32_t x1, int32_t y1, int32_t x2, int
     return display->FillRect(x1, y1, x2, y2, opacity);
 }
 
-void Display::PresentFadeFrame(bool first, uint32_t& lastPresentMs) {
+void Display::NoteDisplayChange() {
     const uint32_t reported = backend_ != nullptr ? backend_->RefreshPeriodMs() : 0;
-    const uint32_t period = reported != 0 ? reported : kDefaultRefreshMs;
-    const uint32_t elapsed = TickCount() - lastPresentMs;
-    if (!first && elapsed < period) {
-        SleepMs(period - elapsed);
+    refreshPeriodMs_ = reported != 0 ? reported : kDefaultRefreshMs;
+}
+
+int32_t Display::PresentPaced() {
+    // Each frame is due one period after the previous one began, so the time a present takes does
+    // not add up over a transition; a frame that comes late is shown at once and the count restarts.
+    const uint32_t due = frameStartMs_ + refreshPeriodMs_;
+    const auto ahead = static_cast<int32_t>(due - TickCount());
+    const bool wait = framePaced_ && ahead > 0 && ahead <= static_cast<int32_t>(refreshPeriodMs_);
+    if (wait) {
+        SleepMs(static_cast<uint32_t>(ahead));
     }
-    Present();
-    lastPresentMs = TickCount();
+    const int32_t presented = Present();
+    if (wait && presented != 0) {
+        frameStartMs_ = due;
+    }
+    return presented;
 }
 
 void Display::FadeOut(int32_t step) {
@@ -103,11 +113,10 @@ void Display::FadeOut(int32_t step) {
     uint16_t* pixels = reinterpret_cast<uint16_t*>(BackBuffer);
     const size_t count = static_cast<size_t>(Width) * Height;
     BeginDraw();
-    uint32_t lastPresent = 0;
     // Each pass darkens the already darkened picture.
     for (int32_t level = 31; level > 9; level -= step) {
         ScaleRow(pixels, pixels, count, static_cast<uint32_t>(level));
-        PresentFadeFrame(level == 31, lastPresent);
+        PresentPaced();
     }
     EndDraw();
 }
@@ -125,10 +134,9 @@ void Display::FadeIn(int32_t step) {
     uint16_t* pixels = reinterpret_cast<uint16_t*>(BackBuffer);
     BeginDraw();
     std::memcpy(saved.get(), pixels, static_cast<size_t>(BackBufferBytes));
-    uint32_t lastPresent = 0;
     for (int32_t level = 8; level <= 32; level += step) {
         ScaleRow(pixels, saved.get(), count, static_cast<uint32_t>(level));
-        PresentFadeFrame(level == 8, lastPresent);
+        PresentPaced();
     }
     EndDraw();
 }

@@ -255,6 +255,9 @@ void OnDisplayChange(uint64_t what) {
     if (what != SETTINGCHANGE_DISPLAY) {
         return;
     }
+    if (MainDisplay != nullptr) {
+        MainDisplay->NoteDisplayChange(); // its refresh period may have changed with the mode
+    }
     if (DebugOn()) {
         Log(u"WM_KILLFOCUS: Angle=%d", static_cast<int32_t>(ScreenMetrics.Rotation));
     }

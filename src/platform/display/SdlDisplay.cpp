@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
+#include <utility>
 
 namespace zeplo {
 namespace {
@@ -28,11 +30,12 @@ bool HasRenderNode() {
 // factors where the window allows (FitFrame).
 class SdlDisplay final : public DisplayBackend {
 public:
-    explicit SdlDisplay(SDL_Window* window) : window_(window) {}
+    SdlDisplay(SDL_Window* window, std::function<bool()> connectionLost)
+        : window_(window), connectionLost_(std::move(connectionLost)) {}
 
     ~SdlDisplay() override {
         // Once SDL has shut down or the window is gone, so are the renderer and the texture.
-        if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetWindowFromID(windowId_) != window_) {
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetWindowFromID(windowId_) != window_ || Lost()) {
             return;
         }
         if (texture_ != nullptr) {
@@ -78,13 +81,16 @@ public:
 
     uint32_t RefreshPeriodMs() const override {
         SDL_DisplayMode mode;
-        if (SDL_GetWindowDisplayMode(window_, &mode) != 0 || mode.refresh_rate <= 0) {
+        if (Lost() || SDL_GetWindowDisplayMode(window_, &mode) != 0 || mode.refresh_rate <= 0) {
             return 0;
         }
         return static_cast<uint32_t>((1000 + mode.refresh_rate / 2) / mode.refresh_rate);
     }
 
     bool Present(const uint16_t* pixels, const FrameLayout&) override {
+        if (Lost()) {
+            return false;
+        }
         if (texture_ != nullptr) {
             int windowWidth = 0;
             int windowHeight = 0;
@@ -106,6 +112,8 @@ public:
     }
 
 private:
+    bool Lost() const { return connectionLost_ && connectionLost_(); }
+
     bool OpenRenderer() {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         ownsRenderer_ = renderer_ != nullptr;
@@ -169,6 +177,7 @@ private:
     }
 
     SDL_Window* window_;
+    std::function<bool()> connectionLost_;
     uint32_t windowId_ = 0;
     SDL_Renderer* renderer_ = nullptr;
     bool ownsRenderer_ = false;
@@ -181,7 +190,8 @@ private:
 
 std::unique_ptr<DisplayBackend> CreateSdlDisplay(DisplayTarget* target) {
     const auto* sdl = dynamic_cast<const SdlDisplayTarget*>(target);
-    return std::make_unique<SdlDisplay>(sdl != nullptr ? sdl->Window : nullptr);
+    return sdl != nullptr ? std::make_unique<SdlDisplay>(sdl->Window, sdl->ConnectionLost)
+                          : std::make_unique<SdlDisplay>(nullptr, nullptr);
 }
 
 } // namespace zeplo

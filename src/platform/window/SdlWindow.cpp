@@ -120,6 +120,7 @@ bool SdlWindow::Create(const char* title, int32_t width, int32_t height, bool fu
         return false;
     }
     target_.Window = window_;
+    target_.ConnectionLost = [this] { return XServerLost(); };
     {
         std::lock_guard lock(wakeMutex_);
         x11_.Attach(window_);
@@ -135,7 +136,7 @@ void SdlWindow::Destroy() {
         sdlReady_ = false;
         x11_.Detach();
     }
-    if (x11_.Lost()) {
+    if (XServerLost()) {
         // SDL's teardown waits for the server to unmap the window, and closing its further
         // connections to a server that has gone meets Xlib's exit: the process is ending, and takes
         // them along.
@@ -176,29 +177,33 @@ void SdlWindow::SizeInPixels(int32_t& width, int32_t& height) const {
     }
 }
 
+bool SdlWindow::XServerLost() {
+    return x11_.ConnectionLost();
+}
+
 void SdlWindow::Show() {
     // Showing waits for the server's map notice, which a lost server never sends.
-    if (window_ != nullptr && !x11_.Lost()) {
+    if (window_ != nullptr && !XServerLost()) {
         SDL_RestoreWindow(window_);
         SDL_ShowWindow(window_);
     }
 }
 
 void SdlWindow::Raise() {
-    if (window_ != nullptr) {
+    if (window_ != nullptr && !XServerLost()) {
         SDL_RaiseWindow(window_);
     }
 }
 
 void SdlWindow::Minimise() {
-    if (window_ != nullptr) {
+    if (window_ != nullptr && !XServerLost()) {
         SDL_MinimizeWindow(window_);
     }
 }
 
 void SdlWindow::SetCursor(CursorShape shape) {
     SDL_Cursor* cursor = cursors_[shape == CursorShape::Wait ? 1 : 0];
-    if (cursor != nullptr) {
+    if (cursor != nullptr && !XServerLost()) {
         SDL_SetCursor(cursor);
     }
 }
@@ -260,6 +265,11 @@ void SdlWindow::PollInput() {
     if (!videoStarted_) {
         return;
     }
+    // SDL's pump reads the X connection; a lost one is not touched again.
+    if (XServerLost()) {
+        CloseOnLostDisplay();
+        return;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
         Translate(event);
@@ -268,7 +278,7 @@ void SdlWindow::PollInput() {
 }
 
 void SdlWindow::CloseOnLostDisplay() {
-    if (x11_.Lost() && !closePosted_ && queue_ != nullptr) {
+    if (XServerLost() && !closePosted_ && queue_ != nullptr) {
         closePosted_ = true;
         queue_->Post(WM_CLOSE);
     }

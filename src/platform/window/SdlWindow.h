@@ -62,6 +62,8 @@ private:
     void PostKey(bool down, int32_t keycode, bool repeat);
     // Once the X server is gone: the same ordered shutdown as the close button, posted once.
     void CloseOnLostDisplay();
+    // Whether the window's X server has gone; no SDL call that reaches it is made after that.
+    bool XServerLost();
 
     MessageQueue* queue_ = nullptr;
     SDL_Window* window_ = nullptr;

@@ -60,11 +60,24 @@ void X11EventWait::Detach() {
     display_ = nullptr;
 }
 
+bool X11EventWait::ConnectionLost() {
+    if (lost_ || display_ == nullptr) {
+        return lost_;
+    }
+    pollfd connection{XConnectionNumber(AsDisplay(display_)), POLLRDHUP, 0};
+    if (poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0) {
+        std::fprintf(stderr, "zeplo: the connection to X display %s was lost\n",
+                     XDisplayString(AsDisplay(display_)));
+        lost_ = true;
+    }
+    return lost_;
+}
+
 void X11EventWait::Wait(uint32_t timeoutMs) {
     Display* display = AsDisplay(display_);
     // Requests SDL left in Xlib's buffer go out first, and events Xlib read already are not in
     // the socket any more: both are what SDL_WaitEvent's own wait takes care of.
-    if (!lost_ && XEventsQueued(display, QueuedAfterFlush) > 0) {
+    if (!ConnectionLost() && XEventsQueued(display, QueuedAfterFlush) > 0) {
         return;
     }
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {lost_ ? -1 : XConnectionNumber(display), POLLIN, 0}};

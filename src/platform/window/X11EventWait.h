@@ -30,6 +30,10 @@ public:
     void Wake();
     // Whether the X server has gone; the connection is not waited on after that.
     bool Lost() const { return lost_; }
+    // Looks at the connection itself for a hang-up before an Xlib call would find it. The call that
+    // meets a lost server cannot end cleanly (Xlib unlocks the display in its error path and again on
+    // the way out), so the program asks this before each of its own calls and makes none once lost.
+    bool ConnectionLost();
 
 private:
     void* display_ = nullptr; // Display*

@@ -43,7 +43,9 @@ void ShowFrame(int32_t y, bool addReflection) {
     DrawStatusLine();
     DrawNowPlayingBars(0);
     MainDisplay->EndDraw();
-    MainDisplay->Present();
+    // One frame a refresh of the display: 18 frames turn the card in about 300 ms, a motion the eye
+    // follows, where frames presented as fast as they are drawn pass unseen.
+    MainDisplay->PresentPaced();
 }
 
 // The picture as a card turned edge-on by inset at the receding side: the right side with

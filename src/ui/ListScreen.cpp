@@ -13,15 +13,11 @@
 namespace zeplo {
 namespace {
 
-constexpr uint8_t kToolbarFullOpacity = 25;
-constexpr uint8_t kToolbarFadeStep = 10;
-
 // The toolbar's weight as it fades in: opaque once faded in, so no row scrolling under its bar or
 // its buttons can be read.
 uint8_t ToolbarWeight() {
-    return static_cast<uint8_t>(UiState.ToolbarOpacity * OpaqueWeight / kToolbarFullOpacity);
+    return static_cast<uint8_t>(UiState.ToolbarOpacity * OpaqueWeight / ToolbarFullOpacity);
 }
-constexpr double kVersionSlideStep = 0.5;
 
 // Frame k of the toolbar button: 0 normal, 1 held, 2 the back button's face.
 void DrawButtonFrame(int32_t layoutX, int32_t frame, uint8_t opacity) {
@@ -83,10 +79,6 @@ void DrawVersionLine() {
     const auto x = static_cast<int32_t>(ScreenMetrics.Scale == 2 ? shown * 2 : shown);
     DrawText(Skin.VersionText, x, ScreenLayout.VersionTextY * ScreenMetrics.Scale, UiState.ToolbarOpacity,
              "version");
-    // Still for the first 60 frames, then off to the left until half the screen has gone by.
-    if (UiState.VersionTextX > -ScreenLayout.HalfWidth) {
-        UiState.VersionTextX -= kVersionSlideStep;
-    }
 }
 
 } // namespace
@@ -97,8 +89,6 @@ void DrawToolbar(int32_t x0) {
     } else {
         DrawToolbarButtons(x0);
     }
-    UiState.ToolbarOpacity = static_cast<uint8_t>(
-        std::min<int32_t>(UiState.ToolbarOpacity + kToolbarFadeStep, kToolbarFullOpacity));
 }
 
 void DrawListScreen() {

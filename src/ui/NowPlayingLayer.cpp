@@ -14,8 +14,6 @@
 namespace zeplo {
 namespace {
 
-constexpr uint8_t kOverlayFullOpacity = 30;
-constexpr uint8_t kOverlayFadeStep = 5;
 constexpr uint8_t kOverlayDarkening = 14;
 constexpr uint8_t kEmptyBarOpacity = 20;
 constexpr int32_t kUpButtonWidth = 37; // the back button; the list button follows it
@@ -86,11 +84,6 @@ void DrawInfoOverlay(int32_t x0) {
         DrawText(ElapsedImage, x0 + ElapsedX, TimeTextY, o, "elapsed");
         DrawText(RemainingImage, x0 + RemainingX, TimeTextY, o, "remaining");
     }
-    const int32_t target = UiState.InfoOverlayShown ? kOverlayFullOpacity : 0;
-    int32_t next = std::min<int32_t>(o, kOverlayFullOpacity);
-    next =
-        next < target ? std::min(next + kOverlayFadeStep, target) : std::max(next - kOverlayFadeStep, target);
-    UiState.InfoOverlayOpacity = static_cast<uint8_t>(next);
 }
 
 void DrawCover(int32_t x0) {
@@ -159,7 +152,7 @@ void DrawVolumeBar(int32_t x0) {
     const int64_t volume = std::min<uint32_t>(Settings.MusicVolume, 255);
     const auto fill = static_cast<int32_t>(volume * on.Width / 255);
     DrawDoubled(on, layoutX0 + l.VolumeBarX, l.VolumeBarY, fill, on.Height, 0, 0, BlitMode::BlendColorKey,
-                kOverlayFullOpacity);
+                InfoOverlayFullOpacity);
     UiState.VolumeKnobX = l.VolumeBarX + fill - knob.Width / 2;
     DrawDoubled(knob, layoutX0 + UiState.VolumeKnobX, l.VolumeKnobY, knob.Width, knob.Height, 0, 0,
                 BlitMode::BlendColorKey, OpaqueWeight);

@@ -27,9 +27,10 @@ void ToggleTrackList(); // the card turn between the cover and the track list
 // The list motion of the touch handling, which the frame timer and the list keys drive. The touch
 // handling sets these when it is created; while unset, the lists stay where they are.
 struct ListMotionHooks {
-    void (*KineticStep)() = nullptr;             // one frame of fling or bounce
-    void (*ScrollList)(int32_t delta) = nullptr; // the album or file list by -delta
+    void (*KineticStep)(uint32_t elapsedMs) = nullptr; // the fling, bounce or settling moves on
+    void (*ScrollList)(int32_t delta) = nullptr;       // the album or file list by -delta
     void (*ScrollTrackList)(int32_t delta) = nullptr;
+    bool (*Moving)() = nullptr; // the list shown still moves by itself
 };
 extern ListMotionHooks ListMotion;
 

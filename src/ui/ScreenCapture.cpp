@@ -12,6 +12,8 @@
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/Skin.h"
+#include "ui/FramePacing.h"
+#include "ui/KineticScroll.h"
 #include "ui/ScreenDrawing.h"
 #include "ui/UiState.h"
 
@@ -66,6 +68,9 @@ bool WriteState(const std::string& path, const std::vector<DrawnBox>& boxes) {
         << "toolbar_opacity=" << static_cast<int>(UiState.ToolbarOpacity) << '\n'
         << "list_rows_drawn=" << VisibleRowsDrawn() << '\n'
         << "dragging=" << UiState.Dragging << '\n'
+        << "moving=" << ListInMotion() << '\n'
+        << "frames=" << FrameCounters().Frames << '\n'
+        << "frame_us=" << FrameCounters().Microseconds << '\n'
         << "swipe=" << static_cast<int32_t>(UiState.SwipeDistance) << '\n'
         << "quit_question=" << static_cast<int>(UiState.QuitQuestion) << '\n'
         << "volume=" << Settings.MusicVolume << '\n'

@@ -6,6 +6,7 @@
 #include "shell/AppState.h"
 #include "shell/Skin.h"
 #include "shell/TimerIds.h"
+#include "ui/FramePacing.h"
 #include "ui/UiState.h"
 
 #include <algorithm>
@@ -133,9 +134,7 @@ void StopFrameTimer() {
 }
 
 void StartFrameTimer() {
-    if (MainWindow != nullptr) {
-        MainWindow->Queue.SetTimer(kTimerFrame, kFrameTimerPeriodMs);
-    }
+    RequestFrame(); // the screen as it is after the transition
 }
 
 } // namespace zeplo

@@ -59,12 +59,13 @@ void DrawStatusLine();
 // Why the screen is bare, in its middle, while the skin folder is missing.
 void DrawMissingSkinNotice();
 
-// The current screen into the back buffer, then the fades advanced; no present.
+// The current screen into the back buffer as the state is; no present.
 void ComposeScreen();
 // ComposeScreen and present.
 void RenderScreen();
 
-// Stops and restarts the frame timer around a transition that draws its own frames.
+// Stops the frame timer around a transition that draws its own frames, and asks for the frame that
+// follows it.
 void StopFrameTimer();
 void StartFrameTimer();
 

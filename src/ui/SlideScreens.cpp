@@ -56,8 +56,12 @@ void SlideScreens(ScreenPicture firstPicture, ScreenPicture secondPicture, int32
     arriving.X += fromRight ? width + 2 : -(width + 2);
     const int32_t move = fromRight ? -step : step;
 
+    // One step a refresh of the display, and at least pauseMs apart.
+    const uint32_t refresh = MainDisplay != nullptr ? MainDisplay->RefreshPeriodMs() : 0;
     for (int32_t i = 0; i < kSlideSteps && MainDisplay != nullptr; ++i) {
-        SleepMs(pauseMs);
+        if (i > 0 && pauseMs > refresh) {
+            SleepMs(pauseMs - refresh);
+        }
         first.X += move;
         second.X += move;
         const bool last = i == kSlideSteps - 1;
@@ -85,7 +89,7 @@ void SlideScreens(ScreenPicture firstPicture, ScreenPicture secondPicture, int32
             FollowX(layerFollows, first, second, layerFollows == 3 && fromRight ? 0 : hidden));
         DrawStatusLine();
         MainDisplay->EndDraw();
-        MainDisplay->Present();
+        MainDisplay->PresentPaced();
         if (arrived) {
             break;
         }

@@ -11,10 +11,8 @@
 namespace zeplo {
 namespace {
 
-constexpr uint8_t kStatusFullOpacity = 15;
 // The strip's darkening once faded in: nearly black, so no row scrolling under it can be read.
 constexpr uint8_t kStatusStripWeight = 30;
-constexpr uint8_t kStatusFadeStep = 5;
 constexpr uint8_t kIconOpacity = 28;
 
 void DrawIcon(int32_t icon, int32_t layoutX) {
@@ -50,7 +48,7 @@ void DrawBatteryFill(int32_t s) {
 void DrawStatusLine() {
     const int32_t s = ScreenMetrics.Scale;
     const auto darkening =
-        static_cast<uint8_t>(UiState.StatusLineOpacity * kStatusStripWeight / kStatusFullOpacity);
+        static_cast<uint8_t>(UiState.StatusLineOpacity * kStatusStripWeight / StatusLineFullOpacity);
     FillWith(BlackBrush, 0, 0, ScreenMetrics.LayoutWidth * s, 16 * s, darkening);
     NoteBox("status-line", 0, 0, ScreenMetrics.LayoutWidth * s, 16 * s, BoxKind::Bar);
     // Without a reading (no battery, or none reported yet) an empty outline would read as a flat
@@ -74,8 +72,6 @@ void DrawStatusLine() {
             DrawIcon(icon, x);
         }
     }
-    UiState.StatusLineOpacity = static_cast<uint8_t>(
-        std::min<int32_t>(UiState.StatusLineOpacity + kStatusFadeStep, kStatusFullOpacity));
 }
 
 } // namespace zeplo

@@ -50,7 +50,7 @@ public:
 class ProgramTouchInput final : public TouchInput {
 public:
     ProgramTouchInput() {
-        ListMotion = ListMotionHooks{KineticStep, ScrollList, ScrollTrackList};
+        ListMotion = ListMotionHooks{KineticStep, ScrollList, ScrollTrackList, ListInMotion};
         StopListMotion = HaltListMotion;
     }
     ~ProgramTouchInput() override {

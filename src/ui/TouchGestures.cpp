@@ -7,6 +7,7 @@
 #include "shell/ScreenLayout.h"
 #include "shell/Skin.h"
 #include "ui/KineticScroll.h"
+#include "ui/ListGeometry.h"
 #include "ui/UiState.h"
 
 #include <algorithm>
@@ -17,16 +18,12 @@ namespace zeplo {
 namespace {
 
 // Layout units: the now-playing screen's top strip with its two up buttons, the width of each up
-// button and of an album row's button zone, the list tops the rows are counted from, the finger's
-// travel that still counts as a tap, the shortest tap, and the swipe that changes the album.
+// button and of an album row's button zone, the finger's travel that still counts as a tap, the
+// shortest tap, and the swipe that changes the album.
 constexpr int32_t kTopStripBottom = 50;
 constexpr int32_t kUpButtonWidth = 40;
 constexpr int32_t kRowButtonZone = 40;
 constexpr int32_t kStatusLineHeight = 16;
-constexpr int32_t kFileRowsTop = 50;
-constexpr int32_t kAlbumRowsTop = 25;
-constexpr int32_t kHighlightRowsTop = 20;
-constexpr int32_t kTrackRowsTop = 32;
 constexpr int32_t kToggleTop = 16;
 constexpr int32_t kTapSlack = 9;
 constexpr uint32_t kShortestTapMs = 60;

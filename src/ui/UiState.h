@@ -13,6 +13,30 @@ struct RowHighlight {
     int32_t Bottom = 0;
 };
 
+// The lists that move by themselves.
+enum class MotionList : uint8_t { None, AlbumOrFiles, Tracks };
+
+// What KineticScroll shows of a list's motion: the step of the fling or bounce being shown, which
+// takes the list from From to To over one step's time, and the settling at whole rows towards Target
+// once the motion has ended. Shown is the offset each last set: a list moved by anything else is left
+// where it was put.
+struct MotionStepRecord {
+    MotionList List = MotionList::None;
+    int32_t From = 0;
+    int32_t To = 0;
+    int32_t Shown = 0;
+    uint32_t PhaseMs = 0;
+    double FlingAfter = 0.0; // FlingDistance as the step left it
+};
+struct SettlingRecord {
+    MotionList List = MotionList::None; // waiting for its motion to end, or settling
+    bool Running = false;
+    int32_t From = 0;
+    int32_t Target = 0;
+    int32_t Shown = 0;
+    uint32_t ElapsedMs = 0;
+};
+
 // The interface state every screen and the touch handling share. Scroll values are in layout units,
 // highlights in pixels. Interface thread only.
 struct UiStateRecord {
@@ -23,7 +47,7 @@ struct UiStateRecord {
 
     bool Dragging = false;
     bool KeyScrolling = false;
-    bool ListBouncing = false; // beyond one of the list's ends
+    bool ListBouncing = false;     // beyond one of the list's ends
     bool TrackBouncing = false;
 
     // The vertical drag since the press, then the decaying fling amount, and its divisor.
@@ -32,6 +56,8 @@ struct UiStateRecord {
     // The horizontal counterparts on the now-playing screen.
     double SwipeDistance = 0.0;
     uint32_t SwipeTime = 0; // ms
+    MotionStepRecord MotionStep;
+    SettlingRecord Settling;
 
     // Absolute finger speeds of the last two moves, layout units per second.
     double SpeedY = 0.0;
@@ -80,10 +106,10 @@ struct UiStateRecord {
     bool TrackListShown = false;
     bool InfoOverlayShown = false;
 
-    // Fades, per frame.
-    uint8_t InfoOverlayOpacity = 0; // 0..30
-    uint8_t StatusLineOpacity = 0;  // 0..15
-    uint8_t ToolbarOpacity = 0;     // 0..25
+    // Fades (ui/ScreenFades.h advances them with the time).
+    uint8_t InfoOverlayOpacity = 0; // 0..InfoOverlayFullOpacity
+    uint8_t StatusLineOpacity = 0;  // 0..StatusLineFullOpacity
+    uint8_t ToolbarOpacity = 0;     // 0..ToolbarFullOpacity
     double VersionTextX = 30.0;     // still while above 0, then slides left
 
     bool QuitPending = false; // quitting was confirmed; the window closes next
@@ -93,6 +119,9 @@ struct UiStateRecord {
 };
 
 constexpr uint8_t QuitQuestionShown = 3;
+constexpr uint8_t InfoOverlayFullOpacity = 30;
+constexpr uint8_t StatusLineFullOpacity = 15;
+constexpr uint8_t ToolbarFullOpacity = 25;
 
 extern UiStateRecord UiState;
 

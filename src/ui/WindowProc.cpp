@@ -9,6 +9,7 @@
 #include "device/Telephony.h"
 #include "gfx/Display.h"
 #include "gfx/DisplayOrientation.h"
+#include "library/PlayOrder.h"
 #include "library/PlayQueue.h"
 #include "platform/telephony/TelephonyLine.h"
 #include "platform/window/WindowMessages.h"
@@ -19,6 +20,7 @@
 #include "shell/OpenRequests.h"
 #include "shell/Settings.h"
 #include "shell/TimerIds.h"
+#include "ui/FramePacing.h"
 #include "ui/MprisRemote.h"
 #include "ui/ScreenActions.h"
 #include "ui/ScreenCapture.h"
@@ -44,6 +46,7 @@ void Hide() {
         MainDisplay->Suspend();
     }
     WindowState.Hidden = true;
+    PauseFrames();
 }
 
 void SuspendAndMinimise() {
@@ -61,6 +64,9 @@ void ShowAgain() {
     WindowState.Hidden = false;
     if (MainDisplay != nullptr) {
         MainDisplay->Resume();
+    }
+    if (!WindowState.Dark) {
+        ResumeFrames(); // the fade-in below draws the first frame
     }
     MainWindow->Window.Show();
     MainWindow->Window.Raise();
@@ -126,6 +132,32 @@ void FirstDisplay() {
     Parts.Power->SetAllTimers();
 }
 
+// What the progress tick may change on screen: the times of the now-playing screen, and the track
+// when a stuck one is passed over. Twice a second it mostly changes nothing that shows.
+struct PlayingShown {
+    int32_t Position;
+    int32_t Duration;
+    int32_t Index;
+    int32_t AlbumIndex;
+    int32_t Loaded;
+    bool operator==(const PlayingShown&) const = default;
+};
+
+PlayingShown Playing() {
+    return {PositionSeconds, DurationSeconds, CurrentIndex, AlbumTrackIndex, TrackLoaded};
+}
+
+void ProgressTick() {
+    const PlayingShown before = Playing();
+    Parts.Queue->ProgressTick();
+    const PlayingShown after = Playing();
+    const bool trackChanged =
+        after.Index != before.Index || after.AlbumIndex != before.AlbumIndex || after.Loaded != before.Loaded;
+    if (trackChanged || (CurrentView == ViewMode::NowPlaying && !(after == before))) {
+        Parts.View->RequestRedraw();
+    }
+}
+
 void OnTimer(uint64_t id) {
     switch (id) {
     case kTimerFrame:
@@ -143,7 +175,7 @@ void OnTimer(uint64_t id) {
         FirstDisplay();
         return;
     case kTimerProgress:
-        Parts.Queue->ProgressTick();
+        ProgressTick();
         return;
     case kTimerKeepAwake:
         Parts.Power->ResetSystemIdleTimer();
@@ -163,6 +195,7 @@ void OnTimer(uint64_t id) {
     case kTimerResumeAfterCall:
         MainWindow->Queue.KillTimer(kTimerResumeAfterCall);
         Parts.Queue->TogglePause();
+        Parts.View->RequestRedraw();
         return;
     default:
         return;
@@ -294,10 +327,68 @@ void OnPointer(uint32_t message, int64_t lParam) {
     }
 }
 
+// Whether a message may change what the screen shows. Nothing is drawn except for a change, so
+// every message asks for a frame but those that never change the screen: the timers and the display
+// change, which ask for themselves when they change something, the engine's level readings, requests
+// that only show the window or copy the screen, and the way out.
+bool MayChangeScreen(uint32_t message) {
+    switch (message) {
+    case WM_NULL:
+    case WM_TIMER:
+    case WM_WININICHANGE:
+    case WM_KILLFOCUS:
+    case WM_CLOSE:
+    case WM_DESTROY:
+    case WM_QUIT:
+    case MSG_ENGINE_LEVELS:
+    case MSG_SHOW_REQUEST:
+    case MSG_CAPTURE_SCREEN:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// While the power manager keeps the display dark nothing is composed or presented and the frame
+// timer stays off; whatever lights it again (input, a call, the application key) brings the frames
+// back with the screen as it is now.
+void FollowDisplayPower() {
+    if (Parts.Power == nullptr) {
+        return;
+    }
+    const bool dark = !Parts.Power->DisplayIsOn();
+    if (dark == WindowState.Dark) {
+        return;
+    }
+    WindowState.Dark = dark;
+    if (dark) {
+        PauseFrames();
+    } else if (!WindowState.Hidden) {
+        ResumeFrames();
+        Parts.View->UpdateClock();
+        Parts.View->RequestRedraw();
+    }
+}
+
+// After each message: a frame for what it changed, and the frames following the display's power.
+struct ScreenRefresh {
+    explicit ScreenRefresh(uint32_t message) : Redraw(MayChangeScreen(message)) {}
+    ~ScreenRefresh() {
+        if (Redraw && Parts.View != nullptr) {
+            Parts.View->RequestRedraw();
+        }
+        FollowDisplayPower();
+    }
+    ScreenRefresh(const ScreenRefresh&) = delete;
+    ScreenRefresh& operator=(const ScreenRefresh&) = delete;
+    bool Redraw;
+};
+
 } // namespace
 
 int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     const MprisStateRefresh remoteRefresh; // the desktop's media controls see what this message changed
+    const ScreenRefresh screenRefresh(message);
     switch (message) {
     case WM_CREATE:
         Parts.Power->StartNotifications();
@@ -315,8 +406,7 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         }
         return 0;
     case WM_PAINT:
-        Parts.View->RequestRedraw(); // nothing is drawn here: the frame timer redraws the whole screen
-        return 0;
+        return 0; // nothing is drawn here: the next frame draws the whole screen
     case WM_CLOSE:
     case WM_DESTROY:
         Close();
@@ -358,31 +448,24 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         return 0;
     case MSG_SIGNAL_STRENGTH:
         Parts.Status->UpdateSignalStrength(static_cast<uint8_t>(wParam));
-        Parts.View->RequestRedraw();
         return 0;
     case MSG_BATTERY:
         Parts.Power->UpdateBattery(static_cast<uint8_t>(wParam), static_cast<uint8_t>(lParam));
-        Parts.View->RequestRedraw();
         return 0;
     case MSG_OPERATOR:
         Parts.Status->UpdateOperator();
-        Parts.View->RequestRedraw();
         return 0;
     case MSG_SOUND_PROFILE:
         Parts.Status->ReadProfileMode();
-        Parts.View->RequestRedraw();
         return 0;
     case MSG_STATUS_ICON_1:
         Parts.Status->SetStatusIcon(1, (wParam & 1) != 0 ? 4 : 0);
-        Parts.View->RequestRedraw();
         return 0;
     case MSG_STATUS_ICON_2:
         Parts.Status->SetStatusIcon(2, (wParam & 2) != 0 ? 5 : 0);
-        Parts.View->RequestRedraw();
         return 0;
     case MSG_CONNECTIVITY:
         Parts.Status->ReadStatusIcons();
-        Parts.View->RequestRedraw();
         return 0;
     case MSG_SHOW_REQUEST: // a second start: show the running copy
         if (DebugOn()) {

@@ -12,6 +12,7 @@ struct WindowProcState {
     bool FirstShow = true;      // cleared by the first display; later focus returns fade in again
     bool DisplayKeyOff = false; // the application key switched the display off
     bool Hidden = false;        // the display is suspended until the window is shown again
+    bool Dark = false;          // the power manager has switched the display off
 };
 extern WindowProcState WindowState;
 

@@ -6,8 +6,10 @@
 #include "shell/AppState.h"
 #include "shell/Folders.h"
 #include "shell/ScreenLayout.h"
+#include "ui/KineticScroll.h"
 #include "ui/LayoutScreen.h"
 #include "ui/ScreenDrawing.h"
+#include "ui/ScreenFades.h"
 #include "ui/ScreenSizes.h"
 #include "ui/SkinFixtures.h"
 #include "ui/UiState.h"
@@ -51,8 +53,9 @@ protected:
 
     std::vector<uint16_t> Compose() {
         for (int32_t i = 0; i < 8; ++i) { // every fade at rest
-            ComposeScreen();
+            AdvanceFades(kMotionStepMs);
         }
+        ComposeScreen();
         const auto* pixels = reinterpret_cast<const uint16_t*>(display.BackBuffer);
         return {pixels, pixels + display.Width * display.Height};
     }

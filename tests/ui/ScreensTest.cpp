@@ -8,22 +8,30 @@
 #include "platform/display/FileFramebuffer.h"
 #include "platform/files/Path.h"
 #include "platform/files/TempFolder.h"
+#include "platform/window/WindowBackend.h"
+#include "platform/window/WindowMessages.h"
 #include "shell/AppState.h"
 #include "shell/Folders.h"
 #include "shell/Metrics.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
 #include "shell/Skin.h"
+#include "shell/TimerIds.h"
 #include "shell/UiStrings.h"
 #include "support/ProgramRecords.h"
+#include "ui/FramePacing.h"
+#include "ui/KineticScroll.h"
 #include "ui/LayoutScreen.h"
 #include "ui/ScreenActions.h"
 #include "ui/ScreenDrawing.h"
+#include "ui/ScreenFades.h"
 #include "ui/SkinFixtures.h"
+#include "ui/TouchInput.h"
 #include "ui/UiState.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -74,26 +82,33 @@ protected:
     Display display;
 };
 
-TEST_F(ScreensTest, ToolbarStatusLineAndVersionLineFadeAndSlideFrameByFrame) {
-    struct Frame {
-        int32_t frame;
+// By steps of 45 ms, whether the frames come once a step or three times (at about 60 a second).
+TEST_F(ScreensTest, ToolbarStatusLineAndVersionLineFadeAndSlideStepByStep) {
+    struct Step {
+        int32_t step;
         uint8_t toolbar;
         uint8_t status;
         double versionX;
     };
-    const Frame frames[] = {{1, 10, 5, 29.5},   {2, 20, 10, 29.0},
-                            {3, 25, 15, 28.5},  {60, 25, 15, 0.0},
-                            {61, 25, 15, -0.5}, {400, 25, 15, -static_cast<double>(ScreenLayout.HalfWidth)}};
-    int32_t done = 0;
-    for (const Frame& f : frames) {
-        for (; done < f.frame; ++done) {
-            ComposeScreen();
+    const Step steps[] = {{1, 10, 5, 29.5},   {2, 20, 10, 29.0},
+                          {3, 25, 15, 28.5},  {60, 25, 15, 0.0},
+                          {61, 25, 15, -0.5}, {400, 25, 15, -static_cast<double>(ScreenLayout.HalfWidth)}};
+    for (const uint32_t frameMs : {kMotionStepMs, kMotionStepMs / 3}) {
+        UiState = UiStateRecord{};
+        int32_t framesDone = 0;
+        for (const Step& f : steps) {
+            for (; framesDone < f.step * static_cast<int32_t>(kMotionStepMs / frameMs); ++framesDone) {
+                AdvanceFades(frameMs);
+            }
+            SCOPED_TRACE(testing::Message() << f.step << " steps in frames of " << frameMs << " ms");
+            EXPECT_EQ(UiState.ToolbarOpacity, f.toolbar);
+            EXPECT_EQ(UiState.StatusLineOpacity, f.status);
+            EXPECT_NEAR(UiState.VersionTextX, f.versionX, 1e-9);
         }
-        SCOPED_TRACE(f.frame);
-        EXPECT_EQ(UiState.ToolbarOpacity, f.toolbar);
-        EXPECT_EQ(UiState.StatusLineOpacity, f.status);
-        EXPECT_DOUBLE_EQ(UiState.VersionTextX, f.versionX);
+        EXPECT_FALSE(FadesRunning());
     }
+    ComposeScreen();
+    EXPECT_FALSE(FadesRunning()) << "drawing moves nothing on";
 }
 
 TEST_F(ScreensTest, TheListPictureIsDrawnAtItsScrollOffsetBelowAMarginOfOneScreen) {
@@ -134,20 +149,21 @@ TEST_F(ScreensTest, TheInfoOverlayFadesInFromNothingAndOutAgain) {
     const std::vector<uint16_t> plain = Screen();
 
     UiState.InfoOverlayShown = true;
-    ComposeScreen();
-    EXPECT_EQ(Screen(), plain) << "the first frame only raises the opacity";
-    std::vector<int32_t> opacities{UiState.InfoOverlayOpacity};
-    for (int32_t i = 0; i < 7; ++i) {
+    std::vector<int32_t> opacities;
+    const auto step = [&] {
+        AdvanceFades(kMotionStepMs);
         ComposeScreen();
         opacities.push_back(UiState.InfoOverlayOpacity);
+    };
+    for (int32_t i = 0; i < 7; ++i) {
+        step();
     }
     EXPECT_NE(Screen(), plain);
     UiState.InfoOverlayShown = false;
     for (int32_t i = 0; i < 7; ++i) {
-        ComposeScreen();
-        opacities.push_back(UiState.InfoOverlayOpacity);
+        step();
     }
-    EXPECT_EQ(opacities, (std::vector<int32_t>{5, 10, 15, 20, 25, 30, 30, 30, 25, 20, 15, 10, 5, 0, 0}));
+    EXPECT_EQ(opacities, (std::vector<int32_t>{5, 10, 15, 20, 25, 30, 30, 25, 20, 15, 10, 5, 0, 0}));
     EXPECT_EQ(Screen(), plain);
 }
 
@@ -219,14 +235,75 @@ TEST_F(ScreensTest, ASlideTakesEightStepsAndEndsWithTheArrivingPictureInPlace) {
     EXPECT_EQ(Row(100, 0, 240), std::vector<uint16_t>(expected.Pixels, expected.Pixels + 240));
 }
 
-TEST_F(ScreensTest, TheCardTurnShowsEighteenFramesAndSwitchesToTheTrackList) {
+// One frame a refresh: 18 frames are 17 refresh periods from the first to the last, about 300 ms,
+// where drawn one after the other they passed in a few milliseconds, unseen.
+TEST_F(ScreensTest, TheCardTurnShowsEighteenFramesOneARefreshAndSwitchesToTheTrackList) {
     CurrentView = ViewMode::NowPlaying;
     const uint32_t before = display.PresentedFrames;
+    const auto start = std::chrono::steady_clock::now();
     ToggleTrackList();
+    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(UiState.TrackListShown);
     EXPECT_EQ(display.PresentedFrames - before, 18u);
+    EXPECT_GE(took, std::chrono::milliseconds(16 * display.RefreshPeriodMs())) << "(17 periods, to the ms)";
     ToggleTrackList();
     EXPECT_FALSE(UiState.TrackListShown);
+}
+
+// A frame is composed only for a change; while a list moves one is presented every refresh until it
+// rests; and nothing is composed while the frames are paused (a dark display, a hidden window).
+TEST_F(ScreensTest, FramesComeOnlyForAChangeAndEveryRefreshWhileAListMoves) {
+    ApplicationWindow window(CreateSdlWindow()); // its queue holds the frame timer
+    MainWindow = &window;
+    const std::unique_ptr<Screens> screens = CreateScreens();
+    const std::unique_ptr<TouchInput> touch = CreateTouchInput(); // drives the list motion
+    UiState.StatusLineOpacity = StatusLineFullOpacity;
+    UiState.ToolbarOpacity = ToolbarFullOpacity;
+    UiState.VersionTextX = -ScreenLayout.HalfWidth;
+    const auto frameTimer = [&] { return window.Queue.TimerRunning(kTimerFrame); };
+    const auto presentedBy = [&](const auto& what) {
+        const uint32_t before = display.PresentedFrames;
+        what();
+        return display.PresentedFrames - before;
+    };
+
+    screens->RequestRedraw();
+    EXPECT_TRUE(frameTimer());
+    EXPECT_EQ(presentedBy([&] { screens->RenderFrame(); }), 1u);
+    EXPECT_FALSE(frameTimer()) << "nothing moves: the timer stops";
+    EXPECT_EQ(presentedBy([&] { screens->RenderFrame(); }), 0u) << "and nothing changed";
+
+    FolderEntries.assign(100, u"/Album");
+    RenderFolderListPicture();
+    ListScrollLimit = ScrollLimitFor(FolderCount(), LayoutMetrics.AlbumRowHeight);
+    UiState.ScrollOffset = -504;
+    UiState.FlingTime = 90;
+    UiState.FlingDistance = 40.0;
+    screens->RequestRedraw();
+    // The frames as the message loop runs them, until the timer stops.
+    uint32_t frames = 0;
+    uint32_t presented = 0;
+    Message m;
+    while (frames < 500 && window.Queue.GetWithin(m, 1000)) {
+        ASSERT_EQ(m.message, WM_TIMER);
+        presented += presentedBy([&] { screens->RenderFrame(); });
+        ++frames;
+    }
+    EXPECT_GT(frames, 20u) << "a fling of a few hundred milliseconds, a frame each refresh";
+    EXPECT_GE(presented, frames * 4 / 5) << "the slowest steps move a unit in more than one refresh";
+    EXPECT_FALSE(ListInMotion());
+    EXPECT_EQ(UiState.ScrollOffset, -644) << "152 units on, then back to the nearest whole row";
+
+    const uint64_t composed = FrameCounters().Frames;
+    PauseFrames();
+    screens->RequestRedraw();
+    EXPECT_FALSE(frameTimer()) << "no frames while paused";
+    EXPECT_EQ(presentedBy([&] { screens->RenderFrame(); }), 0u);
+    EXPECT_EQ(FrameCounters().Frames, composed);
+    ResumeFrames();
+    screens->RequestRedraw();
+    EXPECT_EQ(presentedBy([&] { screens->RenderFrame(); }), 1u) << "the change made meanwhile";
+    MainWindow = nullptr;
 }
 
 // Music/ holds Rock/ (with Live/ and a track) and Jazz/ (a track): the moves between the lists.

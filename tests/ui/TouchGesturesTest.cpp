@@ -137,6 +137,23 @@ protected:
         return steps;
     }
 
+    // Frames until the list rests (at most 100); how many it took.
+    int Settle(uint32_t frameMs = kMotionStepMs) {
+        int frames = 0;
+        for (; frames < 100 && ListInMotion(); ++frames) {
+            KineticStep(frameMs);
+        }
+        return frames;
+    }
+    // A fling of the list of 100 files upwards, the finger 600 units per second at the release.
+    void Fling() {
+        Press(100, 240);
+        for (int i = 1; i <= 4; ++i) {
+            Move(100, 240 - 12 * i);
+        }
+        Release(100, 192);
+    }
+
     RecordingActions actions;
     TouchGestures touch{actions};
 };
@@ -160,14 +177,16 @@ TEST_F(TouchGesturesTest, ADragMovesTheListByTheFingersDistance) {
     EXPECT_EQ(UiState.ScrollOffset, 0) << "only the track list moves on the now-playing screen";
 }
 
-TEST_F(TouchGesturesTest, AFlingLosesAQuarterOfItsSpeedEachFrameAndStopsAtAStepOfZero) {
+// Slower than a finger's fling (a step of 2 units), it settles at the whole row nearest to where its
+// last steps of 2, 1 and 1 would have taken it (-1152).
+TEST_F(TouchGesturesTest, AFlingLosesAQuarterOfItsSpeedEachStepAndSettlesAtAWholeRow) {
     UiState.ScrollOffset = -1000;
     UiState.FlingTime = 90;
     UiState.FlingDistance = 40.0; // a first step of 40 units
-    EXPECT_EQ(Steps(UiState.ScrollOffset),
-              (std::vector<int32_t>{40, 30, 22, 16, 12, 9, 7, 5, 4, 3, 2, 1, 1}));
+    EXPECT_EQ(Steps(UiState.ScrollOffset), (std::vector<int32_t>{40, 30, 22, 16, 12, 9, 7, 5, 4, 3}));
     EXPECT_EQ(UiState.FlingTime, 0u);
-    EXPECT_EQ(UiState.ScrollOffset, -1152);
+    Settle();
+    EXPECT_EQ(UiState.ScrollOffset, -1148);
 }
 
 TEST_F(TouchGesturesTest, AFlingPastAnEndTurnsBackAndRestsExactlyAtTheEnd) {
@@ -225,13 +244,13 @@ TEST_F(TouchGesturesTest, AListPulledOutBouncesBackToItsEnd) {
     Steps(UiState.ScrollOffset);
     EXPECT_EQ(UiState.ScrollOffset, ListScrollLimit);
 
-    // 3 units out computes a first step of 0 and stays out until the next touch.
+    // 3 units out computes a first step of 0; where it stayed out, it now settles back to its top.
     UiState.ScrollOffset = 0;
     Press(100, 100);
     Move(100, 103, 200);
     Release(100, 103, 200);
-    Steps(UiState.ScrollOffset);
-    EXPECT_EQ(UiState.ScrollOffset, 3);
+    Settle();
+    EXPECT_EQ(UiState.ScrollOffset, 0);
 
     // Pulled out by more than a frame's height (in several pulls), it still comes back.
     UiState.ScrollOffset = 300;
@@ -289,7 +308,8 @@ TEST_F(TouchGesturesTest, OnlyAFastFingerStillMovingAtTheReleaseLeavesMomentum) 
         EXPECT_EQ(UiState.FlingDistance != 0.0, c.flings) << c.name;
         const int32_t lifted = UiState.ScrollOffset;
         KineticStep();
-        EXPECT_EQ(UiState.ScrollOffset < lifted, c.flings) << c.name;
+        // Without momentum the list only settles at whole rows: less than half a row.
+        EXPECT_EQ(lifted - UiState.ScrollOffset > 14, c.flings) << c.name;
     }
 }
 
@@ -511,6 +531,85 @@ TEST_F(TouchGesturesTest, BadInputLeavesThePlayerUsable) {
     Release(100, 312);
     Tap(100, 150);
     EXPECT_TRUE(actions.Calls.empty());
+}
+
+// The same fling shown at one frame a step, at 60 frames a second and at uneven frames: the list is
+// where the steps put it at every step's end, and rests at the same place.
+TEST_F(TouchGesturesTest, AFlingTakesTheSamePathAtAnyFrameRate) {
+    const std::vector<std::vector<uint32_t>> rates = {{45}, {15}, {16, 17}, {7, 31, 2, 45}};
+    std::vector<int32_t> stepEnds;
+    int32_t rest = 0;
+    for (const std::vector<uint32_t>& frames : rates) {
+        SCOPED_TRACE(frames.size());
+        UiState = UiStateRecord{};
+        UiState.ScrollOffset = -1008;
+        UiState.FlingTime = 90;
+        UiState.FlingDistance = 40.0;
+        std::vector<int32_t> ends;
+        uint32_t clock = 0;
+        for (size_t i = 0; i < 2000 && ListInMotion(); ++i) {
+            const uint32_t frame = frames[i % frames.size()];
+            const int32_t before = UiState.ScrollOffset;
+            KineticStep(frame);
+            EXPECT_LE(std::abs(UiState.ScrollOffset - before), 40) << "no jump beyond a step";
+            clock += frame;
+            if (UiState.MotionStep.List == MotionList::None && UiState.FlingDistance != 0.0 &&
+                clock % kMotionStepMs == 0) {
+                ends.push_back(UiState.ScrollOffset);
+            }
+        }
+        if (frames == rates.front()) {
+            stepEnds = ends;
+            rest = UiState.ScrollOffset;
+        } else if (frames[0] == 15) {
+            EXPECT_EQ(ends, stepEnds) << "three frames a step end where one frame a step does";
+        }
+        EXPECT_EQ(UiState.ScrollOffset, rest);
+        EXPECT_EQ(-UiState.ScrollOffset % 28, 0) << "at a whole row";
+    }
+    EXPECT_EQ(stepEnds.front(), -1048);
+}
+
+// A list that comes to rest lies at whole rows, as at its top; pushed so far that its last row is
+// above the bottom bar (as far as mid-screen), it settles with its last row at the bottom.
+TEST_F(TouchGesturesTest, AListComesToRestAtWholeRowsWithItsLastRowNoHigherThanTheBottom) {
+    ListScrollLimit = 160 - 28 * 100; // the last row reaches mid-screen
+    const int32_t lastRowAtBottom = 270 - 50 - 28 * 100;
+    const struct {
+        const char* name;
+        int32_t lifted;
+        int32_t rest;
+    } cases[] = {
+        {"between rows, nearer the upper", -40, -28},
+        {"between rows, nearer the lower", -44, -56},
+        {"at a row", -280, -280},
+        {"last row in mid-screen", ListScrollLimit, lastRowAtBottom},
+        {"last row a little above the bottom", lastRowAtBottom - 20, lastRowAtBottom},
+    };
+    for (const auto& c : cases) {
+        UiState = UiStateRecord{};
+        UiState.ScrollOffset = c.lifted;
+        Press(100, 150);
+        Release(100, 150, 200);
+        const int frames = Settle();
+        EXPECT_EQ(UiState.ScrollOffset, c.rest) << c.name;
+        EXPECT_LE(frames, 10) << c.name << ": settling is brief";
+    }
+
+    // The track list's rows start under the top bar: 32 units and 43 pixels.
+    CurrentView = ViewMode::NowPlaying;
+    UiState = UiStateRecord{};
+    UiState.TrackListShown = true;
+    TrackListScrollOffset = -100;
+    Press(120, 150);
+    Release(120, 150, 200);
+    Settle();
+    EXPECT_EQ(TrackListScrollOffset, -112);
+    TrackListScrollOffset = TrackListScrollLimit;
+    Press(120, 150);
+    Release(120, 150, 200);
+    Settle();
+    EXPECT_EQ(TrackListScrollOffset, 270 - 32 - 43 - 28 * 20);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "library/PlayQueue.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/files/TempFolder.h"
+#include "platform/power/DisplayPower.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowMessages.h"
 #include "shell/AppMessages.h"
@@ -17,6 +18,7 @@
 #include "shell/Settings.h"
 #include "shell/TimerIds.h"
 #include "support/ProgramRecords.h"
+#include "ui/FramePacing.h"
 #include "ui/PostedMessageFilter.h"
 #include "ui/Screens.h"
 #include "ui/TouchInput.h"
@@ -29,6 +31,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace zeplo {
@@ -359,31 +362,31 @@ TEST_F(WindowProcTest, MessagesReachThePartThatOwnsThem) {
         {ViewMode::FileList, WM_TIMER, kTimerFrame, 0, {"RenderFrame"}},
         {ViewMode::FileList, WM_TIMER, kTimerClock, 0, {"UpdateClock"}},
         {ViewMode::FileList, WM_TIMER, kTimerProgress, 0, {"ProgressTick"}},
-        {ViewMode::FileList, WM_TIMER, kTimerResumeAfterCall, 0, {"TogglePause"}},
+        {ViewMode::FileList, WM_TIMER, kTimerResumeAfterCall, 0, {"TogglePause", "RequestRedraw"}},
         {ViewMode::FileList, WM_TIMER, kTimerTelephonyRestart, 0, {"TelephonyRestart"}},
         {ViewMode::FileList, WM_TIMER, kTimerFirstShow, 0, {"ComposeScreen", "RequestRedraw"}},
-        {ViewMode::FileList, WM_COMMAND, CMD_TOGGLE_PAUSE, 0, {"TogglePause"}},
-        {ViewMode::FileList, WM_COMMAND, CMD_NEXT_TRACK, 0, {"NextTrack"}},
-        {ViewMode::FileList, WM_COMMAND, CMD_PREVIOUS_TRACK, 0, {"PreviousTrack"}},
-        {ViewMode::FileList, WM_COMMAND, 104, 0, {}},
-        {ViewMode::FileList, MSG_ENGINE_STATUS, 0, 0, {"Stopped 0"}},
-        {ViewMode::FileList, MSG_ENGINE_STATUS, 0, kStoppedNoOutput, {"Stopped 2"}},
-        {ViewMode::NowPlaying, MSG_ENGINE_TRACK, 0, 0, {"TrackAdvanced"}},
-        {ViewMode::FileList, MSG_ENGINE_STATUS, 1, 0, {}},
-        {ViewMode::FileList, MSG_ENGINE_STATUS, 3, 0, {}},
+        {ViewMode::FileList, WM_COMMAND, CMD_TOGGLE_PAUSE, 0, {"TogglePause", "RequestRedraw"}},
+        {ViewMode::FileList, WM_COMMAND, CMD_NEXT_TRACK, 0, {"NextTrack", "RequestRedraw"}},
+        {ViewMode::FileList, WM_COMMAND, CMD_PREVIOUS_TRACK, 0, {"PreviousTrack", "RequestRedraw"}},
+        {ViewMode::FileList, WM_COMMAND, 104, 0, {"RequestRedraw"}},
+        {ViewMode::FileList, MSG_ENGINE_STATUS, 0, 0, {"Stopped 0", "RequestRedraw"}},
+        {ViewMode::FileList, MSG_ENGINE_STATUS, 0, kStoppedNoOutput, {"Stopped 2", "RequestRedraw"}},
+        {ViewMode::NowPlaying, MSG_ENGINE_TRACK, 0, 0, {"TrackAdvanced", "RequestRedraw"}},
+        {ViewMode::FileList, MSG_ENGINE_STATUS, 1, 0, {"RequestRedraw"}},
+        {ViewMode::FileList, MSG_ENGINE_STATUS, 3, 0, {"RequestRedraw"}},
         {ViewMode::FileList, MSG_ENGINE_LEVELS, 0, 0, {}},
-        {ViewMode::FileList, WM_KEYDOWN, VK_UP, 0, {"ScrollFileList -34"}},
-        {ViewMode::FileList, WM_KEYDOWN, VK_DOWN, 0, {"ScrollFileList 34"}},
-        {ViewMode::AlbumList, WM_KEYDOWN, VK_DOWN, 0, {}},
-        {ViewMode::NowPlaying, WM_KEYDOWN, VK_UP, 0, {"ScrollTrackList -34"}},
-        {ViewMode::NowPlaying, WM_KEYDOWN, VK_LEFT, 0, {"PreviousTrack"}},
-        {ViewMode::NowPlaying, WM_KEYDOWN, VK_RIGHT, int64_t{1} << 30, {"NextTrack"}},
-        {ViewMode::NowPlaying, WM_KEYDOWN, VK_RETURN, 0, {"TogglePause"}},
-        {ViewMode::FileList, WM_KEYDOWN, VK_RETURN, 0, {}},
-        {ViewMode::FileList, WM_KEYUP, VK_UP, 0, {"EndKeyScrolling"}},
-        {ViewMode::FileList, WM_LBUTTONDOWN, 0, 10 | (20 << 16), {"Press 10,20"}},
-        {ViewMode::FileList, WM_MOUSEMOVE, 0, 0xFFFF | (0xFFFF << 16), {"Move 65535,65535"}},
-        {ViewMode::FileList, WM_LBUTTONUP, 0, 300 | (400 << 16), {"Release 300,400"}},
+        {ViewMode::FileList, WM_KEYDOWN, VK_UP, 0, {"ScrollFileList -34", "RequestRedraw"}},
+        {ViewMode::FileList, WM_KEYDOWN, VK_DOWN, 0, {"ScrollFileList 34", "RequestRedraw"}},
+        {ViewMode::AlbumList, WM_KEYDOWN, VK_DOWN, 0, {"RequestRedraw"}},
+        {ViewMode::NowPlaying, WM_KEYDOWN, VK_UP, 0, {"ScrollTrackList -34", "RequestRedraw"}},
+        {ViewMode::NowPlaying, WM_KEYDOWN, VK_LEFT, 0, {"PreviousTrack", "RequestRedraw"}},
+        {ViewMode::NowPlaying, WM_KEYDOWN, VK_RIGHT, int64_t{1} << 30, {"NextTrack", "RequestRedraw"}},
+        {ViewMode::NowPlaying, WM_KEYDOWN, VK_RETURN, 0, {"TogglePause", "RequestRedraw"}},
+        {ViewMode::FileList, WM_KEYDOWN, VK_RETURN, 0, {"RequestRedraw"}},
+        {ViewMode::FileList, WM_KEYUP, VK_UP, 0, {"EndKeyScrolling", "RequestRedraw"}},
+        {ViewMode::FileList, WM_LBUTTONDOWN, 0, 10 | (20 << 16), {"Press 10,20", "RequestRedraw"}},
+        {ViewMode::FileList, WM_MOUSEMOVE, 0, 0xFFFF | (0xFFFF << 16), {"Move 65535,65535", "RequestRedraw"}},
+        {ViewMode::FileList, WM_LBUTTONUP, 0, 300 | (400 << 16), {"Release 300,400", "RequestRedraw"}},
         {ViewMode::FileList, MSG_SIGNAL_STRENGTH, 0x103, 0, {"Signal 3", "RequestRedraw"}},
         {ViewMode::FileList, MSG_OPERATOR, 0, 0, {"UpdateOperator", "RequestRedraw"}},
         {ViewMode::FileList, MSG_SOUND_PROFILE, 0, 0, {"ReadProfileMode", "RequestRedraw"}},
@@ -393,6 +396,8 @@ TEST_F(WindowProcTest, MessagesReachThePartThatOwnsThem) {
         {ViewMode::FileList, MSG_STATUS_ICON_2, 1, 0, {"Icon 2 0", "RequestRedraw"}},
         {ViewMode::FileList, MSG_CONNECTIVITY, 0, 0, {"ReadStatusIcons", "RequestRedraw"}},
         {ViewMode::FileList, WM_PAINT, 0, 0, {"RequestRedraw"}},
+        {ViewMode::FileList, MSG_SHOW_REQUEST, 0, 0, {}},
+        {ViewMode::FileList, MSG_CAPTURE_SCREEN, 1, 0, {}},
         {ViewMode::FileList, WM_CLOSE, 0, 0, {"Shutdown"}},
         {ViewMode::FileList, WM_DESTROY, 0, 0, {"Shutdown"}},
     };
@@ -410,7 +415,7 @@ TEST_F(WindowProcTest, SquareScreensScaleThePointerByFourThirds) {
     ScreenMetrics.IsSquare = 1;
     WindowProc(WM_LBUTTONDOWN, 0, 30 | (60 << 16));
     ScreenMetrics.IsSquare = 0;
-    EXPECT_EQ(parts.Calls, std::vector<std::string>{"Press 40,80"});
+    EXPECT_EQ(parts.Calls, (std::vector<std::string>{"Press 40,80", "RequestRedraw"}));
 }
 
 TEST_F(WindowProcTest, TheStartFadesInOnceThoughTheWindowSystemThenGivesTheFocus) {
@@ -420,6 +425,50 @@ TEST_F(WindowProcTest, TheStartFadesInOnceThoughTheWindowSystemThenGivesTheFocus
     EXPECT_GT(presented, 0u) << "the first display fades in";
     WindowProc(WM_SETFOCUS, 0, 0); // SDL's focus for the new window
     EXPECT_FALSE(window->Queue.TimerRunning(kTimerFirstShow)) << "no second fade";
+}
+
+// A panel that can be switched off, as on a phone.
+class PanelPower final : public DisplayPower {
+public:
+    bool Supported() const override { return true; }
+    bool SwitchOff() override { return true; }
+    bool SwitchOn() override { return true; }
+    const char* Name() const override { return "panel"; }
+};
+
+// While the display is dark the frames stop (no timer, nothing composed); the key, a touch or a call
+// that lights it again brings the screen back as it is now.
+TEST_F(WindowProcTest, ADarkDisplayStopsTheFramesUntilItIsLitAgain) {
+    Settings.SafeMode = 1; // no keep-awake inhibitor to take from a system bus
+    Settings.OffLCD = 1;
+    DeviceHooks hooks;
+    hooks.PlayerIsPlaying = [] { return true; };
+    hooks.WindowInForeground = [] { return true; };
+    PowerEnvironment environment;
+    environment.OpenDisplayPower = [] { return std::make_unique<PanelPower>(); };
+    const std::unique_ptr<PowerManager> panel = CreatePowerManager(window->Queue, hooks, environment);
+    panel->SetUp();
+    Parts.Power = panel.get();
+    WindowProc(MSG_BATTERY, 50, 0); // on battery
+
+    for (const auto& [how, message, wParam] :
+         {std::tuple{"the display-off timer", WM_TIMER, uint64_t{kTimerDisplayOffBattery}},
+          std::tuple{"the application key", WM_KEYUP, uint64_t{VK_APP_KEY_C3}}}) {
+        SCOPED_TRACE(how);
+        window->Queue.SetTimer(kTimerFrame, 16);
+        WindowProc(message, wParam, 0);
+        ASSERT_FALSE(panel->DisplayIsOn());
+        EXPECT_TRUE(FramesPaused());
+        EXPECT_FALSE(window->Queue.TimerRunning(kTimerFrame));
+
+        parts.Calls.clear();
+        WindowProc(WM_KEYDOWN, VK_LEFT, 0); // any key lights the panel
+        EXPECT_TRUE(panel->DisplayIsOn());
+        EXPECT_FALSE(FramesPaused());
+        EXPECT_EQ(parts.Calls, (std::vector<std::string>{"RequestRedraw", "UpdateClock", "RequestRedraw"}));
+        WindowProc(WM_KEYUP, VK_LEFT, 0);
+    }
+    Parts.Power = power.get();
 }
 
 TEST_F(WindowProcTest, WhateverShowsTheWindowAgainResumesTheDisplay) {

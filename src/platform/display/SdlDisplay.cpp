@@ -84,7 +84,9 @@ public:
         if (Lost() || SDL_GetWindowDisplayMode(window_, &mode) != 0 || mode.refresh_rate <= 0) {
             return 0;
         }
-        return static_cast<uint32_t>((1000 + mode.refresh_rate / 2) / mode.refresh_rate);
+        // Rounded down: without vsync a frame every 16 ms on a 60 Hz screen now and then goes unseen,
+        // where one every 17 ms would now and then show the same picture twice, a visible stop.
+        return static_cast<uint32_t>(1000 / mode.refresh_rate);
     }
 
     bool Present(const uint16_t* pixels, const FrameLayout&) override {

@@ -57,8 +57,16 @@ bool MessageQueue::Post(uint32_t message, uint64_t wParam, int64_t lParam) {
         std::lock_guard lock(mutex_);
         posted_.push_back({message, wParam, lParam});
     }
+    // Always: the getting thread itself posts the input it translates while it waits.
     waiter_->Wake();
     return true;
+}
+
+void MessageQueue::WakeGetter() {
+    // The getting thread looks at its timers again before it waits: it need not wake itself.
+    if (std::this_thread::get_id() != getter_.load(std::memory_order_relaxed)) {
+        waiter_->Wake();
+    }
 }
 
 void MessageQueue::PostQuit(int32_t exitCode) {
@@ -70,7 +78,7 @@ void MessageQueue::SetTimer(uint32_t id, uint32_t periodMs) {
         std::lock_guard lock(mutex_);
         timers_[id] = Timer{periodMs, NowMs() + periodMs};
     }
-    waiter_->Wake();
+    WakeGetter();
 }
 
 void MessageQueue::KillTimer(uint32_t id) {
@@ -122,6 +130,7 @@ bool MessageQueue::TakeTimer(Message& out, uint64_t nowMs) {
 }
 
 bool MessageQueue::GetWithin(Message& out, uint32_t timeoutMs) {
+    getter_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     const uint64_t start = NowMs();
     for (;;) {
         const uint64_t now = NowMs();

@@ -1,9 +1,11 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace zeplo {
 
@@ -57,12 +59,14 @@ private:
     bool TakeTimer(Message& out, uint64_t nowMs);
     // When the next timer is due; the largest value when none runs.
     uint64_t NextDueMs() const;
+    void WakeGetter();
 
     std::unique_ptr<MessageWaiter> ownWaiter_; // a queue without a window waits on its own
     MessageWaiter* waiter_;
     mutable std::mutex mutex_;
     std::deque<Message> posted_;
     std::map<uint32_t, Timer> timers_;
+    std::atomic<std::thread::id> getter_; // the thread that last asked for a message
 };
 
 } // namespace zeplo

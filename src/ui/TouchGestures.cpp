@@ -225,6 +225,7 @@ void TouchGestures::OnPress(int32_t x, int32_t y) {
 void TouchGestures::StartDrag(int32_t x, int32_t y) {
     UiStateRecord& ui = UiState;
     ui.Dragging = true;
+    ui.PressStoppedList = false;
     ui.LastX = x;
     ui.LastY = y;
     ui.LastMoveTime = actions_.Now();
@@ -239,9 +240,16 @@ void TouchGestures::PressList(int32_t x, int32_t y) {
     if (!Rect{0, kStatusLineHeight, w, ScreenMetrics.LayoutHeight - kTopStripBottom}.Contains(x, y)) {
         return;
     }
+    // A press on a list that moves only stops it, as a finger catches a spinning wheel; on a list at
+    // rest (or all but at rest) it holds the row under the finger.
+    const bool caught = ListSpeed() > kFlingMinimumSpeed;
     StartDrag(x, y);
     ui.FlingDistance = 0.0; // a new press stops any running motion
     ui.FlingTime = 0;
+    ui.PressStoppedList = caught;
+    if (caught) {
+        return;
+    }
     if (CurrentView == ViewMode::FileList) {
         const int32_t row = FileRowAt(y);
         if (row >= 0 && row < FileCount()) {
@@ -283,9 +291,11 @@ void TouchGestures::PressNowPlayingMiddle(int32_t x, int32_t y) {
     if (!middle.Contains(x, y)) {
         return;
     }
+    const bool caught = ui.TrackListShown && ListSpeed() > kFlingMinimumSpeed;
     StartDrag(x, y);
     HaltListMotion();
-    if (!ui.TrackListShown) {
+    ui.PressStoppedList = caught;
+    if (!ui.TrackListShown || caught) {
         return;
     }
     const int32_t row = TrackRowAt(y);
@@ -398,9 +408,11 @@ void TouchGestures::OnRelease(int32_t x, int32_t y) {
 }
 
 bool TouchGestures::IsTap(int32_t x, int32_t y) {
-    // Only a press that started this gesture's drag has a press point to compare with.
+    // Only a press that started this gesture's drag has a press point to compare with, and a press
+    // that stopped a moving list was no tap.
     const UiStateRecord& ui = UiState;
-    return ui.Dragging && NearPress(x, y) && actions_.Now() - ui.PressTime > kShortestTapMs;
+    return ui.Dragging && !ui.PressStoppedList && NearPress(x, y) &&
+           actions_.Now() - ui.PressTime > kShortestTapMs;
 }
 
 void TouchGestures::HandleTap(int32_t x, int32_t y) {

@@ -47,6 +47,7 @@ struct UiStateRecord {
 
     bool Dragging = false;
     bool KeyScrolling = false;
+    bool PressStoppedList = false; // this gesture's press caught a moving list: it taps nothing
     bool ListBouncing = false;     // beyond one of the list's ends
     bool TrackBouncing = false;
 

@@ -570,6 +570,45 @@ TEST_F(TouchGesturesTest, AFlingTakesTheSamePathAtAnyFrameRate) {
     EXPECT_EQ(stepEnds.front(), -1048);
 }
 
+// A press on a list moving faster than a finger leaves momentum only stops it, as on any phone; a
+// press on a list at rest, or all but at rest, is a tap as ever.
+TEST_F(TouchGesturesTest, APressOnAMovingListStopsItAndStartsNothing) {
+    Fling();
+    ASSERT_GT(ListSpeed(), kFlingMinimumSpeed);
+    KineticStep(16);
+    Press(100, 120);
+    EXPECT_FALSE(UiState.FileRowPressed) << "no row is held";
+    Release(100, 120, 100);
+    EXPECT_TRUE(actions.Calls.empty()) << "the press only caught the list";
+    const int32_t caught = UiState.ScrollOffset;
+    Settle(16);
+    EXPECT_LE(std::abs(UiState.ScrollOffset - caught), 14) << "it stays where it was caught, at a whole row";
+
+    Tap(100, 120);
+    EXPECT_EQ(actions.Calls.size(), 1u) << "a tap on the list at rest opens its row";
+
+    // The slow end of a fling is all but rest.
+    actions.Calls.clear();
+    UiState.FlingTime = 90;
+    UiState.FlingDistance = 2.0; // a step of 2 units: 44 units a second
+    ASSERT_LT(ListSpeed(), kFlingMinimumSpeed);
+    Tap(100, 120);
+    EXPECT_EQ(actions.Calls.size(), 1u);
+
+    // The track list likewise.
+    CurrentView = ViewMode::NowPlaying;
+    UiState = UiStateRecord{};
+    UiState.TrackListShown = true;
+    TrackListScrollOffset = -200;
+    UiState.FlingTime = 90;
+    UiState.FlingDistance = -30.0;
+    actions.Calls.clear();
+    Tap(120, 150);
+    EXPECT_TRUE(actions.Calls.empty());
+    Tap(120, 150);
+    EXPECT_EQ(actions.Calls.size(), 1u);
+}
+
 // A list that comes to rest lies at whole rows, as at its top; pushed so far that its last row is
 // above the bottom bar (as far as mid-screen), it settles with its last row at the bottom.
 TEST_F(TouchGesturesTest, AListComesToRestAtWholeRowsWithItsLastRowNoHigherThanTheBottom) {

@@ -4,7 +4,6 @@
 #include "device/StatusPublisher.h"
 #include "device/StatusValues.h"
 #include "device/SystemBus.h"
-#include "gfx/TextRendering.h"
 #include "platform/dbus/DbusConnection.h"
 #include "platform/phonestatus/PhoneStatusSource.h"
 #include "platform/registry/Registry.h"
@@ -19,8 +18,6 @@ constexpr RegistryHive kMachine = RegistryHive::LocalMachine;
 constexpr uint32_t kOperatorNameCapacity = 130;
 constexpr int32_t kOperatorNameX = 21; // the signal bars are drawn left of the name
 constexpr int32_t kNoOperatorX = 1;
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlack = 0x000000;
 
 // A value that cannot be read counts as 0.
 uint32_t ReadDword(RegistryHive hive, const char16_t* key, const char16_t* name) {
@@ -67,8 +64,7 @@ public:
             StatusValues.OperatorTextX = kOperatorNameX;
         }
         StatusValues.OperatorText = text.empty() ? u" " : text;
-        StatusValues.OperatorImage.RenderText(MainDisplay, LayoutMetrics.SmallFontHeight, 400, kWhite,
-                                              StatusValues.OperatorText, DT_SINGLELINE, 0, 0, kBlack);
+        RenderOperatorImage(StatusValues.OperatorRoom); // the status line fits it to the clock it draws
     }
 
     void ReadStatusIcons() override {

@@ -14,6 +14,7 @@ namespace {
 // The strip's darkening once faded in: nearly black, so no row scrolling under it can be read.
 constexpr uint8_t kStatusStripWeight = 30;
 constexpr uint8_t kIconOpacity = 28;
+constexpr int32_t kClockGap = 4; // layout units kept free on either side of the clock
 
 void DrawIcon(int32_t icon, int32_t layoutX) {
     const IconColumns& c = kStatusIconColumns[icon];
@@ -56,18 +57,28 @@ void DrawStatusLine() {
     if (StatusValues.BatteryPercent <= 100) {
         DrawIcon(0, ScreenLayout.BatteryIconX);
     }
-    DrawText(StatusValues.OperatorImage, StatusValues.OperatorTextX * s, s, OpaqueWeight, "operator");
+    const int32_t clockX = s == 2 ? (2 * ScreenMetrics.LayoutWidth - ClockImage.Width) / 2
+                                  : ScreenLayout.HalfWidth - ClockImage.Width / 2;
+    // The operator's name ends before the clock: fitted again when the room the clock leaves changes.
+    const int32_t operatorX = StatusValues.OperatorTextX * s;
+    const int32_t room = clockX - kClockGap * s - operatorX;
+    if (room != StatusValues.OperatorRoom && room > 0) {
+        RenderOperatorImage(room);
+    }
+    DrawText(StatusValues.OperatorImage, operatorX, s, OpaqueWeight, "operator");
     if (StatusValues.OperatorTextX != 1) {
         DrawSignalBars(s);
     }
-    const int32_t clockX = s == 2 ? (2 * ScreenMetrics.LayoutWidth - ClockImage.Width) / 2
-                                  : ScreenLayout.HalfWidth - ClockImage.Width / 2;
     DrawText(ClockImage, clockX, s, OpaqueWeight, "clock");
     DrawBatteryFill(s);
-    // From the battery leftwards, in slot order.
+    // From the battery leftwards, in slot order, as many as keep clear of the clock.
     int32_t x = ScreenLayout.BatteryFillX;
+    const int32_t clockRight = (clockX + ClockImage.Width) / s + kClockGap;
     for (const uint8_t icon : StatusValues.StatusIcons) {
         if (icon != 0 && icon < kStatusIconCount) {
+            if (x - kStatusIconColumns[icon].Width - 2 < clockRight) {
+                break;
+            }
             x -= kStatusIconColumns[icon].Width + 2;
             DrawIcon(icon, x);
         }

@@ -1,3 +1,4 @@
+#include "device/StatusValues.h"
 #include "engine/EngineApi.h"
 #include "gfx/Display.h"
 #include "gfx/DisplayOrientation.h"
@@ -7,6 +8,7 @@
 #include "library/ListPictures.h"
 #include "library/NowPlayingTexts.h"
 #include "library/PlayOrder.h"
+#include "library/StatusClock.h"
 #include "library/TrackTexts.h"
 #include "platform/display/FileFramebuffer.h"
 #include "platform/files/Path.h"
@@ -14,6 +16,7 @@
 #include "shell/AppState.h"
 #include "shell/Folders.h"
 #include "shell/Metrics.h"
+#include "shell/Settings.h"
 #include "shell/Skin.h"
 #include "shell/UiStrings.h"
 #include "support/ProgramRecords.h"
@@ -130,6 +133,16 @@ protected:
         UiState.StatusLineOpacity = 15;
         UiState.VersionTextX = -1000; // slid away
         TrackLoaded = 1;
+        // A full status line: a long operator name with its bars, every icon, a long clock.
+        StatusValues.OperatorText = u"Deutsche Telekom Mobilfunk und Partner Roaming";
+        StatusValues.OperatorTextX = 21;
+        StatusValues.SignalBars = 5;
+        RenderOperatorImage(0);
+        const uint8_t icons[] = {2, 4, 5, 6, 7};
+        std::copy(std::begin(icons), std::end(icons), StatusValues.StatusIcons);
+        StatusValues.BatteryPercent = 80;
+        TimeFormat = u"hh':'mm':'ss tt";
+        UpdateClockAt({23, 58, 58});
 
         const std::string deep = "Music/" + Repeat("A Collection of Very Long Folder Names", 2) + "/" +
                                  Repeat("Harbour Lights - Small Hours of the Night", 2);

@@ -13,8 +13,7 @@ class TagVisitor;
 bool VisitId3v2Tags(ByteSource& file, TagVisitor& visitor, uint64_t* end);
 // The FLAC metadata blocks of a stream whose "fLaC" lies at start (comments and PICTURE blocks).
 bool VisitFlacTags(ByteSource& file, uint64_t start, TagVisitor& visitor);
-// The comment header of the first logical stream of an Ogg Vorbis or Ogg Opus file, and the Opus
-// header's output gain.
+// The comment header of the first logical stream of an Ogg Vorbis or Ogg Opus file.
 bool VisitOggTags(ByteSource& file, TagVisitor& visitor);
 // The iTunes-style item list of an MPEG-4 file: freeform "----" texts and "covr" pictures.
 bool VisitMp4Tags(ByteSource& file, TagVisitor& visitor);

@@ -16,8 +16,8 @@ namespace {
 constexpr uint32_t kPageHeaderBytes = 27;
 constexpr uint8_t kContinued = 0x01;
 constexpr uint8_t kFirstPage = 0x02;
-// The identification headers are a few dozen bytes; their start is all that is looked at.
-constexpr uint32_t kIdentificationBytes = 64;
+// Of the identification header only its magic is looked at.
+constexpr uint32_t kIdentificationBytes = 8;
 
 // One Ogg page's header and segment table.
 struct Page {
@@ -145,13 +145,10 @@ bool VisitOggTags(ByteSource& file, TagVisitor& visitor) {
         !ReadExactly(file, id, idRead)) {
         return false;
     }
-    const bool opus = idRead >= 19 && std::memcmp(id, "OpusHead", 8) == 0;
+    const bool opus = idRead >= 8 && std::memcmp(id, "OpusHead", 8) == 0;
     const bool vorbis = idRead >= 7 && std::memcmp(id, "\x01vorbis", 7) == 0;
     if (!opus && !vorbis) {
         return false;
-    }
-    if (opus) {
-        visitor.OpusOutputGain(static_cast<int16_t>(id[16] | id[17] << 8));
     }
     // The comment header is the next packet, on this page or from the next one on.
     PacketBytes packet(file, first, idSegments);

@@ -33,9 +33,6 @@ public:
     virtual bool WantsPicture(int32_t /*type*/) { return false; }
     virtual void Picture(int32_t /*type*/, std::vector<uint8_t>&& /*bytes*/) {}
 
-    // An Opus stream's header gain, in 1/256 dB, which every decoder applies.
-    virtual void OpusOutputGain(int32_t /*q8*/) {}
-
     // True once the visitor has all it wants: the reader stops.
     virtual bool Done() const { return false; }
 };

@@ -28,7 +28,7 @@ struct ByteSetting {
 constexpr ByteSetting kByteSettings[] = {
     {u"OffLCD", &AppSettings::OffLCD},           {u"ACOffLCD", &AppSettings::ACOffLCD},
     {u"RepeatAlbum", &AppSettings::RepeatAlbum}, {u"PlayShuffle", &AppSettings::PlayShuffle},
-    {u"SafeMode", &AppSettings::SafeMode},
+    {u"SafeMode", &AppSettings::SafeMode},       {u"ReplayGain", &AppSettings::ReplayGain},
 };
 
 // A REG_DWORD of 1 to 4 bytes, little-endian; the byte-wide values are written as one byte in full

@@ -15,7 +15,10 @@ struct AppSettings {
     uint8_t RepeatAlbum = 0;
     uint8_t PlayShuffle = 0;
     uint8_t SafeMode = 0; // leave the system's power state alone
-    uint8_t DebugOn = 0;  // write the detail lines of the debug log
+    // Loudness correction from the tracks' ReplayGain tags: 0 off (as the sound always was), 1 each
+    // track's gain, 2 the album's gain when the play order is by album (the track's when shuffled).
+    uint8_t ReplayGain = 0;
+    uint8_t DebugOn = 0; // write the detail lines of the debug log
 };
 
 extern AppSettings Settings;

@@ -82,10 +82,11 @@ protected:
                                            "\"RepeatAlbum\"=dword:1:01\n"
                                            "\"PlayShuffle\"=dword:1:01\n"
                                            "\"SafeMode\"=dword:1:01\n"
+                                           "\"ReplayGain\"=dword:1:02\n"
                                            "\"DebugOn\"=dword:1:01\n";
 };
 
-TEST_F(SettingsTest, FirstStartWritesTheSevenValuesAndTheNextStartReadsThemBack) {
+TEST_F(SettingsTest, FirstStartWritesTheEightValuesAndTheNextStartReadsThemBack) {
     WriteCardProfile("SDMemory", "Storage Card");
     ASSERT_TRUE(LoadSettings());
     EXPECT_EQ(BrowseFolder, u"/Storage Card");
@@ -93,7 +94,7 @@ TEST_F(SettingsTest, FirstStartWritesTheSevenValuesAndTheNextStartReadsThemBack)
     EXPECT_EQ(Stored(u"LastFolder"), Sz(u"/Storage Card"));
     EXPECT_EQ(Stored(u"MusicVolume"), Dword(204, 4));
     EXPECT_EQ(Stored(u"OffLCD"), Dword(25, 1));
-    for (const char16_t* name : {u"ACOffLCD", u"RepeatAlbum", u"PlayShuffle", u"SafeMode"}) {
+    for (const char16_t* name : {u"ACOffLCD", u"RepeatAlbum", u"PlayShuffle", u"SafeMode", u"ReplayGain"}) {
         EXPECT_EQ(Stored(name), Dword(0, 1));
     }
     EXPECT_EQ(Stored(u"DebugOn"), std::nullopt) << "DebugOn is never written";
@@ -121,6 +122,7 @@ TEST_F(SettingsTest, StoredValuesAreReadInBothWidths) {
     EXPECT_EQ(Settings.RepeatAlbum, 1);
     EXPECT_EQ(Settings.PlayShuffle, 1);
     EXPECT_EQ(Settings.SafeMode, 1);
+    EXPECT_EQ(Settings.ReplayGain, 2);
     EXPECT_EQ(Settings.DebugOn, 1);
 
     // As a registry editor writes them: plain 4-byte DWORDs; only the lowest byte counts.

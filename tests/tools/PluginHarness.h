@@ -80,6 +80,9 @@ public:
     }
 
     static void Append(std::vector<int16_t>& pcm, const uint8_t* bytes, uint32_t count) {
+        if (count < 2) {
+            return;
+        }
         const size_t at = pcm.size();
         pcm.resize(at + count / 2);
         std::memcpy(pcm.data() + at, bytes, count / 2 * 2);

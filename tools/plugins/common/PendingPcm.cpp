@@ -18,6 +18,9 @@ int16_t* PendingPcm::Extend(size_t samples) {
 uint32_t PendingPcm::Take(uint8_t* output, uint32_t capacity, uint32_t channels) {
     const size_t frameSamples = channels == 0 ? 1 : channels;
     const size_t samples = std::min<size_t>(capacity / 2 / frameSamples * frameSamples, Samples());
+    if (samples == 0) {
+        return 0;
+    }
     std::memcpy(output, samples_.data() + first_, samples * 2);
     first_ += samples;
     return static_cast<uint32_t>(samples * 2);

@@ -7,19 +7,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "formats/DecimalText.h"
-#include "formats/Utf8.h"
-#include "platform/files/Path.h"
+#include "../common/PendingPcm.h"
+#include "../common/PluginDescriptor.h"
+#include "../common/PluginText.h"
+#include "formats/VorbisComment.h"
 #include "zeplo/decoder_plugin.h"
 
 namespace {
 
-std::string NativeOf(const ZeploChar16* path) {
-    const char16_t* wide = reinterpret_cast<const char16_t*>(path);
-    return zeplo::NativePath(std::u16string_view(wide));
-}
+using zeplo::plugin::NativeOf;
 
 // A FLAC file starts with "fLaC", possibly behind an ID3v2 tag.
 bool HasFlacSignature(const std::string& path) {
@@ -44,42 +42,17 @@ bool HasFlacSignature(const std::string& path) {
     return found;
 }
 
-void CopyTag(const std::string& value, ZeploChar16* slot) {
-    zeplo::Utf8ToWide(value.c_str(), reinterpret_cast<char16_t*>(slot), 255);
-}
-
 // Maps the Vorbis comments of a FLAC file into the player's tag record.
 bool FillTags(const FLAC__StreamMetadata* block, ZeploTrackInfo* info) {
     if (!block || block->type != FLAC__METADATA_TYPE_VORBIS_COMMENT) {
         return false;
     }
     const FLAC__StreamMetadata_VorbisComment& comments = block->data.vorbis_comment;
+    auto& record = *reinterpret_cast<zeplo::TrackInfo*>(info);
     for (FLAC__uint32 i = 0; i < comments.num_comments; ++i) {
         const FLAC__StreamMetadata_VorbisComment_Entry& entry = comments.comments[i];
-        std::string text(reinterpret_cast<const char*>(entry.entry), entry.length);
-        size_t equals = text.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        std::string key = text.substr(0, equals);
-        std::transform(key.begin(), key.end(), key.begin(),
-                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-        std::string value = text.substr(equals + 1);
-        if (key == "TITLE") {
-            CopyTag(value, info->Title);
-        } else if (key == "ARTIST") {
-            CopyTag(value, info->Artist);
-        } else if (key == "ALBUM") {
-            CopyTag(value, info->Album);
-        } else if (key == "COMMENT" || key == "DESCRIPTION") {
-            CopyTag(value, info->Comment);
-        } else if (key == "GENRE") {
-            CopyTag(value, info->Genre);
-        } else if (key == "DATE") {
-            info->Year = zeplo::DecimalValue(value.c_str());
-        } else if (key == "TRACKNUMBER") {
-            info->TrackNumber = zeplo::DecimalValue(value.c_str());
-        }
+        zeplo::ApplyVorbisComment(std::string_view(reinterpret_cast<const char*>(entry.entry), entry.length),
+                                  record);
     }
     return true;
 }
@@ -92,8 +65,7 @@ struct OpenFlac {
     uint32_t SourceBits = 0;
     uint64_t TotalFrames = 0;
     FLAC__StreamMetadata* Comments = nullptr;
-    std::vector<int16_t> Pending;
-    size_t PendingFirst = 0;
+    zeplo::plugin::PendingPcm Pending;
     bool Failed = false;
 } flac;
 
@@ -101,15 +73,15 @@ FLAC__StreamDecoderWriteStatus OnWrite(const FLAC__StreamDecoder*, const FLAC__F
                                        const FLAC__int32* const buffer[], void*) {
     uint32_t frames = frame->header.blocksize;
     int shift = static_cast<int>(flac.SourceBits) - 16;
-    flac.Pending.resize(frames * flac.Channels);
-    flac.PendingFirst = 0;
+    int16_t* out = flac.Pending.Extend(size_t{frames} * flac.Channels);
     for (uint32_t i = 0; i < frames; ++i) {
         for (uint32_t c = 0; c < flac.Channels; ++c) {
             FLAC__int32 sample = buffer[c][i];
-            flac.Pending[i * flac.Channels + c] =
+            out[i * flac.Channels + c] =
                 static_cast<int16_t>(shift >= 0 ? sample >> shift : sample * (1 << -shift));
         }
     }
+    flac.Pending.Commit(size_t{frames} * flac.Channels);
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
@@ -138,15 +110,12 @@ void CloseFile() {
     flac = OpenFlac{};
 }
 
-void Init() {}
 void Release() {
     CloseFile();
 }
 uint32_t GetCaps() {
     return ZEPLO_CAP_FILES | ZEPLO_CAP_SEEK | ZEPLO_CAP_TAGS;
 }
-void Unused() {}
-void SetEqualizer(const int32_t*) {}
 
 int32_t IsSupported(const ZeploChar16* path) {
     return HasFlacSignature(NativeOf(path)) ? 1 : 0;
@@ -200,12 +169,11 @@ int32_t Seek(int32_t ms) {
     if (flac.TotalFrames && target >= flac.TotalFrames) {
         return -1;
     }
-    flac.Pending.clear();
-    flac.PendingFirst = 0;
+    flac.Pending.Clear();
     if (!FLAC__stream_decoder_seek_absolute(flac.Decoder, target)) {
         // A failed seek leaves the decoder needing a flush before it can decode again.
         FLAC__stream_decoder_flush(flac.Decoder);
-        flac.Pending.clear();
+        flac.Pending.Clear();
         return -1;
     }
     // The seek decodes the target frame already: what lies before the target sample is dropped.
@@ -224,34 +192,27 @@ int32_t Decode(ZeploWaveHeader* output, uint32_t*, uint32_t* length) {
     uint32_t capacity = *length - *length % frameBytes;
     uint32_t written = 0;
     while (written < capacity) {
-        if (flac.PendingFirst < flac.Pending.size()) {
-            size_t samples =
-                std::min<size_t>((capacity - written) / 2, flac.Pending.size() - flac.PendingFirst);
-            std::memcpy(output->Data + written, flac.Pending.data() + flac.PendingFirst, samples * 2);
-            flac.PendingFirst += samples;
-            written += static_cast<uint32_t>(samples * 2);
+        if (!flac.Pending.Empty()) {
+            written += flac.Pending.Take(output->Data + written, capacity - written, flac.Channels);
             continue;
         }
-        FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(flac.Decoder);
-        if (state == FLAC__STREAM_DECODER_END_OF_STREAM) {
+        if (FLAC__stream_decoder_get_state(flac.Decoder) == FLAC__STREAM_DECODER_END_OF_STREAM) {
             break;
         }
-        flac.Pending.clear();
         if (!FLAC__stream_decoder_process_single(flac.Decoder)) {
             output->BytesRecorded = written;
             return ZEPLO_DECODE_ERROR;
         }
     }
     output->BytesRecorded = written;
-    bool ended = flac.PendingFirst >= flac.Pending.size() &&
+    bool ended = flac.Pending.Empty() &&
                  FLAC__stream_decoder_get_state(flac.Decoder) == FLAC__STREAM_DECODER_END_OF_STREAM;
     return ended ? ZEPLO_DECODE_LAST : 0;
 }
 
 void Rewind() {
     if (flac.Decoder) {
-        flac.Pending.clear();
-        flac.PendingFirst = 0;
+        flac.Pending.Clear();
         FLAC__stream_decoder_seek_absolute(flac.Decoder, 0);
     }
 }
@@ -271,39 +232,19 @@ int32_t GetFileTags(const ZeploChar16* path, ZeploTrackInfo* info) {
     return filled ? 1 : 0;
 }
 
-int32_t OpenStream(const uint8_t*, uint32_t, ZeploPluginFormat*) {
-    return 0;
-}
-int32_t DecodeStream(const uint8_t*, uint32_t, uint32_t*, ZeploWaveHeader*) {
-    return ZEPLO_DECODE_ERROR;
-}
-void CloseStream() {}
-
-const ZeploDecoderDescriptor descriptor = {
-    ZEPLO_PLUGIN_VERSION,
-    ZEPLO_PLUGIN_KIND,
-    0,
-    Init,
-    Release,
-    GetCaps,
-    Unused,
-    SetEqualizer,
-    Unused,
-    Unused,
-    Unused,
-    IsSupported,
-    OpenFile,
-    Seek,
-    StartDecode,
-    Decode,
-    Rewind,
-    CloseFile,
-    GetTags,
-    GetFileTags,
-    OpenStream,
-    DecodeStream,
-    CloseStream,
-};
+const ZeploDecoderDescriptor descriptor = zeplo::plugin::MakeDescriptor({
+    .Release = Release,
+    .GetCaps = GetCaps,
+    .IsSupported = IsSupported,
+    .OpenFile = OpenFile,
+    .Seek = Seek,
+    .StartDecode = StartDecode,
+    .Decode = Decode,
+    .Rewind = Rewind,
+    .CloseFile = CloseFile,
+    .GetTags = GetTags,
+    .GetFileTags = GetFileTags,
+});
 
 } // namespace
 

@@ -20,6 +20,14 @@ enum class FormatKind : int32_t {
     Stream = 5,
 };
 
+// Which of a track's ReplayGain values the engine applies: none, the track's, or the album's (each
+// falling back on the other when its tag is missing).
+enum class ReplayGainMode : int32_t {
+    Off = 0,
+    Track = 1,
+    Album = 2,
+};
+
 enum class StreamState : int32_t {
     Closed = 0,
     Opened = 1, // URL accepted, not connected

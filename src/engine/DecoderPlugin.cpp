@@ -78,7 +78,9 @@ int32_t PlayFile(DecodeContext& context) {
         }
         // A plug-in that claims more than the buffer holds is held to the buffer.
         const auto bytes = static_cast<uint32_t>(std::min<size_t>(header.BytesRecorded, free.size()));
-        if (!ownEqualizer) {
+        if (ownEqualizer) {
+            engine.ApplyReplayGain(free.first(bytes));
+        } else {
             engine.ApplyPreamp(free.first(bytes));
         }
         engine.Cursor.Fill(bytes);

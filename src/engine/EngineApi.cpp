@@ -188,6 +188,12 @@ int32_t PlayerEngineHasNextTrack(PlayerEngine* engine) {
     return engine != nullptr && engine->HasNextTrack() ? 1 : 0;
 }
 
+void PlayerEngineSetReplayGain(PlayerEngine* engine, ReplayGainMode mode) {
+    if (engine != nullptr) {
+        engine->SetReplayGain(mode);
+    }
+}
+
 int32_t PlayerEngineOpenUrl(PlayerEngine* engine, const std::u16string& url) {
     return engine != nullptr ? engine->OpenUrl(url) : 0;
 }

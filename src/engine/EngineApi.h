@@ -21,6 +21,7 @@ void PlayerEngineDestroy(PlayerEngine* engine);
 int32_t PlayerEngineOpen(PlayerEngine* engine, const std::u16string& path);
 void PlayerEngineSetNextTrack(PlayerEngine* engine, const std::u16string& path);
 int32_t PlayerEngineHasNextTrack(PlayerEngine* engine);
+void PlayerEngineSetReplayGain(PlayerEngine* engine, ReplayGainMode mode);
 int32_t PlayerEngineOpenUrl(PlayerEngine* engine, const std::u16string& url);
 void PlayerEngineClose(PlayerEngine* engine);
 int32_t PlayerEnginePlay(PlayerEngine* engine);

@@ -49,7 +49,22 @@ WaveHeader* PlayerEngine::GetFreeBuffer() {
 }
 
 void PlayerEngine::ApplyPreamp(std::span<uint8_t> samples) {
-    zeplo::ApplyPreamp(Output, EqEnabled.load(), PreampGain.load(), samples);
+    const int32_t track = trackGain_.load();
+    if (track == kUnityFineGain) {
+        zeplo::ApplyPreamp(Output, EqEnabled.load(), PreampGain.load(), samples);
+        return;
+    }
+    // The preamp and the track's gain in one pass.
+    const int64_t preamp = EqEnabled.load() != 0 ? PreampGain.load() : 256;
+    ApplyFineGain(samples, SourceBits(),
+                  static_cast<int32_t>(std::min<int64_t>(preamp * track / 256, INT32_MAX)));
+}
+
+void PlayerEngine::ApplyReplayGain(std::span<uint8_t> samples) {
+    const int32_t track = trackGain_.load();
+    if (track != kUnityFineGain) {
+        ApplyFineGain(samples, SourceBits(), track);
+    }
 }
 
 void PlayerEngine::PostStatus(PlayerStatus status, int64_t lParam) {

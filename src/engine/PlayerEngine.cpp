@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <new>
 
+#include "audio/Preamp.h"
 #include "engine/FormatModules.h"
 #include "engine/PlayableNames.h"
 #include "engine/PluginLoader.h"
+#include "engine/ReplayGain.h"
 #include "formats/GenreNames.h"
 #include "formats/Id3Tags.h"
 #include "platform/audio/AudioBackends.h"
@@ -60,10 +62,19 @@ bool PlayerEngine::OpenSource(const std::u16string& path) {
     for (const FormatModule& module : FormatModules()) {
         if (module.Open(*this, path)) {
             module_ = &module;
+            // The track's own loudness correction, from its tags (read only when asked for); it holds
+            // from the track's first sample, so a gapless join changes it exactly at the join.
+            const ReplayGainMode mode = replayGainMode_.load();
+            trackGain_.store(mode == ReplayGainMode::Off ? kUnityFineGain
+                                                         : ReplayGainFactor(ReadReplayGainTags(path), mode));
             return true;
         }
     }
     return false;
+}
+
+void PlayerEngine::SetReplayGain(ReplayGainMode mode) {
+    replayGainMode_.store(mode);
 }
 
 void PlayerEngine::SetNextTrack(const std::u16string& path) {
@@ -87,6 +98,7 @@ void PlayerEngine::ReleaseSource() {
     TotalFrames.store(0);
     Kind = FormatKind::None;
     module_ = nullptr;
+    trackGain_.store(kUnityFineGain);
 }
 
 void PlayerEngine::Close() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/EqualizerSettings.h"
+#include "audio/Preamp.h"
 #include "audio/WaveOutput.h"
 #include "core/EngineTypes.h"
 #include "engine/DecoderPlugin.h"
@@ -46,6 +47,8 @@ public:
     // is seamless, else it plays out and opens anew. MSG_ENGINE_TRACK tells when it is heard. Empty
     // clears it; Close forgets it, and so does taking it.
     void SetNextTrack(const std::u16string& path);
+    // The ReplayGain values applied to the tracks opened from now on (the open one keeps its gain).
+    void SetReplayGain(ReplayGainMode mode);
     // Whether a next track is set and not taken yet.
     bool HasNextTrack();
     // Accepts an "http://" URL for the stream reader; the stream connects at Play.
@@ -114,6 +117,7 @@ public:
     // Services for the format modules, all called on the decoder thread.
     WaveHeader* GetFreeBuffer() override;
     void ApplyPreamp(std::span<uint8_t> samples) override;
+    void ApplyReplayGain(std::span<uint8_t> samples) override;
     void QueueBuffer(WaveHeader* header, uint32_t bytes) override;
     int32_t Finish(bool drain, bool error) override;
     int32_t DecodeMpeg(std::span<const uint8_t> input, std::span<uint8_t> output, uint32_t* consumed,
@@ -224,6 +228,9 @@ private:
     std::atomic<bool> trackPending_{false};
     std::atomic<uint32_t> trackStart_{0};
     std::atomic<int64_t> previousBase_{0};
+    // The ReplayGain mode, and the gain of the open track scaled by 65536 (unity for streams).
+    std::atomic<ReplayGainMode> replayGainMode_{ReplayGainMode::Off};
+    std::atomic<int32_t> trackGain_{kUnityFineGain};
     // The last start-up found no output: the stop it ends in says so.
     std::atomic<bool> outputFailed_{false};
 };

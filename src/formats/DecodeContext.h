@@ -65,7 +65,12 @@ public:
     // Services of the engine on the decoder thread.
     virtual WaveHeader* GetFreeBuffer() = 0;
     virtual void QueueBuffer(WaveHeader* header, uint32_t bytes) = 0;
+    // The gain stage, on PCM just decoded: the equalizer's preamp (when it is on) and the track's
+    // ReplayGain.
     virtual void ApplyPreamp(std::span<uint8_t> samples) = 0;
+    // The track's ReplayGain alone, for PCM whose decoder applied the preamp already (MP3) or that
+    // equalises by itself (a plug-in).
+    virtual void ApplyReplayGain(std::span<uint8_t> samples) = 0;
     // 1 finished, 0 when a seek arrived while draining (the play loop then runs on).
     virtual int32_t Finish(bool drain, bool error) = 0;
     // What a play loop does when it finds SeekRequested, holding DecodeLock.

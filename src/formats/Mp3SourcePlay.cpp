@@ -115,12 +115,15 @@ int32_t DecodeBuffer(DecodeContext& context, std::span<const uint8_t> input, uin
             ++used;
             break;
         case Mp3Decoder::kFrameDone:
-        case Mp3Decoder::kOutputFull:
-            // No ApplyPreamp: the decoder's subband gains carry the preamp already.
+        case Mp3Decoder::kOutputFull: {
+            // Only the track's gain: the decoder's subband gains carry the preamp already.
             draining = code == Mp3Decoder::kOutputFull;
-            context.Cursor.Fill(KeepMusic(context, used, newFrame, produced));
+            const uint32_t kept = KeepMusic(context, used, newFrame, produced);
+            context.ApplyReplayGain(context.Cursor.Free().first(kept));
+            context.Cursor.Fill(kept);
             used += frameBytes;
             break;
+        }
         default:
             break;
         }

@@ -123,6 +123,8 @@ void PlanNext() {
     PlannedNext = PlayListCount() == 0        ? -1
                   : Settings.PlayShuffle != 0 ? ShuffledIndex()
                                               : NextInOrderIndex();
+    // The next track's gain follows the play order it comes in.
+    PlayerEngineSetReplayGain(Player, ReplayGainModeOf(Settings));
     PlayerEngineSetNextTrack(Player, PlannedNext >= 0 ? PlayList[PlannedNext] : std::u16string());
 }
 
@@ -217,6 +219,7 @@ bool PlayTrack(const std::u16string& path, bool keepPaused) {
     // Detached first, so that stopping the old track posts no "stopped" that would skip the new one.
     PlayerEngineSetNotifyWindow(Player, nullptr);
     PlayerEngineStop(Player);
+    PlayerEngineSetReplayGain(Player, ReplayGainModeOf(Settings));
     PlayerEngineOpen(Player, path);
     TrackLoaded = 1;
     if (keepPaused) {

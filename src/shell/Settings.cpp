@@ -90,6 +90,17 @@ bool Stored(RegistryResult result) {
 
 } // namespace
 
+ReplayGainMode ReplayGainModeOf(const AppSettings& settings) {
+    switch (settings.ReplayGain) {
+    case 1:
+        return ReplayGainMode::Track;
+    case 2:
+        return settings.PlayShuffle != 0 ? ReplayGainMode::Track : ReplayGainMode::Album;
+    default:
+        return ReplayGainMode::Off;
+    }
+}
+
 std::u16string StorageCardFolder() {
     for (const char16_t* profile : kStorageProfiles) {
         char16_t folder[kStorageFolderChars];

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/EngineTypes.h"
 #include "platform/registry/Registry.h"
 
 namespace zeplo {
@@ -22,6 +23,9 @@ struct AppSettings {
 };
 
 extern AppSettings Settings;
+
+// The ReplayGain values the setting asks for now: the album's only while the albums play in order.
+ReplayGainMode ReplayGainModeOf(const AppSettings& settings);
 // The clock's picture string, from the lock screen's settings (at most 31 characters).
 extern std::u16string TimeFormat;
 

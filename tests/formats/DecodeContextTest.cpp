@@ -38,6 +38,7 @@ public:
         Played.insert(Played.end(), header->Data, header->Data + bytes);
     }
     void ApplyPreamp(std::span<uint8_t>) override {}
+    void ApplyReplayGain(std::span<uint8_t>) override {}
     int32_t Finish(bool drain, bool) override {
         if (drain) {
             QueueCurrent();

@@ -321,3 +321,27 @@ TEST_F(SettingsTest, UnusableStoreGivesDefaultsAndWritesNothing) {
 
 } // namespace
 } // namespace zeplo
+
+namespace zeplo {
+namespace {
+
+// The album's gain only while the albums play in order; a value the setting does not know is off.
+TEST(ReplayGainSetting, TheModeFollowsThePlayOrder) {
+    struct Case {
+        uint8_t Setting;
+        uint8_t Shuffle;
+        ReplayGainMode Mode;
+    };
+    for (const Case& c :
+         {Case{0, 0, ReplayGainMode::Off}, Case{0, 1, ReplayGainMode::Off}, Case{1, 0, ReplayGainMode::Track},
+          Case{1, 1, ReplayGainMode::Track}, Case{2, 0, ReplayGainMode::Album},
+          Case{2, 1, ReplayGainMode::Track}, Case{7, 0, ReplayGainMode::Off}}) {
+        AppSettings settings;
+        settings.ReplayGain = c.Setting;
+        settings.PlayShuffle = c.Shuffle;
+        EXPECT_EQ(ReplayGainModeOf(settings), c.Mode) << int{c.Setting} << " " << int{c.Shuffle};
+    }
+}
+
+} // namespace
+} // namespace zeplo

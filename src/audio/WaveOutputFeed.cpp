@@ -7,6 +7,7 @@
 
 #include "audio/WaveOutput.h"
 #include "audio/WaveOutputShared.h"
+#include "platform/audio/AudioBackends.h"
 
 namespace zeplo {
 
@@ -56,6 +57,7 @@ uint32_t WaveOutput::FeedLoop() {
     while (Event::WaitAny(events) == 1) {
         FeedOneBuffer();
     }
+    EndAudioThread();
     return 0;
 }
 

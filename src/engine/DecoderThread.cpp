@@ -4,6 +4,7 @@
 #include "engine/FormatModules.h"
 #include "engine/PlayerEngine.h"
 #include "formats/StreamPlayer.h"
+#include "platform/audio/AudioBackends.h"
 #include "platform/thread/Tick.h"
 
 namespace zeplo {
@@ -161,6 +162,7 @@ uint32_t PlayerEngine::DecoderThreadMain() {
     } else {
         RunFileRoutine();
     }
+    EndAudioThread();
     return 0;
 }
 

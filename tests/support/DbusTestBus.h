@@ -28,6 +28,9 @@ public:
                int* stdoutFd = nullptr, bool discardErrors = false);
     void Stop();
     bool Running() const { return pid_ > 0; }
+    // Its exit code once it has ended by itself (128 + the signal that ended it), or -1 when it still
+    // runs after timeoutMs.
+    int WaitExit(int timeoutMs);
 
 private:
     pid_t pid_ = -1;

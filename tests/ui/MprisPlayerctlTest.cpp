@@ -387,6 +387,14 @@ TEST_F(MprisPlayerTest, TheRootInterfaceNamesThePlayerAndItsFormatsAsTheDesktopE
     EXPECT_TRUE(WaitUntil([&] { return !bus_.HasOwner(kName); }, kCommandMs));
 }
 
+// A quit while a track plays is as clean as any: the engine, the output and the audio system are let go
+// in order, so the exit code is 0 (under a sanitizer, with nothing leaked).
+TEST_F(MprisPlayerTest, AQuitWhileATrackPlaysEndsTheProgramCleanly) {
+    OpenAndWaitForSong2();
+    EXPECT_EQ(CallError("org.mpris.MediaPlayer2", "Quit"), "");
+    EXPECT_EQ(player_.WaitExit(kCommandMs), 0);
+}
+
 // A format a plug-in plays is listed, so a file of it opened by URI is found in its folder and plays.
 TEST_F(MprisPlayerTest, OpensAFileThatAPluginPlays) {
     fs::create_directories(Root("music/Gamma"));

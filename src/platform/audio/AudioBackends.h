@@ -24,6 +24,10 @@ public:
 // name leaves the choice to SDL (and its SDL_AUDIODRIVER variable). SDL starts at the first use.
 std::unique_ptr<AudioBackend> CreateSdlAudioBackend(const std::string& driver = {});
 
+// Lets the audio system free what it keeps for the calling thread (SDL's error text): a thread of ours
+// that used audio calls it as it ends, since SDL frees it only for threads it made itself.
+void EndAudioThread();
+
 // A device that plays nothing and paces nothing: each buffer goes to the sink as soon as it is
 // written (and the device is not paused) and comes back at once from the device's own thread.
 std::unique_ptr<AudioBackend> CreateFileAudioBackend(std::shared_ptr<AudioSink> sink);

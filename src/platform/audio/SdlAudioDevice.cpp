@@ -277,6 +277,10 @@ private:
 
 } // namespace
 
+void EndAudioThread() {
+    SDL_TLSCleanup();
+}
+
 std::unique_ptr<AudioBackend> CreateSdlAudioBackend(const std::string& driver) {
     return std::make_unique<SdlAudioBackend>(driver);
 }

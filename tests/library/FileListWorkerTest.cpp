@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zeplo {
@@ -145,6 +149,36 @@ TEST(FileListWorker, StopEndsAPassInProgressAndAnUnendingPassIsAbandonedAfterThe
     EXPECT_FALSE(worker->Stop(100));
     EXPECT_LT(TickCount() - before, 1000u);
     worker.reset(); // the abandoned thread keeps its own state alive
+}
+
+} // namespace
+} // namespace zeplo
+
+namespace zeplo {
+namespace {
+
+// A program that ends with exit() while the worker waits for a pass request must end: the static
+// parts of the events it waits on are not torn down under it.
+TEST(FileListWorker, ExitWhileTheWorkerWaitsEndsTheProcess) {
+    const pid_t child = fork();
+    if (child == 0) {
+        static std::atomic<int32_t> abort{0};
+        auto* worker = new FileListWorker(abort); // still waiting at exit, as in a program that quits
+        worker->Start([](const std::atomic<int32_t>&) {});
+        SleepMs(20);
+        std::exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    for (int waited = 0; waited < 10000 && waitpid(child, &status, WNOHANG) == 0; waited += 10) {
+        SleepMs(10);
+    }
+    if (waitpid(child, nullptr, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        FAIL() << "the process hung in exit()";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace

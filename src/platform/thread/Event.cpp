@@ -9,14 +9,16 @@ namespace zeplo {
 namespace {
 
 // One lock for all events keeps WaitAny simple and correct; events are signalled a few hundred times
-// a second at most, so a shared condition costs nothing measurable.
+// a second at most, so a shared condition costs nothing measurable. Both live until the process ends,
+// never destroyed: a thread may still wait on them while exit() runs the static destructors, and
+// destroying a condition with a waiter blocks for good.
 std::mutex& EventsMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 std::condition_variable& EventsChanged() {
-    static std::condition_variable changed;
-    return changed;
+    static auto* changed = new std::condition_variable;
+    return *changed;
 }
 
 } // namespace

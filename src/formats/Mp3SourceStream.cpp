@@ -93,8 +93,12 @@ void PlayStream(StreamContext& context, std::span<const uint8_t> chunk) {
             if (!context.Stream.EndOfStream()) {
                 continue;
             }
-            context.Finish(true, false);
-            return;
+            if (context.Finish(true, false) != 0) {
+                return;
+            }
+            // A seek emptied the output during the drain: the loop runs on, as a file's does, and
+            // with nothing left to play it finishes again.
+            context.ResetAfterSeek();
         }
     }
     context.Finish(false, false);

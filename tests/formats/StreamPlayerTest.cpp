@@ -161,6 +161,23 @@ TEST(StreamPlayer, Id3TagNamesTheStationAndANormalCloseIsDrainedNotReconnected) 
     EXPECT_TRUE(test::PlayedWithin(playback.Sink->Samples(), reference, 4 * 2304, 8 * 2304));
 }
 
+// A seek flag met while the last of an MPEG stream drains (Finish answers 0) resumes the loop as for a
+// file; with nothing more to play it finishes, and the playback still ends with Stopped.
+TEST(StreamPlayer, AnMpegStreamWhoseDrainMeetsASeekFlagStillEnds) {
+    const std::string mp3 = test::ReadFileBytes(kMp3);
+    LoopbackServer server(
+        [&](LoopbackConnection& connection, const std::string&) { connection.Send(Head("") + mp3); });
+    PacedPlayback playback;
+    ShortBuffers(*playback.Engine);
+    ASSERT_TRUE(playback.Play(server.Url("/station")));
+    ASSERT_TRUE(test::Eventually(
+        [&] { return playback.Engine->Stream.EndOfStream() && playback.Engine->Stream.FilledCount() == 0; },
+        kBoundMs));
+    playback.Engine->SeekRequested.store(1);
+    ASSERT_TRUE(playback.Log.WaitFor(PlayerStatus::Stopped, kBoundMs));
+    EXPECT_EQ(playback.Log.LParams.back(), 0);
+}
+
 TEST(StreamPlayer, AStallReconnectsAndPlaysOn) {
     const std::string mp3 = test::ReadFileBytes(kMp3);
     int served = 0; // the server runs one connection at a time

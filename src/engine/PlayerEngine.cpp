@@ -189,6 +189,13 @@ void PlayerEngine::Stop() {
     Prebuffering.store(0);
     StopRequested.store(0);
     SeekRequested.store(0);
+    {
+        // Whatever ended the playback, a stop leaves the engine Stopped and says so once: a decoder
+        // thread that ended without its finish step must not leave a status no thread plays.
+        std::lock_guard restart(restartMutex_);
+        startPaused_ = false;
+        PostStatus(PlayerStatus::Stopped, kStoppedNormally);
+    }
     Seek(0);
 }
 

@@ -224,6 +224,22 @@ TEST(PlayerEngine, AnOutputThatCannotBeOpenedGivesStartingThenStoppedWithError) 
     EXPECT_FALSE(sdl->GetOutputError().empty());
 }
 
+// A status that no thread plays (a decoder thread that ended without its finish step) is ended by Stop,
+// and told; a Stop with nothing playing tells nothing.
+TEST(PlayerEngine, StopAlwaysLeavesTheEngineStoppedAndSaysSoOnce) {
+    StatusLog log;
+    auto engine = MakeEngine(std::make_shared<MemorySink>());
+    ASSERT_EQ(engine->Open(Wide(Mp3Fixture("cbr128.mp3"))), 1);
+    engine->SetNotifyWindow(&log.Queue);
+    engine->Stop();
+    engine->PostStatus(PlayerStatus::Playing, 0); // as a thread that ended early left it
+    engine->Stop();
+    EXPECT_EQ(engine->GetStatus(), PlayerStatus::Stopped);
+    engine->Stop();
+    log.Drain();
+    EXPECT_EQ(log.Statuses, (std::vector<int32_t>{1, 0}));
+}
+
 TEST(PlayerEngine, StopWhileTheDecoderWaitsForAFreeBufferReturns) {
     auto sink = std::make_shared<MemorySink>();
     StatusLog log;

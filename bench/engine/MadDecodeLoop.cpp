@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
     mad_stream_init(&stream);
     mad_frame_init(&frame);
     mad_synth_init(&synth);
+    // libmad decodes a frame only once it sees the start of the next: the guard's zeros behind the
+    // data let the last frame through, as the engine's own guard does.
+    file.resize(file.size() + MAD_BUFFER_GUARD, 0);
     mad_stream_buffer(&stream, file.data() + start, file.size() - start);
 
     if (!discard) {

@@ -89,7 +89,10 @@ PlayerEngine::Advance PlayerEngine::AdvanceToNext() {
     std::u16string next;
     {
         std::lock_guard lock(nextLock_);
-        next.swap(nextPath_);
+        if (!nextPaths_.empty()) {
+            next = std::move(nextPaths_.front());
+            nextPaths_.pop_front();
+        }
     }
     if (next.empty() || !EnterControl()) {
         return Advance::None;
@@ -101,9 +104,7 @@ PlayerEngine::Advance PlayerEngine::AdvanceToNext() {
         // A seek came after the data ended: the track plays on from there, and the next waits.
         if (SeekRequested.load() != 0) {
             std::lock_guard lock(nextLock_);
-            if (nextPath_.empty()) {
-                nextPath_ = next;
-            }
+            nextPaths_.push_front(next);
             return Advance::None;
         }
         // The track's last samples stay in the cursor and the ring while the next one opens.

@@ -79,12 +79,22 @@ void PlayerEngine::SetReplayGain(ReplayGainMode mode) {
 
 void PlayerEngine::SetNextTrack(const std::u16string& path) {
     std::lock_guard next(nextLock_);
-    nextPath_ = path;
+    nextPaths_.clear();
+    if (!path.empty()) {
+        nextPaths_.push_back(path);
+    }
+}
+
+void PlayerEngine::AppendNextTrack(const std::u16string& path) {
+    std::lock_guard next(nextLock_);
+    if (!path.empty()) {
+        nextPaths_.push_back(path);
+    }
 }
 
 bool PlayerEngine::HasNextTrack() {
     std::lock_guard next(nextLock_);
-    return !nextPath_.empty();
+    return !nextPaths_.empty();
 }
 
 void PlayerEngine::ReleaseSource() {

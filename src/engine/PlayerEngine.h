@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -44,13 +45,15 @@ public:
     int32_t Open(const std::u16string& path);
     // The file to play when the open one ends, for gapless albums: the decoder thread opens it then
     // and plays on; with the open track's rate, channels and bits the output stays open and the join
-    // is seamless, else it plays out and opens anew. MSG_ENGINE_TRACK tells when it is heard. Empty
-    // clears it; Close forgets it, and so does taking it.
+    // is seamless, else it plays out and opens anew. MSG_ENGINE_TRACK tells when it is heard. It
+    // replaces any files set before; empty clears them. Close forgets them, and taking one drops it.
     void SetNextTrack(const std::u16string& path);
-    // The ReplayGain values applied to the tracks opened from now on (the open one keeps its gain).
-    void SetReplayGain(ReplayGainMode mode);
+    // One more file behind those set (a player that knows the whole list hands it over at once).
+    void AppendNextTrack(const std::u16string& path);
     // Whether a next track is set and not taken yet.
     bool HasNextTrack();
+    // The ReplayGain values applied to the tracks opened from now on (the open one keeps its gain).
+    void SetReplayGain(ReplayGainMode mode);
     // Accepts an "http://" URL for the stream reader; the stream connects at Play.
     int32_t OpenUrl(const std::u16string& url);
     void Close();
@@ -224,7 +227,7 @@ private:
     // The next track and, while its first sample is not heard yet, where it starts in the output
     // (frames since the output's last reset) and the position base of the track still heard.
     std::mutex nextLock_;
-    std::u16string nextPath_;
+    std::deque<std::u16string> nextPaths_;
     std::atomic<bool> trackPending_{false};
     std::atomic<uint32_t> trackStart_{0};
     std::atomic<int64_t> previousBase_{0};

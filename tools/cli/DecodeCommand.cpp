@@ -31,18 +31,17 @@ constexpr int32_t kDecodeBufferMs = 2000;
 constexpr uint32_t kStreamLeadMs = 100;
 
 // Waits for the engine's Stopped status, or until limitMs of audio have been written (then stops the
-// engine); true when playback ended without an error, every file heard. Each next file is handed to
-// the engine as soon as it has taken the one before. The queue is looked at in passes rather than
-// woken for each of the thousands of level messages, which would cost the decode a context switch per
-// buffer.
+// engine); true when playback ended without an error, every file heard. The files after the first are
+// all handed to the engine at once: it decodes far faster than a poll could hand them one by one. The
+// queue is looked at in passes rather than woken for each of the thousands of level messages, which
+// would cost the decode a context switch per buffer.
 bool WaitUntilStopped(PlayerEngine& engine, MessageQueue& queue, std::optional<int32_t> limitMs,
                       const std::vector<std::string>& inputs) {
-    size_t handed = 1;
+    for (size_t i = 1; i < inputs.size(); ++i) {
+        engine.AppendNextTrack(WidePath(inputs[i]));
+    }
     size_t heard = 1;
     for (;;) {
-        if (handed < inputs.size() && !engine.HasNextTrack()) {
-            engine.SetNextTrack(WidePath(inputs[handed++]));
-        }
         SleepMs(kPollMs);
         if (limitMs && engine.GetStatus() == PlayerStatus::Playing &&
             engine.GetPosition() >= static_cast<uint32_t>(*limitMs)) {

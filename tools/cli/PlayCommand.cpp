@@ -57,8 +57,8 @@ private:
     std::string title_;
 };
 
-// The files from index on, played as an album plays: each next file is handed to the engine as soon
-// as it has taken the one before, and shown once it is heard. True when playback ended by itself (index
+// The files from index on, played as an album plays: the files after it, up to a stream, are handed
+// to the engine at once, and each is shown once it is heard. True when playback ended by itself (index
 // is then the file heard last); false when the user quit.
 bool PlayUntilEnd(PlayerEngine& engine, MessageQueue& queue, RawTerminal& terminal, ProgressLine& progress,
                   const std::vector<std::string>& files, size_t& index, bool& failed) {
@@ -66,8 +66,9 @@ bool PlayUntilEnd(PlayerEngine& engine, MessageQueue& queue, RawTerminal& termin
     StreamDisplay display(engine, progress);
     size_t handed = index + 1;
     for (;;) {
-        if (!stream && handed < files.size() && !IsStreamUrl(files[handed]) && !engine.HasNextTrack()) {
-            engine.SetNextTrack(WidePath(files[handed++]));
+        // Files only: a stream is opened anew.
+        while (!stream && handed < files.size() && !IsStreamUrl(files[handed])) {
+            engine.AppendNextTrack(WidePath(files[handed++]));
         }
         Message message;
         while (queue.GetWithin(message, 0)) {

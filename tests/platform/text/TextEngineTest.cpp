@@ -174,7 +174,7 @@ TEST_F(TextEngineTest, ACutLineEndsInAnEllipsisInsideTheBoxAndTextThatFitsIsLeft
         EXPECT_TRUE(EndsWithEllipsis(line)) << box;
         EXPECT_LE(line.Width, box);
         EXPECT_LT(line.End, text.size());
-        EXPECT_NE(text[line.End - 1], u' ') << "no space before the ellipsis";
+        EXPECT_TRUE(line.End == 0 || text[line.End - 1] != u' ') << "no space before the ellipsis";
         // As much as fits: one more character would not.
         std::u16string more = text.substr(0, line.End + 1);
         more.push_back(u'\u2026');

@@ -327,6 +327,12 @@ void OnPointer(uint32_t message, int64_t lParam) {
     }
 }
 
+// Requests whose latest counts: a flood of them (another program's show requests, a chatty status
+// source) folds into one waiting message instead of keeping the interface busy for each.
+constexpr std::initializer_list<uint32_t> kRepeatedRequests = {
+    MSG_SHOW_REQUEST,  WM_PAINT,          MSG_BATTERY,       MSG_SIGNAL_STRENGTH, MSG_OPERATOR,
+    MSG_SOUND_PROFILE, MSG_STATUS_ICON_1, MSG_STATUS_ICON_2, MSG_CONNECTIVITY,    MSG_ENGINE_LEVELS};
+
 // Whether a message may change what the screen shows. Nothing is drawn except for a change, so
 // every message asks for a frame but those that never change the screen: the timers and the display
 // change, which ask for themselves when they change something, the engine's level readings, requests
@@ -391,6 +397,7 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     const ScreenRefresh screenRefresh(message);
     switch (message) {
     case WM_CREATE:
+        MainWindow->Queue.FoldRepeats(kRepeatedRequests);
         Parts.Power->StartNotifications();
         OnFocusGained();
         return 0;

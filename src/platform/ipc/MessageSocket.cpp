@@ -23,6 +23,10 @@ namespace {
 
 // A blocked receiver must not hang a sender (a script, a second start) for longer than this.
 constexpr int kSendTimeoutMs = 1000;
+// The receiver posts only while fewer than this many messages wait in the window's queue, and looks
+// for a stop this often while it waits.
+constexpr size_t kMostWaitingPosts = 256;
+constexpr uint32_t kRoomCheckMs = 100;
 
 void PutLittleEndian(uint8_t* out, uint64_t value, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i) {
@@ -183,6 +187,7 @@ struct MessageListener::State {
     std::atomic<uint64_t> dropped{0};
 
     void Receive(MessageQueue& queue, const PostedMessageFilter& filter, const PostedTextReceiver& texts);
+    bool Stopping() const;
 };
 
 MessageListener::MessageListener() : state_(std::make_unique<State>()) {}
@@ -253,9 +258,21 @@ bool MessageListener::Start(MessageQueue& queue, PostedMessageFilter filter, Pos
     });
 }
 
+bool MessageListener::State::Stopping() const {
+    pollfd stop{stopFd, POLLIN, 0};
+    return poll(&stop, 1, 0) > 0;
+}
+
 void MessageListener::State::Receive(MessageQueue& queue, const PostedMessageFilter& filter,
                                      const PostedTextReceiver& texts) {
     for (;;) {
+        // A flood waits in the socket, where the kernel makes its senders wait in turn, rather than
+        // piling up in the window's queue ahead of its input.
+        while (!queue.WaitForRoom(kMostWaitingPosts, kRoomCheckMs)) {
+            if (Stopping()) {
+                return;
+            }
+        }
         pollfd fds[2] = {{socketFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) {

@@ -3,6 +3,7 @@
 #include "platform/thread/Event.h"
 #include "platform/window/WindowMessages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
@@ -52,9 +53,37 @@ MessageQueue::MessageQueue(MessageWaiter* waiter) : waiter_(waiter) {}
 
 MessageQueue::~MessageQueue() = default;
 
+namespace {
+
+// While posts keep coming, the window's input is read at least this often, and a timer overdue by
+// this much goes before them.
+constexpr uint64_t kLongestInputWaitMs = 10;
+
+} // namespace
+
+void MessageQueue::FoldRepeats(std::initializer_list<uint32_t> messages) {
+    std::lock_guard lock(mutex_);
+    folded_.assign(messages);
+    std::sort(folded_.begin(), folded_.end());
+}
+
+bool MessageQueue::WaitForRoom(size_t most, uint32_t timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return taken_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return posted_.size() < most; });
+}
+
 bool MessageQueue::Post(uint32_t message, uint64_t wParam, int64_t lParam) {
     {
         std::lock_guard lock(mutex_);
+        const auto waiting = std::binary_search(folded_.begin(), folded_.end(), message)
+                                 ? std::find_if(posted_.begin(), posted_.end(),
+                                                [message](const Message& m) { return m.message == message; })
+                                 : posted_.end();
+        if (waiting != posted_.end()) {
+            waiting->wParam = wParam;
+            waiting->lParam = lParam;
+            return true; // the getter is woken for the one already waiting
+        }
         posted_.push_back({message, wParam, lParam});
     }
     // Always: the getting thread itself posts the input it translates while it waits.
@@ -92,13 +121,21 @@ bool MessageQueue::TimerRunning(uint32_t id) const {
 }
 
 bool MessageQueue::TakePosted(Message& out) {
-    std::lock_guard lock(mutex_);
-    if (posted_.empty()) {
-        return false;
+    {
+        std::lock_guard lock(mutex_);
+        if (posted_.empty()) {
+            return false;
+        }
+        out = posted_.front();
+        posted_.pop_front();
     }
-    out = posted_.front();
-    posted_.pop_front();
+    taken_.notify_all();
     return true;
+}
+
+void MessageQueue::PollInputNow(uint64_t nowMs) {
+    lastPollMs_ = nowMs;
+    waiter_->PollInput();
 }
 
 uint64_t MessageQueue::NextDueMs() const {
@@ -134,12 +171,18 @@ bool MessageQueue::GetWithin(Message& out, uint32_t timeoutMs) {
     const uint64_t start = NowMs();
     for (;;) {
         const uint64_t now = NowMs();
+        const uint64_t nextDue = NextDueMs();
+        if (now - lastPollMs_ >= kLongestInputWaitMs) {
+            PollInputNow(now); // whatever else keeps the queue busy
+        }
+        if (nextDue + kLongestInputWaitMs <= now && TakeTimer(out, now)) {
+            return true; // long overdue behind a stream of posts
+        }
         if (TakePosted(out)) {
             return out.message != WM_QUIT;
         }
-        const uint64_t nextDue = NextDueMs();
         if (nextDue <= now) {
-            waiter_->PollInput(); // the input that arrived meanwhile goes before the timer
+            PollInputNow(now); // the input that arrived meanwhile goes before the timer
             if (TakePosted(out)) {
                 return out.message != WM_QUIT;
             }

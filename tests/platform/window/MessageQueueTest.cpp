@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace zeplo {
 namespace {
 
@@ -97,6 +100,66 @@ TEST(MessageQueue, PostFromAnotherThreadWakesTheWaitingGet) {
     ASSERT_TRUE(queue.GetWithin(m, 2000));
     EXPECT_EQ(m.message, 0x2B11u);
     poster.Join(1000);
+}
+
+TEST(MessageQueue, RepeatedRequestsFoldIntoTheOneWaitingWithTheLatestParameters) {
+    MessageQueue queue;
+    queue.FoldRepeats({0x8FF0, 0x8003});
+    queue.Post(0x8003, 40, 0);
+    queue.Post(0x8FF0);
+    queue.Post(0x0111, 102); // a command is never folded
+    queue.Post(0x8003, 55, 1);
+    queue.Post(0x0111, 102);
+    queue.Post(0x8FF0);
+    Message m;
+    std::vector<std::pair<uint32_t, uint64_t>> got;
+    while (queue.GetWithin(m, 0)) {
+        got.emplace_back(m.message, m.wParam);
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint64_t>>{
+                       {0x8003, 55}, {0x8FF0, 0}, {0x0111, 102}, {0x0111, 102}}));
+    queue.Post(0x8FF0); // once handed out, the next one waits again
+    ASSERT_TRUE(queue.GetWithin(m, 0));
+    EXPECT_EQ(m.message, 0x8FF0u);
+}
+
+// Posts that never stop, each handled as it comes, as under a flood from another program: the input
+// waiting in the window and a due timer still get their turns.
+TEST(MessageQueue, AStreamOfPostsShutsOutNeitherInputNorTimers) {
+    PendingInputWaiter window;
+    MessageQueue queue(&window);
+    window.queue = &queue;
+    window.pendingKey = VK_RETURN;
+    queue.SetTimer(1031, 5);
+    bool key = false;
+    bool timer = false;
+    const uint32_t start = TickCount();
+    Message m;
+    while (!(key && timer) && TickCount() - start < 5000) {
+        queue.Post(0x8FF0);
+        ASSERT_TRUE(queue.GetWithin(m, 100));
+        key = key || m.message == WM_KEYDOWN;
+        timer = timer || m.message == WM_TIMER;
+    }
+    EXPECT_TRUE(key) << "the input was read";
+    EXPECT_TRUE(timer) << "the timer fired";
+}
+
+TEST(MessageQueue, APosterWaitsForRoomUntilMessagesAreTaken) {
+    MessageQueue queue;
+    for (uint32_t k = 0; k < 3; ++k) {
+        queue.Post(0x8013, k);
+    }
+    EXPECT_FALSE(queue.WaitForRoom(3, 10));
+    Thread taker;
+    taker.Start([&] {
+        SleepMs(30);
+        Message m;
+        queue.GetWithin(m, 0);
+        return 0u;
+    });
+    EXPECT_TRUE(queue.WaitForRoom(3, 5000)) << "woken when one is taken";
+    taker.Join(1000);
 }
 
 } // namespace

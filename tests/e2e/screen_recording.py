@@ -34,6 +34,8 @@ class Recording:
         self.process = None
 
     def __enter__(self):
+        if os.path.exists(self.path):
+            os.remove(self.path)  # the frames written are counted from this file's size
         display = os.environ["DISPLAY"]
         self.process = subprocess.Popen(
             ["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-framerate", str(FRAME_RATE), "-video_size",

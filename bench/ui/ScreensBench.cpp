@@ -1,5 +1,9 @@
 // What one frame of each screen costs: RenderScreen composing the whole screen into the back buffer
-// (and comparing it with the frame on screen), beside a plain copy of the back buffer.
+// and presenting it, beside a plain copy of the back buffer. Once with the caches warm from the frame
+// before, as during a fling, and once with them cold, as for the single frame of a change on a screen
+// at rest, when everything else has run since the last one: the figure such a frame costs the user.
+// The running player counts its own frames too (frames= and frame_us= in its capture state, which
+// bench/ui/motion_figures.py reads): those include presenting to the window system.
 #include "gfx/Display.h"
 #include "library/AlbumTrackList.h"
 #include "library/CoverPicture.h"
@@ -16,7 +20,6 @@
 #include "shell/UiStrings.h"
 #include "ui/LayoutScreen.h"
 #include "ui/ScreenDrawing.h"
-#include "ui/Screens.h"
 #include "ui/UiState.h"
 
 #include <benchmark/benchmark.h>
@@ -120,9 +123,18 @@ void FillLists() {
     BuildAlbumTrackList(WidePath((album.Folder / "Track 0.mp3").string()), true);
 }
 
-// present: every frame is put on screen, as after any change; otherwise a frame equal to the one on
-// screen is compared with it and not presented, as when nothing moves.
-void RenderScreens(benchmark::State& state, bool present) {
+// Larger than any last-level cache: writing it all pushes the screens' pictures out.
+constexpr size_t kEvictionBytes = size_t{64} << 20;
+
+void EvictCaches(std::vector<uint8_t>& eviction) {
+    for (size_t i = 0; i < eviction.size(); i += 64) {
+        eviction[i] = static_cast<uint8_t>(eviction[i] + 1);
+    }
+    benchmark::ClobberMemory();
+}
+
+// coldCaches: the caches are emptied before each frame (outside the timing).
+void RenderScreens(benchmark::State& state, bool coldCaches) {
     const auto width = static_cast<int32_t>(state.range(0));
     const auto height = static_cast<int32_t>(state.range(1));
     const auto screen = static_cast<Screen>(state.range(2));
@@ -142,10 +154,12 @@ void RenderScreens(benchmark::State& state, bool present) {
     TrackLoaded = 1;
     PositionSeconds = 30;
     DurationSeconds = 200;
-    const std::unique_ptr<Screens> screens = CreateScreens();
+    std::vector<uint8_t> eviction(coldCaches ? kEvictionBytes : 0);
     for (auto _ : state) {
-        if (present) {
-            screens->RequestRedraw();
+        if (coldCaches) {
+            state.PauseTiming();
+            EvictCaches(eviction);
+            state.ResumeTiming();
         }
         RenderScreen();
     }
@@ -153,10 +167,10 @@ void RenderScreens(benchmark::State& state, bool present) {
     MainDisplay = nullptr;
 }
 void BM_RenderScreen(benchmark::State& state) {
-    RenderScreens(state, true);
-}
-void BM_RenderScreenUnchanged(benchmark::State& state) {
     RenderScreens(state, false);
+}
+void BM_RenderScreenColdCaches(benchmark::State& state) {
+    RenderScreens(state, true);
 }
 void ScreenSizes(benchmark::internal::Benchmark* b) {
     b->ArgsProduct({{240}, {320}, {AlbumList, FileList, CoverWithOverlay, TrackList}})
@@ -165,7 +179,7 @@ void ScreenSizes(benchmark::internal::Benchmark* b) {
         ->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(BM_RenderScreen)->Apply(ScreenSizes);
-BENCHMARK(BM_RenderScreenUnchanged)->Apply(ScreenSizes);
+BENCHMARK(BM_RenderScreenColdCaches)->Apply(ScreenSizes);
 
 void BM_CopyBackBuffer(benchmark::State& state) {
     const auto bytes = static_cast<size_t>(state.range(0) * state.range(1) * 2);

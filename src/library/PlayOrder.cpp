@@ -172,7 +172,7 @@ void StopWithNotice(const std::u16string& notice) {
     SetProgressTimer(false);
     FailedInARow = 0;
     Paused = 1;
-    Log(u"playback stopped: %s", notice.c_str());
+    Log(u"%s", notice.c_str());
     AlbumText = notice;
     RenderTrackTitles(true);
 }
@@ -180,7 +180,7 @@ void StopWithNotice(const std::u16string& notice) {
 void TrackFailed() {
     if (++FailedInARow >= kFailuresInARow) {
         static_assert(kFailuresInARow == 3, "the notice names the count");
-        StopWithNotice(u"Stopped: three tracks in a row could not be played");
+        StopWithNotice(u"Stopped: 3 tracks failed");
     } else {
         NextTrack();
     }
@@ -191,10 +191,8 @@ void TrackFailed() {
 void PlaybackStopped(int64_t reason) {
     if (reason == kStoppedNoOutput) {
         const std::u16string why = PlayerEngineGetOutputError(Player);
-        if (!why.empty()) {
-            Log(u"audio output: %s", why.c_str());
-        }
-        StopWithNotice(u"No sound: the audio output could not be opened");
+        Log(u"the audio output could not be opened: %s", why.empty() ? u"no device" : why.c_str());
+        StopWithNotice(u"Stopped: no audio output");
     } else if (reason != kStoppedNormally) {
         TrackFailed();
     } else if (PlannedNext >= 0 && PlannedNext < PlayListCount()) {

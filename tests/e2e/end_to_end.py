@@ -7,6 +7,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from player_driver import make_demo_library, remove_folder, run_scenario  # noqa: E402
 from player_tour import Tour  # noqa: E402
+from lossless_albums import make_lossless_albums, play_lossless_albums  # noqa: E402
 
 
 def test_library(source, build, library):
@@ -38,6 +39,9 @@ def tour(args, work, start_player):
         library = test_library(args.source, args.build, args.library or os.path.join(args.build, "e2e-library"))
     first = sorted(d for d in os.listdir(library) if d.startswith("Harbour"))[0]
     Tour(start_player(os.path.join(library, first), work), args.shots).run()
+    if args.shots is None:
+        lossless = make_lossless_albums(os.path.join(work, "Lossless"))
+        play_lossless_albums(start_player(lossless, os.path.join(work, "lossless-player")))
 
 
 def tour_arguments(parser):

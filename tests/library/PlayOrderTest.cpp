@@ -394,7 +394,7 @@ TEST_F(PlayOrderWindow, AnOutputThatCannotOpenStopsOnTheTrackAndAPlayRequestTrie
     EXPECT_LE(messages, 2) << "Starting and Stopped, once";
     EXPECT_EQ(CurrentIndex, 1);
     EXPECT_EQ(PlayerEngineGetStatus(Player), PlayerStatus::Stopped);
-    EXPECT_EQ(AlbumText, u"No sound: the audio output could not be opened");
+    EXPECT_EQ(AlbumText, u"Stopped: no audio output");
     EXPECT_EQ(Paused, 1);
     EXPECT_FALSE(window->Queue.TimerRunning(kTimerProgress)) << "no stall can move it on";
 
@@ -415,7 +415,7 @@ TEST_F(PlayOrderWindow, AFewFailingTracksInARowStopPlaybackInsteadOfCycling) {
         ProgressTick();
     }
     EXPECT_EQ(CurrentIndex, kFailuresInARow - 1);
-    EXPECT_EQ(AlbumText, u"Stopped: three tracks in a row could not be played");
+    EXPECT_EQ(AlbumText, u"Stopped: 3 tracks failed");
     EXPECT_FALSE(window->Queue.TimerRunning(kTimerProgress));
     // A track that plays clears the count: a later failure is passed over again.
     StartFromFileList(4); // a1.mp3, playing

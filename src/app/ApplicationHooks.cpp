@@ -11,15 +11,9 @@ namespace zeplo {
 
 DeviceHooks ApplicationDeviceHooks() {
     DeviceHooks hooks;
-    hooks.PlayerIsPlaying = [] {
-        return Player != nullptr && PlayerEngineGetStatus(Player) == PlayerStatus::Playing;
-    };
+    hooks.PlayerIsPlaying = [] { return Parts.Queue != nullptr && Parts.Queue->IsPlaying(); };
     hooks.WindowInForeground = [] { return !WindowState.Hidden; };
-    hooks.TogglePause = [] {
-        if (Parts.Queue != nullptr) {
-            Parts.Queue->TogglePause();
-        }
-    };
+    hooks.PauseForCall = [] { return Parts.Queue != nullptr && Parts.Queue->PauseForCall(); };
     hooks.SendToBackground = [] {
         if (MainWindow != nullptr) {
             MainWindow->Window.Minimise();

@@ -111,12 +111,7 @@ private:
         }
     }
 
-    void PauseForCall() {
-        wasPlaying_ = hooks_.PlayerIsPlaying();
-        if (wasPlaying_) {
-            hooks_.TogglePause();
-        }
-    }
+    void PauseForCall() { wasPlaying_ = hooks_.PauseForCall(); }
 
     void Ended(bool voice) {
         if (!voice) {

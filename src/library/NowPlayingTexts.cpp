@@ -17,11 +17,14 @@ Surface AlbumImage;
 Surface ElapsedImage;
 Surface RemainingImage;
 Surface TrackCountImage;
+Surface LiveImage;
 int32_t ElapsedX = 0;
 int32_t RemainingX = 0;
 int32_t TimeTextY = 0;
 int32_t TrackCountX = 0;
 int32_t TrackCountY = 0;
+int32_t LiveX = 0;
+int32_t LiveY = 0;
 
 namespace {
 
@@ -73,12 +76,27 @@ void RenderTimeTexts() {
     RenderLine(RemainingImage, TimeText);
 }
 
+namespace {
+
+// The row of the times: centred in the bar below the top bar.
+int32_t TimeRowY(int32_t height) {
+    const int32_t barHeight = Skin.NowPlayingTopBar.Height;
+    return 16 * ScreenMetrics.Scale + barHeight + (barHeight - height) / 2;
+}
+
+} // namespace
+
 void PlaceTimeTexts() {
     const int32_t scale = ScreenMetrics.Scale;
-    const int32_t barHeight = Skin.NowPlayingTopBar.Height;
     ElapsedX = (ScreenLayout.ProgressBarX - 5) * scale - ElapsedImage.Width;
     RemainingX = (ScreenLayout.ProgressBarX + Skin.ProgressBarOn.Width + 3) * scale;
-    TimeTextY = 16 * scale + barHeight + (barHeight - ElapsedImage.Height) / 2;
+    TimeTextY = TimeRowY(ElapsedImage.Height);
+}
+
+void RenderLiveMark(const std::u16string& text) {
+    LiveImage.RenderText(MainDisplay, LayoutMetrics.SmallFontHeight, 700, kWhite, text, 0, 0, 0, kBlack);
+    LiveX = (ScreenMetrics.ScreenWidth - LiveImage.Width) / 2;
+    LiveY = TimeRowY(LiveImage.Height);
 }
 
 void RenderTrackCount() {

@@ -12,11 +12,14 @@ extern Surface AlbumImage;
 extern Surface ElapsedImage;
 extern Surface RemainingImage;
 extern Surface TrackCountImage; // "n of m"
+extern Surface LiveImage;       // in place of the times while a stream plays
 extern int32_t ElapsedX;
 extern int32_t RemainingX;
 extern int32_t TimeTextY;
 extern int32_t TrackCountX;
 extern int32_t TrackCountY;
+extern int32_t LiveX;
+extern int32_t LiveY;
 
 // Title, album and artist from the texts of the last LoadTrackInfo; all cleared when none was read.
 void RenderTrackTitles(bool read);
@@ -26,5 +29,7 @@ void RenderTimeTexts();
 void PlaceTimeTexts();
 // "n of m" from AlbumTrackIndex and AlbumTrackCount(), centred.
 void RenderTrackCount();
+// The live mark, centred on the row of the times.
+void RenderLiveMark(const std::u16string& text);
 
 } // namespace zeplo

@@ -82,6 +82,10 @@ UiTexts ReadUiTexts(const std::u16string& programFolder) {
     GetIniText(data, count, u"s_Quit=", u"Quit", 30, texts.Quit);
     GetIniText(data, count, u"s_NoMusic=", u"no music here.", 30, texts.NoMusic);
     GetIniText(data, count, u"s_NowPlaying=", u"Now Playing", 30, texts.NowPlaying);
+    GetIniText(data, count, u"s_Live=", u"LIVE", 10, texts.Live);
+    GetIniText(data, count, u"s_Connecting=", u"Connecting\u2026", 30, texts.Connecting);
+    GetIniText(data, count, u"s_StreamEnded=", u"The station ended the stream", 40, texts.StreamEnded);
+    GetIniText(data, count, u"s_StreamLost=", u"Connection lost", 40, texts.StreamLost);
     return texts;
 }
 
@@ -95,6 +99,10 @@ void LoadUiStrings(const std::u16string& programFolder) {
     RenderLine(s.OkLabelImage, large, kBold, kDarkText, texts.Ok, kLightGrey);
     s.NoServiceText = texts.NoService;
     s.FlightModeText = texts.FlightMode;
+    s.LiveText = texts.Live;
+    s.ConnectingText = texts.Connecting;
+    s.StreamEndedText = texts.StreamEnded;
+    s.StreamLostText = texts.StreamLost;
     RenderLine(s.CancelLabelImage, large, kBold, kDarkText, texts.Cancel, kLightGrey);
     RenderLine(s.QuitLabelLightImage, large, kBold, kWhite, texts.Quit, kBlack);
     RenderLine(s.QuitLabelImage, large, kBold, kDarkText, texts.Quit, kLightGrey);

@@ -12,6 +12,11 @@ namespace zeplo {
 struct UiStringsRecord {
     std::u16string NoServiceText;
     std::u16string FlightModeText;
+    // What the now-playing screen says of a stream: the mark in place of the times, and its state.
+    std::u16string LiveText;
+    std::u16string ConnectingText;
+    std::u16string StreamEndedText;
+    std::u16string StreamLostText;
     Surface QuestionImage;
     Surface OkLabelImage;
     Surface CancelLabelImage;
@@ -34,6 +39,10 @@ struct UiTexts {
     std::u16string Quit;
     std::u16string NoMusic;
     std::u16string NowPlaying;
+    std::u16string Live;
+    std::u16string Connecting;
+    std::u16string StreamEnded;
+    std::u16string StreamLost;
 };
 
 // Reads the first 512 bytes of programFolder/lang.ini as UTF-16LE and looks every key up; a missing

@@ -1,5 +1,6 @@
 #include "gfx/Display.h"
 #include "library/ListPicture.h"
+#include "library/NowPlayingStream.h"
 #include "library/PlayOrder.h"
 #include "shell/AppState.h"
 #include "shell/ScreenLayout.h"
@@ -64,7 +65,7 @@ void DrawToolbarButtons(int32_t x0) {
     NoteBox("toolbar", x0, l.BottomBarTop * ScreenMetrics.Scale, ScreenMetrics.ScreenWidth,
             Skin.ToolbarBackground.Height, BoxKind::Bar);
     DrawButtonFrame(l.LeftButtonX + layoutX0, UiState.LeftButtonPressed ? 1 : 2, opacity);
-    if (TrackLoaded != 0) {
+    if (SomethingLoaded()) {
         DrawButtonFrame(l.CentreButtonX + layoutX0, UiState.CentreButtonPressed ? 1 : 0, opacity);
         DrawButtonLabel(UiStrings.NowPlayingLabelImage, l.NowPlayingLabelX + x0, l.NowPlayingLabelY,
                         UiState.CentreButtonPressed, opacity);

@@ -9,6 +9,7 @@
 #include "library/FolderLists.h"
 #include "library/FolderScan.h"
 #include "library/LibraryNavigation.h"
+#include "library/NowPlayingStream.h"
 #include "library/NowPlayingTexts.h"
 #include "library/PlayOrder.h"
 #include "library/PlayQueue.h"
@@ -54,10 +55,12 @@ struct ShownState {
     // engine's (a prebuffer holds the output a moment after every start and seek).
     int32_t PositionSeconds = 0;
     bool RemoteStopped = false;
-    // While a stream plays: its URL, the station and the title the station sends.
+    // While a stream is current: its URL, the station, the title the station sends, and whether it
+    // runs.
     std::u16string StreamUrl;
     std::u16string Station;
     std::u16string StreamTitle;
+    bool StreamRunning = false;
     bool operator==(const ShownState&) const = default;
 };
 
@@ -71,8 +74,6 @@ struct Remote {
     uint64_t Serial = 0;
     MprisTrack Track;
     MprisState Last;
-    // The stream opened by the remote; it plays until a track is loaded again.
-    std::u16string StreamUrl;
 };
 
 // A jump the remote did not ask for (a seek on the screen, a track played again from its start).
@@ -92,19 +93,13 @@ ShownState ReadShown() {
                      remote.RemoteStopped,
                      {},
                      {},
-                     {}};
-    if (MprisStreamPlaying()) {
-        shown.StreamUrl = remote.StreamUrl;
-        std::u16string name(kStreamTextChars, u'\0');
-        std::u16string genre(kStreamTextChars, u'\0');
-        std::u16string url(kStreamTextChars, u'\0');
-        if (PlayerEngineGetStreamInfo(Player, name.data(), genre.data(), url.data()) != 0) {
-            shown.Station = name.c_str();
-        }
-        std::u16string title(kStreamTextChars, u'\0');
-        if (PlayerEngineGetStreamTitle(Player, title.data()) != 0) {
-            shown.StreamTitle = title.c_str();
-        }
+                     {},
+                     false};
+    if (StreamIsCurrent()) {
+        shown.StreamUrl = CurrentStream.Url;
+        shown.Station = CurrentStream.Station;
+        shown.StreamTitle = CurrentStream.Title;
+        shown.StreamRunning = StreamIsRunning();
     }
     return shown;
 }
@@ -156,7 +151,11 @@ MprisPlayback Playback(const ShownState& shown) {
     if (!HasTrack(shown) || shown.RemoteStopped) {
         return MprisPlayback::Stopped;
     }
-    if (shown.StreamUrl.empty() && shown.Paused != 0) {
+    // A live stream cannot be held: stopped or playing, never paused.
+    if (!shown.StreamUrl.empty()) {
+        return shown.StreamRunning ? MprisPlayback::Playing : MprisPlayback::Stopped;
+    }
+    if (shown.Paused != 0) {
         return MprisPlayback::Paused;
     }
     return shown.Status == PlayerStatus::Stopped ? MprisPlayback::Stopped : MprisPlayback::Playing;
@@ -180,15 +179,15 @@ MprisState BuildState(const ShownState& shown, bool trackChanged) {
     state.Track = remote.Track;
     state.PositionUs = static_cast<int64_t>(PlayerEngineGetPosition(Player)) * 1000;
     state.PositionAtUs = MprisClockUs();
-    state.CanGoNext = shown.PlayListCount > 0;
-    state.CanGoPrevious = shown.PlayListCount > 0;
+    // A stream is no entry of the play list: there is no next or previous to it.
+    state.CanGoNext = shown.PlayListCount > 0 && shown.StreamUrl.empty();
+    state.CanGoPrevious = state.CanGoNext;
     state.CanSeek = state.HasTrack && state.Track.LengthUs > 0;
     return state;
 }
 
 bool IsPlaying() {
-    const PlayerStatus status = PlayerEngineGetStatus(Player);
-    return Paused == 0 && (status == PlayerStatus::Playing || status == PlayerStatus::Starting);
+    return Parts.Queue->IsPlaying();
 }
 
 // Past the end is the next track, before the start is the start, as MPRIS asks.
@@ -226,46 +225,18 @@ void OpenFile(const std::u16string& path) {
     OpenFileRow(static_cast<int32_t>(found - FileEntries.begin()));
 }
 
-// The play queue holds no stream: while one plays it has no track loaded, so the stream's end moves
-// nothing on and the now-playing screen, which shows tracks, gives way to the file list. A file opened
-// or a row tapped loads a track again.
+// The stream replaces what plays and shows on the now-playing screen; a URL the engine refuses
+// (asked of the silent engine first) leaves what plays alone, as a file that is no music does.
 void OpenStream(const std::u16string& url) {
-    // Asked of the silent engine first, so that a URL the engine refuses leaves what plays alone, as a
-    // file that is no music does.
     if (PlayerEngineOpenUrl(InfoEngine, url) == 0) {
         Log(u"remote: the engine takes no such stream: %s", url.c_str());
         return;
     }
     PlayerEngineClose(InfoEngine);
-    MainWindow->Queue.KillTimer(kTimerProgress);
-    // Detached while the track stops, so its "stopped" cannot move the play list on.
-    PlayerEngineSetNotifyWindow(Player, nullptr);
-    PlayerEngineStop(Player);
-    TrackLoaded = 0;
-    Paused = 0;
     remote.RemoteStopped = false;
-    RenderTrackTitles(false);
-    if (CurrentView == ViewMode::NowPlaying) {
-        NowPlayingBack();
-    }
-    if (PlayerEngineOpenUrl(Player, url) == 0) {
-        Log(u"remote: the stream did not open: %s", url.c_str());
-        remote.StreamUrl.clear();
-        return;
-    }
-    remote.StreamUrl = url;
-    PlayerEngineSetNotifyWindow(Player, &MainWindow->Queue);
-    PlayerEnginePlay(Player);
-}
-
-// A live stream cannot be held, so its pause is a stop and play connects again.
-void RunOnStream(MprisCommandKind kind) {
-    const PlayerStatus status = PlayerEngineGetStatus(Player);
-    const bool running = status != PlayerStatus::Stopped;
-    if (running && kind != MprisCommandKind::Play) {
-        PlayerEngineStop(Player);
-    } else if (!running && kind != MprisCommandKind::Pause && kind != MprisCommandKind::Stop) {
-        PlayerEnginePlay(Player);
+    Parts.Queue->PlayStream(url);
+    if (CurrentView != ViewMode::NowPlaying) {
+        ToolbarNowPlaying();
     }
 }
 
@@ -280,8 +251,13 @@ void Run(const MprisCommand& command) {
     const bool transport = command.Kind == MprisCommandKind::PlayPause ||
                            command.Kind == MprisCommandKind::Play ||
                            command.Kind == MprisCommandKind::Pause || command.Kind == MprisCommandKind::Stop;
-    if (transport && MprisStreamPlaying()) {
-        RunOnStream(command.Kind);
+    // A stream's stop is its pause (it cannot be held); play connects it again.
+    if (transport && StreamIsCurrent()) {
+        const bool stopping =
+            command.Kind == MprisCommandKind::Pause || command.Kind == MprisCommandKind::Stop;
+        if (command.Kind == MprisCommandKind::PlayPause || StreamIsRunning() == stopping) {
+            Parts.Queue->TogglePause();
+        }
         return;
     }
     switch (command.Kind) {
@@ -351,11 +327,6 @@ void Run(const MprisCommand& command) {
 }
 
 } // namespace
-
-// A track loaded by the play queue ends the stream.
-bool MprisStreamPlaying() {
-    return !remote.StreamUrl.empty() && TrackLoaded == 0;
-}
 
 void StartMprisRemote(MessageQueue& queue) {
     remote = Remote{};

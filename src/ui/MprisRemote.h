@@ -16,8 +16,6 @@ void StartMprisRemote(MessageQueue& queue);
 void StopMprisRemote();
 // Carries out the commands that have arrived.
 void RunMprisCommands();
-// True while a stream opened by the remote plays in place of a track of the play queue.
-bool MprisStreamPlaying();
 // Publishes the player's state when it changed since the last call (cheap when it did not).
 void PublishMprisState();
 

@@ -1,5 +1,6 @@
 #include "library/AlbumTrackList.h"
 #include "library/CoverPicture.h"
+#include "library/NowPlayingStream.h"
 #include "library/NowPlayingTexts.h"
 #include "library/PlayOrder.h"
 #include "shell/AppState.h"
@@ -42,7 +43,7 @@ void DrawTrackList(int32_t x0) {
                                      h.Top - listY, BlitMode::BlendColorKey, OpaqueWeight,
                                      ScreenMetrics.Rotation);
     }
-    if (AlbumTrackIndex >= 0) {
+    if (AlbumTrackIndex >= 0 && !StreamIsCurrent()) {
         const Surface& mark = SkinPictureToDraw(Paused != 0 ? Skin.PausedMark : Skin.PlayingMark);
         const int32_t y = LayoutMetrics.TrackRowHeight * AlbumTrackIndex + s * TrackListScrollOffset +
                           TopBarHeight() + 37 * s;
@@ -68,21 +69,26 @@ void DrawInfoOverlay(int32_t x0) {
                 BoxKind::Control);
         NoteBox("shuffle", x0 + l.ShuffleButtonX, l.ToggleButtonTop, l.ShuffleFrameWidth, Skin.Shuffle.Height,
                 BoxKind::Control);
-        const int32_t barX = x0 / s + l.ProgressBarX;
-        const Surface& off = Skin.ProgressBarOff;
-        DrawDoubled(off, barX, l.ProgressBarY, off.Width, off.Height, 0, 0, BlitMode::BlendColorKey,
-                    std::min(o, kEmptyBarOpacity));
-        NoteControl("progress-bar", barX, l.ProgressBarY, off.Width, off.Height);
-        const Surface& on = Skin.ProgressBarOn;
-        if (DurationSeconds > 0 && PositionSeconds > 0) {
-            // A position past the reported length shows a full bar, not more.
-            const int64_t done = std::min<int64_t>(PositionSeconds, DurationSeconds);
-            const auto columns = static_cast<int32_t>(done * on.Width / DurationSeconds);
-            DrawDoubled(on, barX, l.ProgressBarY, columns, on.Height, 0, 0, BlitMode::BlendColorKey, o);
+        if (StreamIsCurrent()) {
+            // A station has neither a length nor a place in a list: the live mark stands for both.
+            DrawText(LiveImage, x0 + LiveX, LiveY, o, "live");
+        } else {
+            const int32_t barX = x0 / s + l.ProgressBarX;
+            const Surface& off = Skin.ProgressBarOff;
+            DrawDoubled(off, barX, l.ProgressBarY, off.Width, off.Height, 0, 0, BlitMode::BlendColorKey,
+                        std::min(o, kEmptyBarOpacity));
+            NoteControl("progress-bar", barX, l.ProgressBarY, off.Width, off.Height);
+            const Surface& on = Skin.ProgressBarOn;
+            if (DurationSeconds > 0 && PositionSeconds > 0) {
+                // A position past the reported length shows a full bar, not more.
+                const int64_t done = std::min<int64_t>(PositionSeconds, DurationSeconds);
+                const auto columns = static_cast<int32_t>(done * on.Width / DurationSeconds);
+                DrawDoubled(on, barX, l.ProgressBarY, columns, on.Height, 0, 0, BlitMode::BlendColorKey, o);
+            }
+            DrawText(TrackCountImage, x0 + TrackCountX, TrackCountY, o, "track-count");
+            DrawText(ElapsedImage, x0 + ElapsedX, TimeTextY, o, "elapsed");
+            DrawText(RemainingImage, x0 + RemainingX, TimeTextY, o, "remaining");
         }
-        DrawText(TrackCountImage, x0 + TrackCountX, TrackCountY, o, "track-count");
-        DrawText(ElapsedImage, x0 + ElapsedX, TimeTextY, o, "elapsed");
-        DrawText(RemainingImage, x0 + RemainingX, TimeTextY, o, "remaining");
     }
 }
 
@@ -111,7 +117,9 @@ void DrawTitles(int32_t x0) {
 
 void DrawTransport(int32_t x0) {
     const ScreenLayoutRecord& l = ScreenLayout;
-    const Surface& play = Paused != 0 ? Skin.Play : Skin.Pause;
+    // A stream that is stopped shows play, as a paused track does.
+    const bool paused = StreamIsCurrent() ? !StreamIsRunning() : Paused != 0;
+    const Surface& play = paused ? Skin.Play : Skin.Pause;
     struct Button {
         const Surface& Picture;
         int32_t X;

@@ -5,7 +5,9 @@
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
 #include "library/ListPictures.h"
+#include "library/NowPlayingStream.h"
 #include "library/PlayOrder.h"
+#include "library/TrackTexts.h"
 #include "platform/files/Path.h"
 #include "shell/AppState.h"
 #include "shell/Folders.h"
@@ -81,6 +83,10 @@ bool WriteState(const std::string& path, const std::vector<DrawnBox>& boxes) {
         << "folders=" << FolderCount() << '\n'
         << "files=" << FileCount() << '\n'
         << "current=" << NativePath(CurrentEntry()) << '\n'
+        << "stream=" << (StreamIsCurrent() ? NativePath(CurrentStream.Url) : std::string()) << '\n'
+        << "stream_phase=" << static_cast<int>(CurrentStream.Phase) << '\n'
+        << "shown_title=" << NativePath(TitleText) << '\n'
+        << "shown_artist=" << NativePath(ArtistText) << '\n'
         << "browse=" << NativePath(BrowseFolder) << '\n'
         << "boxes=" << BoxesText(boxes) << '\n';
     // Where things are, so that a script can aim at them whatever the screen size.
@@ -110,6 +116,10 @@ bool WriteState(const std::string& path, const std::vector<DrawnBox>& boxes) {
         {"volume_knob_width", Skin.VolumeKnob.Width},
         {"volume_knob_height", Skin.VolumeKnob.Height},
         {"cover_y", l.CoverY},
+        {"play_button_x", l.PlayButtonX}, // pixels, as the transport's top and the button's size
+        {"transport_top", l.TransportTop},
+        {"play_button_width", Skin.Play.Width},
+        {"play_button_height", Skin.Play.Height},
         {"half_width", l.HalfWidth},
         {"version_x", static_cast<int32_t>(UiState.VersionTextX)},
     };

@@ -1,5 +1,6 @@
 #include "device/PowerManager.h"
 #include "library/PlayOrder.h"
+#include "library/PlayQueue.h"
 #include "platform/thread/Tick.h"
 #include "shell/AppState.h"
 #include "shell/Settings.h"
@@ -34,9 +35,10 @@ public:
     void QuitQuestionCancel() override { zeplo::QuitQuestionCancel(); }
     void NowPlayingBack() override { zeplo::NowPlayingBack(); }
     void ToggleTrackList() override { zeplo::ToggleTrackList(); }
-    void TogglePause() override { zeplo::TogglePause(); }
-    void NextTrack() override { zeplo::NextTrack(); }
-    void PreviousTrack() override { zeplo::PreviousTrack(); }
+    // Through the play queue, which holds a stream as well as the play list's tracks.
+    void TogglePause() override { Parts.Queue->TogglePause(); }
+    void NextTrack() override { Parts.Queue->NextTrack(); }
+    void PreviousTrack() override { Parts.Queue->PreviousTrack(); }
     void NextAlbum() override { zeplo::NextAlbum(); }
     void PreviousAlbum() override { zeplo::PreviousAlbum(); }
     void SelectAlbumTrack(int32_t row) override { zeplo::SelectAlbumTrack(row); }

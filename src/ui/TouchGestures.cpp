@@ -2,6 +2,7 @@
 
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
+#include "library/NowPlayingStream.h"
 #include "library/PlayOrder.h"
 #include "shell/AppState.h"
 #include "shell/ScreenLayout.h"
@@ -270,7 +271,7 @@ void TouchGestures::PressToolbar(int32_t x, int32_t y) {
     const ScreenLayoutRecord& l = ScreenLayout;
     ui.LeftButtonPressed = ToolbarButton(l.LeftButtonX).Contains(x, y);
     ui.RightButtonPressed = !ui.LeftButtonPressed && ToolbarButton(l.RightButtonX).Contains(x, y);
-    ui.CentreButtonPressed = !ui.LeftButtonPressed && !ui.RightButtonPressed && TrackLoaded != 0 &&
+    ui.CentreButtonPressed = !ui.LeftButtonPressed && !ui.RightButtonPressed && SomethingLoaded() &&
                              ToolbarButton(l.CentreButtonX).Contains(x, y);
 }
 

@@ -194,7 +194,7 @@ void OnTimer(uint64_t id) {
         return;
     case kTimerResumeAfterCall:
         MainWindow->Queue.KillTimer(kTimerResumeAfterCall);
-        Parts.Queue->TogglePause();
+        Parts.Queue->ResumeAfterCall();
         Parts.View->RequestRedraw();
         return;
     default:
@@ -443,15 +443,17 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         OnCommand(wParam);
         return 0;
     case MSG_ENGINE_STATUS:
-        // A stream the remote opened is no track of the play list: its end moves nothing on.
-        if (wParam == static_cast<uint64_t>(PlayerStatus::Stopped) && !MprisStreamPlaying()) {
+        if (wParam == static_cast<uint64_t>(PlayerStatus::Stopped)) {
             Parts.Queue->PlaybackStopped(lParam);
+        } else if (wParam == static_cast<uint64_t>(PlayerStatus::Playing)) {
+            Parts.Queue->PlaybackPlaying();
         }
         return 0;
     case MSG_ENGINE_TRACK:
-        if (!MprisStreamPlaying()) {
-            Parts.Queue->TrackAdvanced();
-        }
+        Parts.Queue->TrackAdvanced();
+        return 0;
+    case MSG_STREAM_TITLE:
+        Parts.Queue->StreamTitle();
         return 0;
     case MSG_SIGNAL_STRENGTH:
         Parts.Status->UpdateSignalStrength(static_cast<uint8_t>(wParam));

@@ -25,9 +25,13 @@ protected:
     std::unique_ptr<Telephony> Make(bool withBus) {
         DeviceHooks hooks;
         hooks.PlayerIsPlaying = [this] { return playing_; };
-        hooks.TogglePause = [this] {
-            playing_ = !playing_;
-            ++toggles_;
+        hooks.PauseForCall = [this] {
+            const bool was = playing_;
+            if (playing_) {
+                playing_ = false;
+                ++toggles_;
+            }
+            return was;
         };
         hooks.SendToBackground = [this] { ++backgrounded_; };
         std::function<std::shared_ptr<DbusConnection>()> bus;

@@ -27,12 +27,23 @@ std::string Utf16Le(std::u16string_view text) {
 }
 
 bool operator==(const UiTexts& a, const UiTexts& b) {
-    return std::tie(a.Ok, a.NoService, a.FlightMode, a.Cancel, a.Quit, a.NoMusic, a.NowPlaying) ==
-           std::tie(b.Ok, b.NoService, b.FlightMode, b.Cancel, b.Quit, b.NoMusic, b.NowPlaying);
+    return std::tie(a.Ok, a.NoService, a.FlightMode, a.Cancel, a.Quit, a.NoMusic, a.NowPlaying, a.Live,
+                    a.Connecting, a.StreamEnded, a.StreamLost) ==
+           std::tie(b.Ok, b.NoService, b.FlightMode, b.Cancel, b.Quit, b.NoMusic, b.NowPlaying, b.Live,
+                    b.Connecting, b.StreamEnded, b.StreamLost);
 }
 
-const UiTexts kDefaults{u"OK",   u"No Service",     u"Flight Mode", u"Cancel",
-                        u"Quit", u"no music here.", u"Now Playing"};
+const UiTexts kDefaults{u"OK",
+                        u"No Service",
+                        u"Flight Mode",
+                        u"Cancel",
+                        u"Quit",
+                        u"no music here.",
+                        u"Now Playing",
+                        u"LIVE",
+                        u"Connecting\u2026",
+                        u"The station ended the stream",
+                        u"Connection lost"};
 
 TEST(UiTexts, OneTranslatedEntryLeavesTheOthersDefault) {
     test::TempFolder folder;

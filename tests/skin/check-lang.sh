@@ -13,7 +13,7 @@ fail() {
 
 # Every key the program looks up, with the longest value it keeps.
 declare -A limit=([s_OK]=10 [s_NoService]=30 [s_FlightMode]=30 [s_Cancel]=30 [s_Quit]=30 [s_NoMusic]=30
-  [s_NowPlaying]=30)
+  [s_NowPlaying]=30 [s_Live]=10 [s_Connecting]=30 [s_StreamEnded]=40 [s_StreamLost]=40)
 
 files=("$root"/skin/lang/*.ini)
 ((${#files[@]} >= 2)) || fail "expected the German and French examples in skin/lang/"

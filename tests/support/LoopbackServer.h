@@ -25,6 +25,8 @@ public:
     // The connection ends with a reset instead of an orderly close, as when a server dies.
     void Reset();
     bool ResetAsked() const { return reset_; }
+    // The server is being destroyed: a script that loops ends.
+    bool Stopping() const { return stopping_.load(); }
     int Fd() const { return fd_; }
 
 private:

@@ -4,6 +4,7 @@
 #include "library/AlbumTrackList.h"
 #include "library/CoverPicture.h"
 #include "library/FolderLists.h"
+#include "library/NowPlayingStream.h"
 #include "library/PlayOrder.h"
 #include "library/StatusClock.h"
 #include "library/TrackTexts.h"
@@ -50,6 +51,7 @@ void ResetProgramRecords() {
     StallCount = 0;
     StopListMotion = nullptr;
     CoverFound = false;
+    CurrentStream = {};
     TitleText.clear();
     ArtistText.clear();
     AlbumText.clear();

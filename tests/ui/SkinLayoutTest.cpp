@@ -272,10 +272,11 @@ TEST_F(SkinLayout, TheDefaultSkinLoadsWholeAndLaysOutWithoutOverlaps) {
 TEST_F(SkinLayout, TheShippedTranslationsLoad) {
     const std::pair<const char*, UiTexts> translations[] = {
         {"de.ini",
-         {u"Ja", u"Kein Netz", u"Flugmodus", u"Nein", u"Beenden", u"Keine Musik hier.", u"Jetzt läuft"}},
+         {u"Ja", u"Kein Netz", u"Flugmodus", u"Nein", u"Beenden", u"Keine Musik hier.", u"Jetzt läuft",
+          u"LIVE", u"Verbinde\u2026", u"Sendung beendet", u"Verbindung weg"}},
         {"fr.ini",
-         {u"Oui", u"Pas de réseau", u"Mode avion", u"Non", u"Quitter", u"pas de musique ici.",
-          u"En lecture"}},
+         {u"Oui", u"Pas de réseau", u"Mode avion", u"Non", u"Quitter", u"pas de musique ici.", u"En lecture",
+          u"DIRECT", u"Connexion\u2026", u"Diffusion terminée", u"Connexion perdue"}},
     };
     for (const auto& [file, expected] : translations) {
         SCOPED_TRACE(file);
@@ -290,6 +291,11 @@ TEST_F(SkinLayout, TheShippedTranslationsLoad) {
         EXPECT_EQ(texts.Quit, expected.Quit);
         EXPECT_EQ(texts.NoMusic, expected.NoMusic);
         EXPECT_EQ(texts.NowPlaying, expected.NowPlaying);
+        // A file is read to its 512th byte only: the stream's words must come within it.
+        EXPECT_EQ(texts.Live, expected.Live);
+        EXPECT_EQ(texts.Connecting, expected.Connecting);
+        EXPECT_EQ(texts.StreamEnded, expected.StreamEnded);
+        EXPECT_EQ(texts.StreamLost, expected.StreamLost);
     }
 }
 

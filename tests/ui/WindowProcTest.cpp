@@ -110,6 +110,12 @@ public:
     void ProgressTick() override { Calls.emplace_back("ProgressTick"); }
     void PlaybackStopped(int64_t reason) override { Calls.push_back("Stopped " + std::to_string(reason)); }
     void TrackAdvanced() override { Calls.emplace_back("TrackAdvanced"); }
+    void PlaybackPlaying() override { Calls.emplace_back("Playing"); }
+    void PlayStream(const std::u16string&) override { Calls.emplace_back("PlayStream"); }
+    void StreamTitle() override { Calls.emplace_back("StreamTitle"); }
+    bool IsPlaying() override { return false; }
+    bool PauseForCall() override { return false; }
+    void ResumeAfterCall() override { Calls.emplace_back("ResumeAfterCall"); }
     void LayoutScreen() override { Calls.emplace_back("LayoutScreen"); }
     void ComposeScreen() override { Calls.emplace_back("ComposeScreen"); }
     void RenderFrame() override { Calls.emplace_back("RenderFrame"); }
@@ -362,7 +368,7 @@ TEST_F(WindowProcTest, MessagesReachThePartThatOwnsThem) {
         {ViewMode::FileList, WM_TIMER, kTimerFrame, 0, {"RenderFrame"}},
         {ViewMode::FileList, WM_TIMER, kTimerClock, 0, {"UpdateClock"}},
         {ViewMode::FileList, WM_TIMER, kTimerProgress, 0, {"ProgressTick"}},
-        {ViewMode::FileList, WM_TIMER, kTimerResumeAfterCall, 0, {"TogglePause", "RequestRedraw"}},
+        {ViewMode::FileList, WM_TIMER, kTimerResumeAfterCall, 0, {"ResumeAfterCall", "RequestRedraw"}},
         {ViewMode::FileList, WM_TIMER, kTimerTelephonyRestart, 0, {"TelephonyRestart"}},
         {ViewMode::FileList, WM_TIMER, kTimerFirstShow, 0, {"ComposeScreen", "RequestRedraw"}},
         {ViewMode::FileList, WM_COMMAND, CMD_TOGGLE_PAUSE, 0, {"TogglePause", "RequestRedraw"}},
@@ -372,7 +378,8 @@ TEST_F(WindowProcTest, MessagesReachThePartThatOwnsThem) {
         {ViewMode::FileList, MSG_ENGINE_STATUS, 0, 0, {"Stopped 0", "RequestRedraw"}},
         {ViewMode::FileList, MSG_ENGINE_STATUS, 0, kStoppedNoOutput, {"Stopped 2", "RequestRedraw"}},
         {ViewMode::NowPlaying, MSG_ENGINE_TRACK, 0, 0, {"TrackAdvanced", "RequestRedraw"}},
-        {ViewMode::FileList, MSG_ENGINE_STATUS, 1, 0, {"RequestRedraw"}},
+        {ViewMode::FileList, MSG_ENGINE_STATUS, 1, 0, {"Playing", "RequestRedraw"}},
+        {ViewMode::FileList, MSG_STREAM_TITLE, 0, 0, {"StreamTitle", "RequestRedraw"}},
         {ViewMode::FileList, MSG_ENGINE_STATUS, 3, 0, {"RequestRedraw"}},
         {ViewMode::FileList, MSG_ENGINE_LEVELS, 0, 0, {}},
         {ViewMode::FileList, WM_KEYDOWN, VK_UP, 0, {"ScrollFileList -34", "RequestRedraw"}},

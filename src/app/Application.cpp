@@ -20,6 +20,7 @@
 #include "shell/TimerIds.h"
 #include "shell/UiStrings.h"
 #include "ui/MprisRemote.h"
+#include "ui/OpenTargets.h"
 #include "ui/ScreenActions.h"
 #include "ui/Screens.h"
 #include "ui/WindowProc.h"
@@ -120,8 +121,13 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
         Log(u"gxWidth=%d gxHeight=%d", ScreenMetrics.FrameWidth, ScreenMetrics.FrameHeight);
     }
 
+    // A station or a play list given on the command line plays once the player runs (judged off the
+    // interface thread like the remote's); the folder stays the one the settings name.
+    const std::u16string playTarget = PlayTargetOf(commandLine);
     std::u16string startFile; // "Open with" hands over a file: it plays once the engines exist
-    ApplyCommandLine(commandLine, BrowseFolder, &startFile);
+    if (playTarget.empty()) {
+        ApplyCommandLine(commandLine, BrowseFolder, &startFile);
+    }
     if (DebugOn()) {
         Log(u"<%s>", BrowseFolder.c_str());
     }
@@ -155,7 +161,16 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
 
     Parts.Power->SetUp();
     Parts.Phone->Initialize(); // a phone that cannot start only costs the call handling
+    StartOpenTargets(MainWindow->Queue);
     StartMprisRemote(MainWindow->Queue);
+    if (!playTarget.empty()) {
+        OpenTarget(playTarget, [playTarget](const std::string& failure) {
+            if (!failure.empty()) {
+                std::fprintf(stderr, "zeplo: %s cannot play: %s\n", NativePath(playTarget).c_str(),
+                             failure.c_str());
+            }
+        });
+    }
 
     MainWindow->Queue.SetTimer(kTimerFirstShow, 0);
     return true;
@@ -167,6 +182,7 @@ bool ShutdownApplication() {
     }
     shutDown = true;
     StopMprisRemote();
+    StopOpenTargets();
     Parts.Power->KillAllTimers();
     Parts.Power->Shutdown();
     Parts.Phone->Shutdown();

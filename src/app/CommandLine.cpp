@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "input/StreamPlaylist.h"
+#include "input/StreamUrl.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Path.h"
 
@@ -74,6 +76,18 @@ void ApplyCommandLine(const std::u16string& commandLine, const std::u16string& w
         folder.append(u"/").append(part);
     }
     browseFolder = folder.empty() ? std::u16string(u"/") : std::move(folder);
+}
+
+std::u16string PlayTargetOf(const std::u16string& commandLine) {
+    if (HasStreamScheme(commandLine)) {
+        return commandLine;
+    }
+    if (!HasPlaylistExtension(commandLine)) {
+        return {};
+    }
+    std::u16string path;
+    ApplyCommandLine(commandLine, commandLine.starts_with(u'/') ? std::u16string() : CurrentFolder(), path);
+    return path;
 }
 
 void SplitStartFolder(std::u16string& browseFolder, std::u16string& listFolder,

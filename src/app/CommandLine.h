@@ -18,6 +18,11 @@ void ApplyCommandLine(const std::u16string& commandLine, std::u16string& browseF
 void ApplyCommandLine(const std::u16string& commandLine, const std::u16string& workingFolder,
                       std::u16string& browseFolder);
 
+// What the command line asks to play rather than to browse: a station's http:// or https:// URL as
+// it is, or a play list file (.pls, .m3u, .m3u8) made absolute against the working folder; empty for
+// a folder or a file.
+std::u16string PlayTargetOf(const std::u16string& commandLine);
+
 // listFolder gets browseFolder; browseFolder becomes its parent ("/" for a folder right under the
 // root) and is kept in savedBrowseFolder. A folder without any "/" (a relative name) stays as it is.
 void SplitStartFolder(std::u16string& browseFolder, std::u16string& listFolder,

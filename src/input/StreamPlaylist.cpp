@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+
+#include "platform/files/File.h"
+#include "platform/files/Path.h"
 
 namespace zeplo {
 namespace {
@@ -51,6 +55,33 @@ bool HasHlsTags(std::string_view text) {
         return !hls;
     });
     return hls;
+}
+
+// The path of a "file:///p" or "file://localhost/p" entry, percent-decoded; empty for anything else.
+std::string FilePathOfUri(std::string_view uri) {
+    for (const std::string_view prefix :
+         {std::string_view("file://localhost/"), std::string_view("file:///")}) {
+        if (StartsWithNoCase(uri, prefix)) {
+            uri.remove_prefix(prefix.size() - 1);
+            std::string path;
+            for (size_t i = 0; i < uri.size(); ++i) {
+                if (uri[i] != '%') {
+                    path += uri[i];
+                    continue;
+                }
+                const std::string hex(uri.substr(i + 1, 2));
+                char* end = nullptr;
+                const long byte = hex.size() == 2 ? std::strtol(hex.c_str(), &end, 16) : -1;
+                if (end != hex.c_str() + 2 || byte <= 0) {
+                    return {};
+                }
+                path += static_cast<char>(byte);
+                i += 2;
+            }
+            return path;
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -142,6 +173,37 @@ bool HasPlaylistExtension(std::u16string_view path) {
         tail += path[i] < 0x80 ? static_cast<char>(path[i]) : '?';
     }
     return EndsWithNoCase(tail, ".pls") || EndsWithNoCase(tail, ".m3u") || EndsWithNoCase(tail, ".m3u8");
+}
+
+bool ReadPlaylistFile(const std::u16string& path, std::vector<std::u16string>& entries) {
+    entries.clear();
+    File file;
+    if (!file.OpenRead(path)) {
+        return false;
+    }
+    std::string text(kPlaylistByteLimit + 1, '\0');
+    uint32_t got = 0;
+    if (!file.ReadFull(text.data(), static_cast<uint32_t>(text.size()), &got) || got > kPlaylistByteLimit) {
+        return false;
+    }
+    text.resize(got);
+    const std::u16string folder = ParentPath(path);
+    for (const std::string& entry : PlaylistEntries(text)) {
+        if (StartsWithNoCase(entry, "http://") || StartsWithNoCase(entry, "https://")) {
+            std::string url = entry;
+            std::transform(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(url.find(':')), url.begin(),
+                           [](char c) { return Lower(c); });
+            entries.push_back(WidePath(url));
+        } else if (StartsWithNoCase(entry, "file:")) {
+            const std::string local = FilePathOfUri(entry);
+            if (!local.empty()) {
+                entries.push_back(WidePath(local));
+            }
+        } else if (entry.find("://") == std::string::npos) {
+            entries.push_back(entry.front() == '/' ? WidePath(entry) : JoinPath(folder, WidePath(entry)));
+        }
+    }
+    return true;
 }
 
 } // namespace zeplo

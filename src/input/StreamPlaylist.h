@@ -26,4 +26,9 @@ std::vector<std::string> PlaylistEntries(std::string_view text);
 // A path that names a play list file by its extension (.pls, .m3u, .m3u8 in any case).
 bool HasPlaylistExtension(std::u16string_view path);
 
+// The entries of a play list file, in order: URLs as written, and files of this machine (absolute,
+// relative to the list's folder, or file:// URIs) as absolute paths. False, with nothing, when the
+// file cannot be read or holds more than kPlaylistByteLimit bytes.
+bool ReadPlaylistFile(const std::u16string& path, std::vector<std::u16string>& entries);
+
 } // namespace zeplo

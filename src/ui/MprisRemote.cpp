@@ -24,6 +24,7 @@
 #include "shell/Folders.h"
 #include "shell/Settings.h"
 #include "shell/TimerIds.h"
+#include "ui/OpenTargets.h"
 #include "ui/ScreenActions.h"
 #include "ui/Screens.h"
 #include "ui/VolumeKeys.h"
@@ -204,40 +205,17 @@ void SeekTo(int64_t ms) {
     remote.Seeked = true;
 }
 
-// The file's folder becomes the file list and the file is tapped in it, so the folder is the play list.
-void OpenFile(const std::u16string& path) {
-    // A file the list would not show could not be found in it: the name decides first, as for the list.
-    if (!IsMusicFileName(RowLabel(path)) || PlayerEngineIsSupportedFile(InfoEngine, path) == 0) {
-        Log(u"remote: not music: %s", path.c_str());
-        return;
-    }
-    const std::u16string folder = ParentPath(path);
-    BrowseFolder = folder;
-    SavedBrowseFolder = folder;
-    ScanFolderList();
-    OpenFileList();
-    const auto found = std::find(FileEntries.begin(), FileEntries.end(), path);
-    if (found == FileEntries.end()) {
-        Log(u"remote: not in its folder's list: %s", path.c_str());
-        return;
-    }
-    remote.RemoteStopped = false;
-    OpenFileRow(static_cast<int32_t>(found - FileEntries.begin()));
-}
-
-// The stream replaces what plays and shows on the now-playing screen; a URL the engine refuses
-// (asked of the silent engine first) leaves what plays alone, as a file that is no music does.
-void OpenStream(const std::u16string& url) {
-    if (PlayerEngineOpenUrl(InfoEngine, url) == 0) {
-        Log(u"remote: the engine takes no such stream: %s", url.c_str());
-        return;
-    }
-    PlayerEngineClose(InfoEngine);
-    remote.RemoteStopped = false;
-    Parts.Queue->PlayStream(url);
-    if (CurrentView != ViewMode::NowPlaying) {
-        ToolbarNowPlaying();
-    }
+// Judged off the interface thread; the call is answered once the verdict is in, and only what plays
+// replaces what played.
+void Open(const std::string& path, uint64_t reply) {
+    OpenTarget(WidePath(path), [reply](const std::string& failure) {
+        if (failure.empty()) {
+            remote.RemoteStopped = false;
+        }
+        if (remote.Service != nullptr) {
+            remote.Service->AnswerOpen(reply, failure);
+        }
+    });
 }
 
 void SetFlagSetting(uint8_t& setting, const char16_t* name, bool on) {
@@ -309,10 +287,8 @@ void Run(const MprisCommand& command) {
         }
         return;
     case MprisCommandKind::OpenFile:
-        OpenFile(WidePath(command.Path));
-        return;
     case MprisCommandKind::OpenStream:
-        OpenStream(WidePath(command.Path));
+        Open(command.Path, command.Reply);
         return;
     case MprisCommandKind::SetLoop:
         SetFlagSetting(Settings.RepeatAlbum, u"RepeatAlbum", command.Flag);

@@ -22,6 +22,7 @@
 #include "shell/TimerIds.h"
 #include "ui/FramePacing.h"
 #include "ui/MprisRemote.h"
+#include "ui/OpenTargets.h"
 #include "ui/ScreenActions.h"
 #include "ui/ScreenCapture.h"
 #include "ui/Screens.h"
@@ -492,6 +493,9 @@ int64_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         return 0;
     case MSG_MPRIS_COMMAND:
         RunMprisCommands();
+        return 0;
+    case MSG_OPEN_VERDICT:
+        RunOpenVerdicts();
         return 0;
     case MSG_CAPTURE_SCREEN:
         CaptureScreen(wParam, lParam);

@@ -129,6 +129,10 @@ int ChildProcess::WaitExit(int timeoutMs) {
     return -1;
 }
 
+bool ChildProcess::Terminate() {
+    return pid_ > 0 && kill(pid_, SIGTERM) == 0;
+}
+
 PrivateBus::PrivateBus() {
     if (folder_.empty()) {
         return;

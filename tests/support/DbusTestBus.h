@@ -27,6 +27,8 @@ public:
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                int* stdoutFd = nullptr, bool discardErrors = false);
     void Stop();
+    // Sends SIGTERM and leaves it at that.
+    bool Terminate();
     bool Running() const { return pid_ > 0; }
     // Its exit code once it has ended by itself (128 + the signal that ended it), or -1 when it still
     // runs after timeoutMs.

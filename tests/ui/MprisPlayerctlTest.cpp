@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +18,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zeplo {
@@ -119,6 +122,42 @@ private:
     test::LoopbackServer server_;
 };
 
+// The Seeked signals of the player, caught on a connection of the test's own.
+class SeekedWatcher {
+public:
+    explicit SeekedWatcher(const std::string& address)
+        : connection_(sdbus::createSessionBusConnectionWithAddress(address)),
+          slot_(
+              connection_->addMatch("type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'",
+                                    [this](sdbus::Message& signal) {
+                                        int64_t position = 0;
+                                        signal >> position;
+                                        std::lock_guard lock(mutex_);
+                                        positions_.push_back(position);
+                                    })) {
+        connection_->enterEventLoopAsync();
+    }
+    ~SeekedWatcher() { connection_->leaveEventLoop(); }
+    SeekedWatcher(const SeekedWatcher&) = delete;
+    SeekedWatcher& operator=(const SeekedWatcher&) = delete;
+
+    // The positions announced, once there is one (or the time is up).
+    std::vector<int64_t> WaitForAny() {
+        WaitUntil([&] {
+            std::lock_guard lock(mutex_);
+            return !positions_.empty();
+        });
+        std::lock_guard lock(mutex_);
+        return positions_;
+    }
+
+private:
+    std::unique_ptr<sdbus::IConnection> connection_;
+    sdbus::Slot slot_;
+    std::mutex mutex_;
+    std::vector<int64_t> positions_;
+};
+
 std::string Trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
         text.pop_back();
@@ -135,7 +174,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(bus_.Ok());
         ASSERT_FALSE(root_.Native().empty());
-        for (const char* sub : {"bin", "rt", "cfg", "state", "capture", "music/Alpha", "music/Beta"}) {
+        for (const char* sub :
+             {"bin", "rt", "cfg", "state", "capture", "music/Alpha", "music/Beta"}) {
             fs::create_directories(Root(sub));
         }
         fs::permissions(Root("rt"), fs::perms::owner_all, fs::perm_options::replace);
@@ -166,8 +206,8 @@ protected:
                         // Without the daemon's guid, so a new daemon on the same socket is the same bus.
                         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus_.Folder() + "/bus",
                         "XDG_RUNTIME_DIR=" + Root("rt"), "XDG_CONFIG_HOME=" + Root("cfg"),
-                        "XDG_STATE_HOME=" + Root("state"), "ZEPLO_CAPTURE_DIR=" + Root("capture"),
-                        "SDL_AUDIODRIVER=dummy"};
+                        "XDG_STATE_HOME=" + Root("state"),
+                        "ZEPLO_CAPTURE_DIR=" + Root("capture"), "SDL_AUDIODRIVER=dummy"};
         ASSERT_TRUE(player_.Start({Root("bin/zeplo"), Root("music")}, environment_));
         ASSERT_TRUE(WaitUntil([&] { return bus_.HasOwner(kName); }, kCommandMs)) << "the player took no name";
     }
@@ -301,32 +341,15 @@ TEST_F(MprisPlayerTest, PlayerctlDrivesThePlayerAndFollowsEveryChange) {
     EXPECT_EQ(Captured("current"), Root("music/Alpha/02.ogg"));
 
     {
-        // Seeked, caught on a connection of the test's own.
-        std::mutex mutex;
-        std::vector<int64_t> seeked;
-        auto watcher = sdbus::createSessionBusConnectionWithAddress(bus_.Address());
-        auto slot =
-            watcher->addMatch("type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'",
-                              [&](sdbus::Message& signal) {
-                                  int64_t position = 0;
-                                  signal >> position;
-                                  std::lock_guard lock(mutex);
-                                  seeked.push_back(position);
-                              });
-        watcher->enterEventLoopAsync();
+        SeekedWatcher seeked(bus_.Address());
         Playerctl({"position", "10"});
         EXPECT_TRUE(WaitUntil([&] { return Position() >= 9.5; }, kCommandMs)) << Position();
         EXPECT_LT(Position(), 14.0);
-        EXPECT_TRUE(WaitUntil([&] {
-            std::lock_guard lock(mutex);
-            return !seeked.empty();
-        }));
-        watcher->leaveEventLoop();
-        std::lock_guard lock(mutex);
-        ASSERT_FALSE(seeked.empty());
+        const std::vector<int64_t> positions = seeked.WaitForAny();
+        ASSERT_FALSE(positions.empty());
         // Where the seek landed: the Ogg module seeks to a page, up to a couple of seconds early at
         // this low bit rate.
-        EXPECT_NEAR(static_cast<double>(seeked.front()), 9e6, 1.5e6);
+        EXPECT_NEAR(static_cast<double>(positions.front()), 9e6, 1.5e6);
     }
 
     // The volume as the volume keys store it: 0.5 of 255.
@@ -364,7 +387,7 @@ TEST_F(MprisPlayerTest, TheRootInterfaceNamesThePlayerAndItsFormatsAsTheDesktopE
     EXPECT_TRUE(get("CanRaise").get<bool>());
     EXPECT_FALSE(get("HasTrackList").get<bool>());
     EXPECT_EQ(get("SupportedUriSchemes").get<std::vector<std::string>>(),
-              (std::vector<std::string>{"file", "http"}));
+              (std::vector<std::string>{"file", "http", "https"}));
     // The same types: the plug-ins' come in the order the folder lists them.
     std::ifstream desktop(ZEPLO_SOURCE_DIR "/share/zeplo.desktop");
     std::vector<std::string> entryTypes;
@@ -409,6 +432,7 @@ TEST_F(MprisPlayerTest, OpensAFileThatAPluginPlays) {
 TEST_F(MprisPlayerTest, BadInputGetsTheStandardErrorsOrChangesNothing) {
     OpenAndWaitForSong2();
     const std::string invalid = "org.freedesktop.DBus.Error.InvalidArgs";
+    const std::string failed = "org.freedesktop.DBus.Error.Failed";
     EXPECT_EQ(CallError(kPlayer, "Seek", std::string("ten")), invalid);
     EXPECT_EQ(CallError(kPlayer, "SetPosition", int64_t{5}), invalid);
     EXPECT_EQ(SetError("Volume", sdbus::Variant(std::string("loud"))), invalid);
@@ -421,15 +445,18 @@ TEST_F(MprisPlayerTest, BadInputGetsTheStandardErrorsOrChangesNothing) {
     const UriCase uris[] = {
         {"music/Alpha/01.ogg", invalid},
         {"gopher://host/01.ogg", "org.freedesktop.DBus.Error.NotSupported"},
-        {"https://127.0.0.1:9/stream", "org.freedesktop.DBus.Error.NotSupported"},
         {"http:///stream", invalid},
         {"file://" + Root("music/Alpha/missing.ogg"), "org.freedesktop.DBus.Error.FileNotFound"},
         {"file://" + Root("music/Alpha"), invalid},
-        {"file://" + Root("music/Beta/notes.ogg"), ""}, // accepted; not music, so nothing changes
+        // Judged before anything changes: what will not play is an error, and the track plays on.
+        {"file://" + Root("music/Beta/notes.ogg"), failed},
+        {"http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/closed", failed},
+        {"https://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/closed", failed},
     };
     for (const UriCase& c : uris) {
         EXPECT_EQ(CallError(kPlayer, "OpenUri", c.uri), c.error) << c.uri;
     }
+    EXPECT_EQ(Playerctl({"metadata", "--format", "{{title}}|{{status}}"}), "Song 2|Playing");
 
     // A stale track id and positions outside the track are ignored.
     const std::string staleId = "/org/mpris/MediaPlayer2/Track/999";
@@ -459,11 +486,12 @@ TEST_F(MprisPlayerTest, BadInputGetsTheStandardErrorsOrChangesNothing) {
     EXPECT_EQ(Playerctl({"status"}), "Playing");
 }
 
-TEST_F(MprisPlayerTest, AnHttpUriPlaysTheStreamOutsideThePlayListUntilAFileIsOpened) {
+TEST_F(MprisPlayerTest, AStreamPlaysOnTheNowPlayingScreenOutsideThePlayListUntilAFileIsOpened) {
     OpenAndWaitForSong2();
     const auto trackLoaded = [&] { return Captured("track_loaded"); };
 
-    // The stream replaces the track; the play queue holds no track while it plays.
+    // The stream replaces the track and shows on the now-playing screen: the station, its title, the
+    // skin's picture; the play queue holds no track while it plays.
     const Station live("Loop FM", "Now On Air", 120);
     EXPECT_EQ(Playerctl({"open", live.Url()}), "");
     EXPECT_TRUE(WaitForPlayerctl({"metadata", "--format", "{{title}}|{{album}}|{{xesam:url}}|{{status}}"},
@@ -471,28 +499,35 @@ TEST_F(MprisPlayerTest, AnHttpUriPlaysTheStreamOutsideThePlayListUntilAFileIsOpe
         << Playerctl({"metadata"});
     EXPECT_EQ(Playerctl({"metadata", "mpris:length"}), "");
     EXPECT_EQ(trackLoaded(), "0");
-    EXPECT_EQ(live.Connections(), 1);
+    EXPECT_EQ(Captured("view"), "2");
+    EXPECT_EQ(Captured("stream"), live.Url());
+    EXPECT_EQ(Captured("shown_artist"), "Loop FM");
+    EXPECT_EQ(Captured("shown_title"), "Now On Air");
     EXPECT_TRUE(WaitUntil([&] { return Position() > 0.5; }, kCommandMs)) << Position();
 
-    // A live stream cannot be held: its pause stops it and play connects again.
+    // A live stream cannot be held: its pause stops it and play connects again; so do the keys.
     Playerctl({"play-pause"});
     EXPECT_TRUE(WaitForPlayerctl({"status"}, "Stopped"));
     Playerctl({"play-pause"});
     EXPECT_TRUE(WaitForPlayerctl({"metadata", "--format", "{{title}}|{{status}}"}, "Now On Air|Playing"));
-    EXPECT_EQ(live.Connections(), 2);
+    EXPECT_EQ(live.Connections(), 3) << "judged, played, played again";
+    ChildProcess key;
+    ASSERT_TRUE(key.Start({ZEPLO_BINARY_DIR "/zeplo-post", "Zeplo", "0x0111", "101"}, environment_));
+    EXPECT_TRUE(WaitForPlayerctl({"status"}, "Stopped"));
 
-    // A URL the engine refuses (longer than its stream texts) changes nothing, as a file that is no
-    // music does.
-    EXPECT_EQ(CallError(kPlayer, "OpenUri", "http://127.0.0.1/" + std::string(300, 'x')), "");
-    EXPECT_EQ(Playerctl({"metadata", "--format", "{{title}}|{{status}}"}), "Now On Air|Playing");
+    // A URL the engine cannot hold (longer than its stream texts) is refused, and what plays stays.
+    EXPECT_EQ(CallError(kPlayer, "OpenUri", "http://127.0.0.1/" + std::string(300, 'x')),
+              "org.freedesktop.DBus.Error.Failed");
+    EXPECT_EQ(Captured("stream"), live.Url());
 
-    // A station without titles is shown by its name, and its end moves no play list on.
+    // A station without titles is shown by its name; its end is said and moves no play list on.
     const Station brief("Short FM", "", 2);
     EXPECT_EQ(Playerctl({"open", brief.Url()}), "");
     EXPECT_TRUE(WaitForPlayerctl({"metadata", "--format", "{{title}}|{{album}}"}, "Short FM|Short FM"))
         << Playerctl({"metadata"});
     EXPECT_TRUE(WaitForPlayerctl({"status"}, "Stopped")) << Playerctl({"metadata"});
-    EXPECT_EQ(Playerctl({"metadata", "title"}), "Short FM");
+    EXPECT_TRUE(
+        WaitUntil([&] { return Captured("shown_title") == "The station ended the stream"; }, kCommandMs));
     EXPECT_EQ(trackLoaded(), "0");
     EXPECT_EQ(Captured("current"), Root("music/Alpha/02.ogg"));
 
@@ -502,6 +537,61 @@ TEST_F(MprisPlayerTest, AnHttpUriPlaysTheStreamOutsideThePlayListUntilAFileIsOpe
     EXPECT_EQ(trackLoaded(), "1");
     Playerctl({"next"});
     EXPECT_TRUE(WaitForPlayerctl({"metadata", "title"}, "Song 2"));
+}
+
+// Play lists as people paste them, by URL and as files: the first station that answers plays.
+TEST_F(MprisPlayerTest, APlayListOpensItsFirstStationThatAnswers) {
+    OpenAndWaitForSong2();
+    const Station live("Listed FM", "", 120);
+    const std::string dead = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/gone";
+    test::LoopbackServer lists([&](test::LoopbackConnection& c, const std::string&) {
+        c.Send("HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls\r\n\r\n[playlist]\r\nFile1=" + dead +
+               "\r\nFile2=" + live.Url() + "\r\n");
+    });
+    EXPECT_EQ(Playerctl({"open", lists.Url("/radio.pls")}), "");
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "--format", "{{album}}|{{status}}"}, "Listed FM|Playing"));
+    EXPECT_EQ(live.Connections(), 2) << "once to judge, once to play";
+
+    ASSERT_EQ(Playerctl({"open", "file://" + Root("music/Alpha/01.ogg")}), "");
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "title"}, "Song 1"));
+    std::ofstream(Root("music/radio.m3u")) << "#EXTM3U\n" << dead << "\n" << live.Url() << "\n";
+    EXPECT_EQ(Playerctl({"open", "file://" + Root("music/radio.m3u")}), "");
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "--format", "{{album}}|{{status}}"}, "Listed FM|Playing"));
+
+    // A list of nothing that answers is an error, and the station plays on.
+    std::ofstream(Root("music/dead.pls")) << "[playlist]\nFile1=" << dead << "\n";
+    EXPECT_EQ(CallError(kPlayer, "OpenUri", "file://" + Root("music/dead.pls")),
+              "org.freedesktop.DBus.Error.Failed");
+    EXPECT_EQ(Playerctl({"metadata", "--format", "{{album}}|{{status}}"}), "Listed FM|Playing");
+}
+
+// A file whose read blocks (here a FIFO that nobody writes, named in a play list, as a file on a
+// stalled mount would behave) is judged off the interface thread: the player goes on answering, the
+// call gets its error after the bound, and SIGTERM still ends the player.
+TEST_F(MprisPlayerTest, AFileWhoseReadBlocksFreezesNothingAndTermStillEndsThePlayer) {
+    OpenAndWaitForSong2();
+    ASSERT_EQ(::mkfifo(Root("music/stuck.ogg").c_str(), 0600), 0);
+    std::ofstream(Root("music/stuck.m3u")) << "stuck.ogg\n";
+    std::string answer = "(none)";
+    std::thread caller([&] { answer = CallError(kPlayer, "OpenUri", "file://" + Root("music/stuck.m3u")); });
+    // While the judge is stuck in the read, the interface and the bus answer.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Playerctl({"metadata", "--format", "{{title}}|{{status}}"}), "Song 2|Playing");
+        EXPECT_EQ(Captured("current"), Root("music/Alpha/02.ogg"));
+    }
+    caller.join();
+    EXPECT_EQ(answer, "org.freedesktop.DBus.Error.Failed");
+    EXPECT_EQ(Playerctl({"status"}), "Playing");
+
+    // Asked again, so that a judge is blocked right now, and then told to end.
+    std::thread again([&] { CallError(kPlayer, "OpenUri", "file://" + Root("music/stuck.m3u")); });
+    EXPECT_TRUE(player_.Terminate());
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(player_.WaitExit(kCommandMs), 0) << "SIGTERM is the ordered shutdown";
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    std::printf("the player ended %lld ms after SIGTERM\n", static_cast<long long>(took.count()));
+    again.join();
 }
 
 TEST_F(MprisPlayerTest, ASecondPlayerOnTheBusTakesAnInstanceName) {

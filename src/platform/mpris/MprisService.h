@@ -20,8 +20,8 @@ struct MprisTrack {
     std::string Artist;
     std::string Album;
     int32_t TrackNumber = 0; // 0: none
-    std::string Url;         // file:// URI, or the stream's http:// URL
-    std::string ArtUrl;      // file:// URI of the album's picture, or empty
+    std::string Url;         // file:// URI, or the stream's http:// or https:// URL
+    std::string ArtUrl;      // file:// URI of the picture the screen shows, or empty
 };
 
 // What the bus answers from. The position is a reading at a moment of the steady clock; while playing
@@ -51,8 +51,8 @@ enum class MprisCommandKind : uint8_t {
     Previous,
     Seek,        // Offset
     SetPosition, // TrackSerial, Offset (the position)
-    OpenFile,    // Path: an absolute native path that existed when the call came
-    OpenStream,  // Path: an http:// URL with a host
+    OpenFile,    // Path: an absolute native path that existed when the call came; answered by Reply
+    OpenStream,  // Path: an http:// or https:// URL with a host; answered by Reply
     SetLoop,     // Flag: album repeat
     SetShuffle,  // Flag
     SetVolume,   // Volume, already held to 0..1
@@ -65,6 +65,7 @@ struct MprisCommand {
     double Volume = 0;
     bool Flag = false;
     std::string Path;
+    uint64_t Reply = 0; // the call that waits for AnswerOpen
 };
 
 // The steady clock in microseconds, the clock of MprisState::PositionAtUs.
@@ -80,6 +81,9 @@ public:
     virtual void Publish(const MprisState& state, bool seeked) = 0;
     // The commands received since the last call, in order of arrival.
     virtual std::deque<MprisCommand> TakeCommands() = 0;
+    // Answers an OpenFile or OpenStream command's call: success, or an error with the failure's
+    // words. Never blocks on the bus.
+    virtual void AnswerOpen(uint64_t reply, const std::string& failure) = 0;
 };
 
 // Claims the player's name on the session bus and keeps it: a lost bus is reconnected once a second

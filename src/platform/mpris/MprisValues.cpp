@@ -65,7 +65,8 @@ UriVerdict PathFromUri(std::string_view uri, std::string& path) {
             return UriVerdict::Invalid; // "a/b:c" is a relative path, not a scheme
         }
     }
-    const bool stream = EqualsNoCase(uri.substr(0, colon), "http");
+    const bool secure = EqualsNoCase(uri.substr(0, colon), "https");
+    const bool stream = secure || EqualsNoCase(uri.substr(0, colon), "http");
     if (!stream && !EqualsNoCase(uri.substr(0, colon), "file")) {
         return UriVerdict::Unsupported;
     }
@@ -78,7 +79,7 @@ UriVerdict PathFromUri(std::string_view uri, std::string& path) {
         if (rest.empty() || rest[0] == '/' || rest[0] == ':') {
             return UriVerdict::Invalid; // no host to connect to
         }
-        path = "http://";
+        path = secure ? "https://" : "http://";
         path += rest;
         return UriVerdict::Stream;
     }

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -28,6 +30,7 @@ constexpr char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 constexpr char kInvalidArgs[] = "org.freedesktop.DBus.Error.InvalidArgs";
 constexpr char kNotSupported[] = "org.freedesktop.DBus.Error.NotSupported";
 constexpr char kFileNotFound[] = "org.freedesktop.DBus.Error.FileNotFound";
+constexpr char kFailed[] = "org.freedesktop.DBus.Error.Failed";
 constexpr auto kReconnectPeriod = std::chrono::seconds(1);
 
 std::string TrackId(const MprisState& state) {
@@ -123,10 +126,12 @@ std::map<std::string, sdbus::Variant> Metadata(const MprisState& state) {
     return values;
 }
 
-// One connection and the object registered on it; the object is touched only on its bus thread.
+// One connection and the object registered on it; the object and the calls that wait for their
+// answer are touched only on its bus thread.
 struct BusSession {
     std::unique_ptr<DbusConnection> Connection;
     std::unique_ptr<sdbus::IObject> Object;
+    std::map<uint64_t, sdbus::MethodCall> PendingOpens;
 };
 
 MprisCommand Command(MprisCommandKind kind) {
@@ -234,7 +239,7 @@ private:
         const bool registered = session->Connection->RunAndWait([this, raw](sdbus::IConnection& bus) {
             raw->Object = sdbus::createObject(bus, kObjectPath);
             RegisterRoot(*raw->Object);
-            RegisterPlayer(*raw->Object);
+            RegisterPlayer(*raw->Object, *raw);
             raw->Object->finishRegistration();
             // A second player on the same bus (another user's runtime folder, say) is told apart by
             // its process, as MPRIS names instances.
@@ -253,7 +258,10 @@ private:
         if (session == nullptr) {
             return;
         }
-        session->Connection->RunAndWait([&session](sdbus::IConnection&) { session->Object.reset(); });
+        session->Connection->RunAndWait([&session](sdbus::IConnection&) {
+            session->Object.reset();
+            session->PendingOpens.clear();
+        });
         session->Connection.reset();
     }
 
@@ -289,14 +297,14 @@ private:
             return std::string("zeplo");
         });
         object.registerProperty("SupportedUriSchemes").onInterface(kRoot).withGetter([] {
-            return std::vector<std::string>{"file", "http"};
+            return std::vector<std::string>{"file", "http", "https"};
         });
         object.registerProperty("SupportedMimeTypes").onInterface(kRoot).withGetter([this] {
             return mimeTypes_;
         });
     }
 
-    void RegisterPlayer(sdbus::IObject& object) {
+    void RegisterPlayer(sdbus::IObject& object, BusSession& session) {
         const auto command = [&](const char* name, MprisCommandKind kind) {
             object.registerMethod(name).onInterface(kPlayer).implementedAs(
                 [this, kind] { Queue(Command(kind)); });
@@ -322,7 +330,8 @@ private:
                 set.TrackSerial = SerialFromTrackId(track);
                 Queue(std::move(set));
             });
-        object.registerMethod(kPlayer, "OpenUri", "s", "", [this](sdbus::MethodCall call) { OpenUri(call); });
+        object.registerMethod(kPlayer, "OpenUri", "s", "",
+                              [this, &session](sdbus::MethodCall call) { OpenUri(call, session); });
 
         object.registerProperty("PlaybackStatus").onInterface(kPlayer).withGetter([this] {
             return std::string(PlaybackName(Snapshot().Playback));
@@ -387,10 +396,10 @@ private:
         object.registerProperty("CanControl").onInterface(kPlayer).withGetter([] { return true; });
     }
 
-    // Judged here, so the caller learns at once why a URI cannot be opened; whether the file is
-    // music, or the URL one the engine takes, the player decides when it opens it (if not, nothing
-    // happens, as MPRIS allows).
-    void OpenUri(sdbus::MethodCall& call) {
+    // What can be judged from the URI alone is answered at once; whether the file is music, or the
+    // station answers, the player judges off its interface thread and answers through AnswerOpen, so
+    // a URI that will not play is an error and what plays goes on.
+    void OpenUri(sdbus::MethodCall& call, BusSession& session) {
         std::string uri;
         call >> uri;
         std::string path;
@@ -400,11 +409,11 @@ private:
         switch (verdict) {
         case UriVerdict::Unsupported:
             error = kNotSupported;
-            message = "Only file:// and http:// URIs can be opened";
+            message = "Only file://, http:// and https:// URIs can be opened";
             break;
         case UriVerdict::Invalid:
             error = kInvalidArgs;
-            message = "Not an absolute file:// URI of this machine or an http:// URL with a host";
+            message = "Not an absolute file:// URI of this machine or an http:// or https:// URL with a host";
             break;
         case UriVerdict::Stream:
             break;
@@ -427,12 +436,38 @@ private:
         MprisCommand open = Command(verdict == UriVerdict::Stream ? MprisCommandKind::OpenStream
                                                                   : MprisCommandKind::OpenFile);
         open.Path = std::move(path);
+        open.Reply = nextReply_.fetch_add(1) + 1;
+        session.PendingOpens.emplace(open.Reply, std::move(call));
         Queue(std::move(open));
-        call.createReply().send();
     }
 
+public:
+    void AnswerOpen(uint64_t reply, const std::string& failure) override {
+        std::lock_guard lock(sessionMutex_);
+        if (session_ == nullptr) {
+            return;
+        }
+        // A call made on a bus that has since been lost has no one to answer.
+        BusSession* session = session_.get();
+        session->Connection->Run([session, reply, failure](sdbus::IConnection&) {
+            const auto found = session->PendingOpens.find(reply);
+            if (found == session->PendingOpens.end()) {
+                return;
+            }
+            sdbus::MethodCall call = std::move(found->second);
+            session->PendingOpens.erase(found);
+            if (failure.empty()) {
+                call.createReply().send();
+            } else {
+                call.createErrorReply(sdbus::Error(kFailed, failure)).send();
+            }
+        });
+    }
+
+private:
     std::function<void()> arrived_;
     const std::vector<std::string> mimeTypes_;
+    std::atomic<uint64_t> nextReply_{0};
     std::mutex stateMutex_;
     MprisState state_;
     std::mutex commandMutex_;

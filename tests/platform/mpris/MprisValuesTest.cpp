@@ -34,7 +34,8 @@ TEST(MprisValuesTest, UrisAreJudgedBeforeAnythingIsOpened) {
         {"http:///stream", UriVerdict::Invalid, ""}, // no host
         {"http://:8000/stream", UriVerdict::Invalid, ""},
         {"http:radio.example", UriVerdict::Invalid, ""},
-        {"https://radio.example/stream", UriVerdict::Unsupported, ""},
+        {"https://radio.example/stream", UriVerdict::Stream, "https://radio.example/stream"},
+        {"HTTPS://radio.example/stream", UriVerdict::Stream, "https://radio.example/stream"},
         {"ftp://host/x.mp3", UriVerdict::Unsupported, ""},
         {"music/x.ogg", UriVerdict::Invalid, ""},        // relative, no scheme
         {"/music/x.ogg", UriVerdict::Invalid, ""},       // a bare path is not a URI

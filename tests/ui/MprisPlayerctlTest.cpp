@@ -465,6 +465,7 @@ TEST_F(MprisPlayerTest, BadInputGetsTheStandardErrorsOrChangesNothing) {
     EXPECT_LT(Position(), 8.0);
     std::string id = Playerctl({"metadata", "mpris:trackid"}); // quoted, as playerctl prints paths
     std::erase(id, '\'');
+    EXPECT_EQ(id.rfind("/org/zeplo/Zeplo/Track/", 0), 0u) << "MPRIS keeps /org/mpris for itself: " << id;
     const sdbus::ObjectPath currentId(id);
     EXPECT_EQ(CallError(kPlayer, "SetPosition", currentId, int64_t{-1}), "");
     EXPECT_EQ(CallError(kPlayer, "SetPosition", currentId, int64_t{31'000'000}), "");

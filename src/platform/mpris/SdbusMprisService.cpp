@@ -25,7 +25,8 @@ constexpr char kBusName[] = "org.mpris.MediaPlayer2.zeplo";
 constexpr char kObjectPath[] = "/org/mpris/MediaPlayer2";
 constexpr char kRoot[] = "org.mpris.MediaPlayer2";
 constexpr char kPlayer[] = "org.mpris.MediaPlayer2.Player";
-constexpr char kTrackPrefix[] = "/org/mpris/MediaPlayer2/Track/";
+// Track ids lie under the player's own path: MPRIS keeps /org/mpris for itself.
+constexpr char kTrackPrefix[] = "/org/zeplo/Zeplo/Track/";
 constexpr char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 constexpr char kInvalidArgs[] = "org.freedesktop.DBus.Error.InvalidArgs";
 constexpr char kNotSupported[] = "org.freedesktop.DBus.Error.NotSupported";

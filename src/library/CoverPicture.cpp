@@ -18,6 +18,7 @@ Surface CoverImage;
 Surface ThumbImage;
 Surface ReflectionImage;
 bool CoverFound = false;
+CoverSourceRecord CoverSource;
 
 namespace {
 
@@ -102,20 +103,29 @@ void LoadCover(const std::u16string& path) {
     const bool shown = ShowCover([&candidate](Surface& surface, int32_t size) {
         return LoadImageFile(surface, MainDisplay, candidate, ImageFit::FitBox, size, size);
     });
-    if (shown || ShowEmbeddedCover(path)) {
+    if (shown) {
+        CoverSource = {CoverKind::File, candidate};
+        return;
+    }
+    if (ShowEmbeddedCover(path)) {
         return;
     }
     PlaceCover(Skin.DefaultCover);
     Reflect(Skin.DefaultCover);
     CoverFound = false;
+    CoverSource = {};
 }
 
 bool ShowEmbeddedCover(const std::u16string& path) {
     const std::vector<uint8_t> picture = ReadEmbeddedPicture(path);
-    return !picture.empty() && ShowCover([&picture](Surface& surface, int32_t size) {
+    const bool shown = !picture.empty() && ShowCover([&picture](Surface& surface, int32_t size) {
         return LoadImageMemory(surface, MainDisplay, picture.data(), picture.size(), ImageFit::FitBox, size,
                                size);
     });
+    if (shown) {
+        CoverSource = {CoverKind::Embedded, path};
+    }
+    return shown;
 }
 
 void PlaceCover(const Surface& picture) {

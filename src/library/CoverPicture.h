@@ -13,6 +13,18 @@ extern Surface ReflectionImage;
 // True when the album's own picture loaded; otherwise the skin's default pictures are shown.
 extern bool CoverFound;
 
+// Where the picture shown comes from, for those who show it elsewhere (the desktop's media controls).
+enum class CoverKind : uint8_t {
+    Default,  // the skin's picture
+    File,     // a picture file of the folder: Path
+    Embedded, // the picture inside the track at Path
+};
+struct CoverSourceRecord {
+    CoverKind Kind = CoverKind::Default;
+    std::u16string Path;
+};
+extern CoverSourceRecord CoverSource;
+
 // The cover of the folder holding the file at path: its "cover.jpg", else its "folder.jpg" (either in any
 // letter case), else the picture embedded in the file itself, else the skin's default picture. Places the
 // picture in ScreenLayout and makes its reflection.

@@ -46,6 +46,7 @@ void ShowDefaultCover() {
         ReflectionImage.Clear(false);
     }
     CoverFound = false;
+    CoverSource = {};
 }
 
 void Play() {

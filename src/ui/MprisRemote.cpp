@@ -6,6 +6,7 @@
 #include "engine/EngineApi.h"
 #include "engine/PlayableNames.h"
 #include "input/StreamReader.h"
+#include "library/CoverArtFile.h"
 #include "library/FolderLists.h"
 #include "library/FolderScan.h"
 #include "library/LibraryNavigation.h"
@@ -109,15 +110,10 @@ std::string Text(const std::u16string& text) {
     return ValidUtf8(NativePath(text));
 }
 
-std::string CoverUri(const std::u16string& entry) {
-    const std::u16string folder = ParentPath(entry);
-    for (const char16_t* name : {u"cover.jpg", u"folder.jpg"}) {
-        const std::u16string picture = JoinPath(folder, name);
-        if (PathExists(picture)) {
-            return FileUriFromPath(NativePath(picture));
-        }
-    }
-    return {};
+// The picture the now-playing screen shows, whatever it is: the folder's, the track's own, the skin's.
+std::string CoverUri() {
+    const std::u16string file = ShownCoverFile();
+    return file.empty() ? std::string() : FileUriFromPath(NativePath(file));
 }
 
 // The station's texts change while its stream plays; its id stays.
@@ -129,6 +125,7 @@ void ReadStream(const ShownState& shown) {
     track.Title = Text(shown.StreamTitle.empty() ? shown.Station : shown.StreamTitle);
     track.Album = Text(shown.Station);
     track.Url = ValidUtf8(NativePath(shown.StreamUrl));
+    track.ArtUrl = CoverUri();
 }
 
 // The texts are those of the now-playing screen; a track opened again keeps its id.
@@ -141,7 +138,7 @@ void ReadTrack(const std::u16string& entry) {
     TrackInfo info{};
     track.TrackNumber = PlayerEngineGetFileInfo(Player, info) != 0 ? std::max(info.TrackNumber, 0) : 0;
     track.Url = FileUriFromPath(NativePath(entry));
-    track.ArtUrl = CoverUri(entry);
+    track.ArtUrl = CoverUri();
 }
 
 bool HasTrack(const ShownState& shown) {

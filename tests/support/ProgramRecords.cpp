@@ -51,6 +51,7 @@ void ResetProgramRecords() {
     StallCount = 0;
     StopListMotion = nullptr;
     CoverFound = false;
+    CoverSource = {};
     CurrentStream = {};
     TitleText.clear();
     ArtistText.clear();

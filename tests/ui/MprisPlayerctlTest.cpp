@@ -175,11 +175,12 @@ protected:
         ASSERT_TRUE(bus_.Ok());
         ASSERT_FALSE(root_.Native().empty());
         for (const char* sub :
-             {"bin", "rt", "cfg", "state", "capture", "music/Alpha", "music/Beta"}) {
+             {"bin", "rt", "cfg", "state", "cache", "capture", "music/Alpha", "music/Beta"}) {
             fs::create_directories(Root(sub));
         }
         fs::permissions(Root("rt"), fs::perms::owner_all, fs::perm_options::replace);
         fs::copy_file(fs::path(ZEPLO_BINARY_DIR) / "zeplo", Root("bin/zeplo"));
+        fs::copy(fs::path(ZEPLO_BINARY_DIR) / "gfx", Root("bin/gfx"), fs::copy_options::recursive);
         // As installed: the formats the bus announces are those of the engine and its plug-ins.
         for (const char* plugin : {"zeplo-flac.so", "zeplo-opus.so", "zeplo-ffmpeg.so"}) {
             fs::copy_file(fs::path(ZEPLO_BINARY_DIR) / plugin, Root(std::string("bin/") + plugin));
@@ -206,7 +207,7 @@ protected:
                         // Without the daemon's guid, so a new daemon on the same socket is the same bus.
                         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus_.Folder() + "/bus",
                         "XDG_RUNTIME_DIR=" + Root("rt"), "XDG_CONFIG_HOME=" + Root("cfg"),
-                        "XDG_STATE_HOME=" + Root("state"),
+                        "XDG_STATE_HOME=" + Root("state"), "XDG_CACHE_HOME=" + Root("cache"),
                         "ZEPLO_CAPTURE_DIR=" + Root("capture"), "SDL_AUDIODRIVER=dummy"};
         ASSERT_TRUE(player_.Start({Root("bin/zeplo"), Root("music")}, environment_));
         ASSERT_TRUE(WaitUntil([&] { return bus_.HasOwner(kName); }, kCommandMs)) << "the player took no name";
@@ -499,6 +500,7 @@ TEST_F(MprisPlayerTest, AStreamPlaysOnTheNowPlayingScreenOutsideThePlayListUntil
                                  "Now On Air|Loop FM|" + live.Url() + "|Playing"))
         << Playerctl({"metadata"});
     EXPECT_EQ(Playerctl({"metadata", "mpris:length"}), "");
+    EXPECT_EQ(Playerctl({"metadata", "mpris:artUrl"}), "file://" + Root("bin/gfx/pmusic.png"));
     EXPECT_EQ(trackLoaded(), "0");
     EXPECT_EQ(Captured("view"), "2");
     EXPECT_EQ(Captured("stream"), live.Url());
@@ -538,6 +540,53 @@ TEST_F(MprisPlayerTest, AStreamPlaysOnTheNowPlayingScreenOutsideThePlayListUntil
     EXPECT_EQ(trackLoaded(), "1");
     Playerctl({"next"});
     EXPECT_TRUE(WaitForPlayerctl({"metadata", "title"}, "Song 2"));
+}
+
+// The desktop's lock screen shows what the now-playing screen shows: a folder's picture whatever the
+// case of its name, the picture inside a track (written once into the cache), and a jump back to a
+// track's start is announced.
+TEST_F(MprisPlayerTest, TheArtUrlIsThePictureTheScreenShowsAndARestartIsAnnounced) {
+    const std::string picture = fs::path(ZEPLO_SOURCE_DIR) / "tests/fixtures/images/baseline.jpg";
+    fs::create_directories(Root("music/Gamma"));
+    fs::create_directories(Root("music/Delta"));
+    for (const char* name : {"music/Gamma/01.mp3", "music/Gamma/02.mp3", "music/Delta/01.mp3"}) {
+        Shell("sox -n -r 22050 -c 1 -b 16 " + Root("tone.wav") + " synth 30 sine 440 && lame --quiet --ti " +
+              picture + " " + Root("tone.wav") + " " + Root(name));
+    }
+    fs::copy_file(picture, Root("music/Delta/Folder.JPG"));
+    const auto cached = [&] {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(Root("cache/zeplo/covers"))) {
+            files.push_back(entry.path().string());
+        }
+        return files;
+    };
+
+    ASSERT_EQ(Playerctl({"open", "file://" + Root("music/Gamma/01.mp3")}), "");
+    ASSERT_TRUE(WaitForPlayerctl({"status"}, "Playing"));
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(Root("cache/zeplo/covers")) && cached().size() == 1; }));
+    const std::string art = cached().front();
+    EXPECT_EQ(Playerctl({"metadata", "mpris:artUrl"}), "file://" + art);
+    std::ifstream written(art, std::ios::binary);
+    std::ifstream original(picture, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(written), {}) ==
+                std::string(std::istreambuf_iterator<char>(original), {}));
+    Playerctl({"next"});
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "xesam:url"}, "file://" + Root("music/Gamma/02.mp3")));
+    EXPECT_EQ(Playerctl({"metadata", "mpris:artUrl"}), "file://" + art);
+    EXPECT_EQ(cached().size(), 1u) << "the same picture is written once";
+
+    ASSERT_EQ(Playerctl({"open", "file://" + Root("music/Delta/01.mp3")}), "");
+    EXPECT_TRUE(WaitForPlayerctl({"metadata", "mpris:artUrl"}, "file://" + Root("music/Delta/Folder.JPG")));
+
+    // Previous late in a track starts it again: the same track, its position back at the start.
+    SeekedWatcher seeked(bus_.Address());
+    ASSERT_TRUE(WaitUntil([&] { return Position() > 3.5; }, kCommandMs));
+    Playerctl({"previous"});
+    const std::vector<int64_t> positions = seeked.WaitForAny();
+    ASSERT_FALSE(positions.empty());
+    EXPECT_LT(positions.back(), 1'500'000);
+    EXPECT_EQ(Playerctl({"metadata", "xesam:url"}), "file://" + Root("music/Delta/01.mp3"));
 }
 
 // Play lists as people paste them, by URL and as files: the first station that answers plays.

@@ -111,6 +111,10 @@ std::u16string StateFolder() {
     return WidePath(VariableOrHome("XDG_STATE_HOME", ".local/state"));
 }
 
+std::u16string CacheFolder() {
+    return WidePath(VariableOrHome("XDG_CACHE_HOME", ".cache"));
+}
+
 std::u16string RuntimeFolder() {
     if (const char* value = AbsoluteVariable("XDG_RUNTIME_DIR")) {
         return WidePath(TrimSlashes(value));

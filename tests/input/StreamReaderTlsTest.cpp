@@ -77,16 +77,19 @@ TEST_F(StreamReaderTls, CertificatesThatDoNotHoldAreRefusedWithTheReason) {
 
 TEST_F(StreamReaderTls, APlainServerAtAnHttpsUrlGetsNoPlainRequest) {
     std::string received;
-    LoopbackServer plain(
-        [&](LoopbackConnection& c, const std::string&) {
-            c.Send("ICY 200 OK\r\n\r\n" + std::string(5000, 'a'));
-            received += c.ReadUntilClosed();
-        },
-        false);
     StreamReader reader;
-    ASSERT_TRUE(reader.SetUrl(Wide("https://127.0.0.1:" + std::to_string(plain.Port()) + "/live")));
-    EXPECT_FALSE(reader.Start());
-    EXPECT_NE(reader.FailureText().find("TLS handshake"), std::string::npos) << reader.FailureText();
+    {
+        LoopbackServer plain(
+            [&](LoopbackConnection& c, const std::string&) {
+                c.Send("ICY 200 OK\r\n\r\n" + std::string(5000, 'a'));
+                received += c.ReadUntilClosed();
+            },
+            false);
+        ASSERT_TRUE(reader.SetUrl(Wide("https://127.0.0.1:" + std::to_string(plain.Port()) + "/live")));
+        EXPECT_FALSE(reader.Start());
+        EXPECT_NE(reader.FailureText().find("TLS handshake"), std::string::npos) << reader.FailureText();
+        // The server has ended its script once it is gone: what it read is all there.
+    }
     // What reached the server was a TLS greeting, never the request in the clear.
     EXPECT_FALSE(received.empty());
     EXPECT_EQ(received.find("GET "), std::string::npos);

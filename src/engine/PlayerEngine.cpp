@@ -270,6 +270,8 @@ uint32_t PlayerEngine::GetPosition() {
 }
 
 uint32_t PlayerEngine::GetDuration() const {
+    // The decoder thread opens the next track of an album under this lock.
+    CountedLockGuard control(ControlLock);
     // A stream has no length; its format is still being found on the decoder thread.
     if (Kind == FormatKind::None || Kind == FormatKind::Stream || Format.SampleRate <= 0) {
         return 0;
@@ -278,6 +280,8 @@ uint32_t PlayerEngine::GetDuration() const {
 }
 
 int32_t PlayerEngine::GetFileInfo(TrackInfo& info) {
+    // The decoder thread opens the next track of an album under this lock.
+    CountedLockGuard control(ControlLock);
     const FormatModule* module = module_;
     if (module != nullptr && module->GetTrackInfo(*this, info)) {
         return 1;

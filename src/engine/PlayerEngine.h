@@ -160,7 +160,8 @@ public:
     std::atomic<int32_t> EqEnabled{0};
     std::atomic<int32_t> Preamp{31};
     std::atomic<int32_t> PreampGain{256};
-    CountedLock ControlLock;
+    // Mutable: the const queries of the open source take it too.
+    mutable CountedLock ControlLock;
     PluginHost Plugins;
 
     PlayerEngine(const PlayerEngine&) = delete;

@@ -589,6 +589,72 @@ TEST_F(MprisPlayerTest, TheArtUrlIsThePictureTheScreenShowsAndARestartIsAnnounce
     EXPECT_EQ(Playerctl({"metadata", "xesam:url"}), "file://" + Root("music/Delta/01.mp3"));
 }
 
+// The picture inside a track of each kind the plug-ins and the player read (Opus and Ogg Vorbis
+// METADATA_BLOCK_PICTURE, MPEG-4 covr, FLAC PICTURE) is what the remote is given.
+TEST_F(MprisPlayerTest, ThePictureInsideATrackOfEachKindIsServed) {
+    const std::string images = fs::path(ZEPLO_SOURCE_DIR) / "tests/fixtures/images/";
+    const std::string wav = Root("tone.wav");
+    Shell("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 20 sine 440");
+    const std::string ffmpeg = "ffmpeg -v error -y -i " + wav + " -i ";
+    struct Kind {
+        const char* Track;
+        const char* Picture;
+        std::string Make; // the picture's path follows
+    };
+    const Kind kinds[] = {
+        {"music/Opus/01.opus", "cover600x400.jpg", "opusenc --quiet --picture "},
+        {"music/M4A/01.m4a", "small100x50.png", ffmpeg},
+        {"music/FLAC/01.flac", "grey.jpg", ffmpeg},
+        {"music/Ogg/01.ogg", "progressive.jpg", ""},
+    };
+    for (const Kind& kind : kinds) {
+        const std::string track = Root(kind.Track);
+        const std::string picture = images + kind.Picture;
+        fs::create_directories(fs::path(track).parent_path());
+        if (kind.Make.empty()) {
+            // The FLAC picture block of a front cover, which vorbiscomment is given in base64.
+            std::ifstream in(picture, std::ios::binary);
+            const std::string data{std::istreambuf_iterator<char>(in), {}};
+            std::string block;
+            auto word = [&block](uint32_t v) {
+                for (int shift : {24, 16, 8, 0}) {
+                    block.push_back(static_cast<char>(v >> shift));
+                }
+            };
+            word(3);
+            word(10);
+            block += "image/jpeg";
+            for (int i = 0; i < 5; ++i) {
+                word(0);
+            }
+            word(static_cast<uint32_t>(data.size()));
+            std::ofstream(Root("block.bin"), std::ios::binary) << block << data;
+            Shell("sox " + wav + " " + track +
+                  " && vorbiscomment -a -t \"METADATA_BLOCK_PICTURE=$(base64 -w0 " + Root("block.bin") +
+                  ")\" " + track);
+        } else if (kind.Make == ffmpeg) {
+            Shell(ffmpeg + picture + " -map 0 -map 1 -c:v copy -disposition:v attached_pic " +
+                  (std::string(kind.Track).ends_with(".m4a") ? "-c:a aac " : "-c:a flac ") + track);
+        } else {
+            Shell(kind.Make + picture + " " + wav + " " + track);
+        }
+    }
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.Track);
+        ASSERT_EQ(Playerctl({"open", "file://" + Root(kind.Track)}), "");
+        ASSERT_TRUE(WaitForPlayerctl({"metadata", "xesam:url"}, "file://" + Root(kind.Track)));
+        std::string art;
+        ASSERT_TRUE(WaitUntil([&] {
+            art = Playerctl({"metadata", "mpris:artUrl"});
+            return art.starts_with("file://" + Root("cache/zeplo/covers/"));
+        }));
+        std::ifstream served(art.substr(7), std::ios::binary);
+        std::ifstream original(images + kind.Picture, std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(served), {}) ==
+                    std::string(std::istreambuf_iterator<char>(original), {}));
+    }
+}
+
 // Play lists as people paste them, by URL and as files: the first station that answers plays.
 TEST_F(MprisPlayerTest, APlayListOpensItsFirstStationThatAnswers) {
     OpenAndWaitForSong2();

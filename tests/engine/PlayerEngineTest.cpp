@@ -299,7 +299,10 @@ TEST(PlayerEngine, APauseWhileStartingHoldsOnceTheTrackHasStarted) {
         engine->Pause();
     }
     ASSERT_TRUE(log.WaitFor(PlayerStatus::Paused));
-    ASSERT_TRUE(Eventually([&] { return engine->Output.Queued() == engine->Output.RingCount(); }));
+    // A buffer queued first: the ring the decoder thread made is then there to be counted.
+    ASSERT_TRUE(Eventually([&] {
+        return engine->Output.Queued() > 0 && engine->Output.Queued() == engine->Output.RingCount();
+    }));
     SleepMs(50);
     EXPECT_EQ(engine->GetStatus(), PlayerStatus::Paused);
     EXPECT_EQ(sink->Size(), 0u); // nothing heard while it shows Paused

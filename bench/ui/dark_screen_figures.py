@@ -35,6 +35,15 @@ def switches(pid):
     return total
 
 
+def make_track(path, seconds, work):
+    """A 128 kbit/s MP3 of a sweeping tone, seconds long."""
+    wav = os.path.join(work, "track.wav")
+    subprocess.run(["sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", str(int(seconds)),
+                    "sine", "220-1760", "vol", "0.5"], check=True)
+    subprocess.run(["lame", "--quiet", "-b", "128", "--cbr", wav, path], check=True)
+    os.remove(wav)
+
+
 def measure(pid, seconds):
     cpu, woken, start = cpu_seconds(pid), switches(pid), time.time()
     time.sleep(seconds)
@@ -52,11 +61,8 @@ def main():
     try:
         album = os.path.join(work, "Album")
         os.makedirs(album)
-        wav, mp3 = os.path.join(work, "long.wav"), os.path.join(album, "Long.mp3")
-        length = int(args.seconds) + 30
-        subprocess.run(["sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", str(length),
-                        "sine", "220-1760", "vol", "0.5"], check=True)
-        subprocess.run(["lame", "--quiet", "-b", "128", "--cbr", wav, mp3], check=True)
+        mp3 = os.path.join(album, "Long.mp3")
+        make_track(mp3, args.seconds + 30, work)
 
         player = Player(args.build, album, args.screen, os.path.join(work, "player"))
         try:

@@ -5,14 +5,13 @@ presenting, caches as they are in the running player). Under the X server this r
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/e2e"))
-from dark_screen_figures import cpu_seconds, switches  # noqa: E402
-from player_driver import Player, make_demo_library, remove_folder, temporary_folder  # noqa: E402
+from dark_screen_figures import cpu_seconds, make_track, switches  # noqa: E402
+from player_driver import Player, remove_folder, temporary_folder  # noqa: E402
 
 
 class Period:
@@ -52,19 +51,15 @@ def fling(player, x, y, s, upwards):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
-    parser.add_argument("--source", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
     parser.add_argument("--screen", default="480x640")
     parser.add_argument("--idle", type=float, default=30)
     parser.add_argument("--playing", type=float, default=30)
     parser.add_argument("--fling", type=float, default=5)
     args = parser.parse_args()
-    demo = make_demo_library(args.source, os.path.join(args.build, "demo"))
-    first = os.path.join(demo, sorted(d for d in os.listdir(demo) if d.startswith("Harbour"))[0])
     work = temporary_folder()
     album = os.path.join(work, "Album")
     os.makedirs(album)
-    track = sorted(f for f in os.listdir(first) if f.endswith(".mp3"))[0]
-    shutil.copyfile(os.path.join(first, track), os.path.join(album, "000 " + track))
+    make_track(os.path.join(album, "000 Long.mp3"), args.playing + 30, work)
     for k in range(1, 120):  # a list long enough to fling
         open(os.path.join(album, "Track %03d.mp3" % k), "wb").close()
     player = Player(args.build, album, args.screen, os.path.join(work, "player"))

@@ -35,6 +35,11 @@ def flood(path, rounds, count, sent):
 
 
 def scenario(args, work, start_player):
+    # Built with the address sanitizer, freed memory is held back to catch a late use of it, which
+    # would read as memory the flood kept: the player here reuses it at once.
+    options = os.environ.get("ASAN_OPTIONS", "")
+    os.environ["ASAN_OPTIONS"] = (options + ":" if options else "") + \
+        "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"
     demo = make_demo_library(args.source, os.path.join(args.build, "demo"))
     album = os.path.join(demo, sorted(d for d in os.listdir(demo) if d.startswith("Harbour"))[0])
     p = start_player(album, os.path.join(work, "p"))

@@ -55,9 +55,7 @@ public:
             displayPower_ = environment_.OpenDisplayPower();
         }
         displayOffSupported_ = displayPower_ != nullptr && displayPower_->Supported();
-        if (Settings.SafeMode == 0) {
-            KeepAwake();
-        }
+        FollowPlayback();
         const SuspendTimeouts timeouts = ReadSuspendTimeouts();
         keepAliveMs_ = (std::min(timeouts.batterySeconds, timeouts.acSeconds) - 1) * 1000;
         if (DebugOn()) {
@@ -106,22 +104,28 @@ public:
     }
 
     // The inhibitor keeps the system awake for as long as it is held; the period only takes it again
-    // when logind was not there at start or has lost it since.
+    // when logind was not there when playback started or has lost it since.
     void ResetSystemIdleTimer() override {
-        if (Settings.SafeMode == 0) {
+        if (Settings.SafeMode == 0 && playing_) {
             KeepAwake();
         }
     }
 
+    // A countdown that ends while nothing plays (or the window is behind another) starts again: the
+    // display goes off once playback has gone on untouched for the whole time, however it started.
     void CheckDisplayOffOnBattery() override {
         if (powerSource_ == kOnBattery && MaySwitchOff()) {
             SwitchDisplayOff();
+        } else if (!displayIsOff_ && Settings.OffLCD != 0) {
+            window_.SetTimer(kTimerDisplayOffBattery, Settings.OffLCD * 1000U);
         }
     }
 
     void CheckDisplayOffOnExternalPower() override {
         if (powerSource_ == kOnExternalPower && MaySwitchOff()) {
             SwitchDisplayOff();
+        } else if (!displayIsOff_ && Settings.ACOffLCD != 0) {
+            window_.SetTimer(kTimerDisplayOffExternal, Settings.ACOffLCD * 1000U);
         }
     }
 
@@ -173,6 +177,25 @@ public:
 
     uint32_t KeepAlivePeriodMs() const override { return keepAliveMs_; }
 
+    void FollowPlayback() override {
+        const bool playing = hooks_.PlayerIsPlaying && hooks_.PlayerIsPlaying();
+        if (playing == playing_) {
+            return;
+        }
+        playing_ = playing;
+        // Idle with the player open, the system may suspend as it would without it.
+        if (Settings.SafeMode == 0) {
+            if (playing) {
+                KeepAwake();
+            } else {
+                inhibitor_.Release();
+            }
+        }
+        if (playing && !displayIsOff_) {
+            SetOffLcdTimers();
+        }
+    }
+
 private:
     void SetOffLcdTimers() {
         if (DebugOn()) {
@@ -211,6 +234,7 @@ private:
     std::unique_ptr<DisplayPower> displayPower_;
     bool displayOffSupported_ = false;
     bool displayIsOff_ = false;
+    bool playing_ = false;
     uint8_t powerSource_ = kOnBattery;
     uint32_t keepAliveMs_ = kDefaultKeepAliveMs;
 };

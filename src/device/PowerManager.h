@@ -31,6 +31,10 @@ public:
     virtual bool DisplayIsOn() = 0;
     virtual void SwitchDisplayOff() = 0;
     virtual void UpdateBattery(uint8_t percent, uint8_t acLine) = 0;
+    // After each message: whether something plays now. The keep-awake inhibitor is held only while it
+    // does, and playback that starts without a touch (the remote, a call's end) starts the display-off
+    // countdown.
+    virtual void FollowPlayback() = 0;
     // The keep-awake period of timer 1035, in milliseconds.
     virtual uint32_t KeepAlivePeriodMs() const = 0;
 };

@@ -377,12 +377,16 @@ void FollowDisplayPower() {
     }
 }
 
-// After each message: a frame for what it changed, and the frames following the display's power.
+// After each message: a frame for what it changed, the frames following the display's power, and
+// the power manager following what plays (whatever started or stopped it).
 struct ScreenRefresh {
     explicit ScreenRefresh(uint32_t message) : Redraw(MayChangeScreen(message)) {}
     ~ScreenRefresh() {
         if (Redraw && Parts.View != nullptr) {
             Parts.View->RequestRedraw();
+        }
+        if (Parts.Power != nullptr) {
+            Parts.Power->FollowPlayback();
         }
         FollowDisplayPower();
     }

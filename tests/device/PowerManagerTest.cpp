@@ -226,6 +226,58 @@ TEST_F(PowerManagerTest, KeepsTheSystemAwakeUntilShutdownUnlessSafeMode) {
     EXPECT_TRUE(test::WaitUntil([&] { return ListInhibitors().empty(); })) << "released at exit";
 }
 
+// A phone with the player open and nothing playing may suspend: the inhibitor is held while music
+// plays and given back when it pauses or stops, and its reason is then true.
+TEST_F(PowerManagerTest, TheInhibitorIsHeldOnlyWhilePlaying) {
+    ASSERT_TRUE(bus_.StartTemplate("org.freedesktop.login1", "logind"));
+    playing_ = false;
+    auto power = Make();
+    power->SetUp();
+    power->ResetSystemIdleTimer();
+    EXPECT_TRUE(ListInhibitors().empty()) << "idle at start";
+    for (int round = 0; round < 2; ++round) {
+        playing_ = true;
+        power->FollowPlayback();
+        const Inhibitors held = ListInhibitors();
+        ASSERT_EQ(held.size(), 1u) << round;
+        EXPECT_EQ(held[0].get<0>(), "sleep:idle");
+        EXPECT_EQ(held[0].get<2>(), "Playing music with the display off");
+        power->FollowPlayback();
+        EXPECT_EQ(ListInhibitors().size(), 1u) << "taken once";
+        playing_ = false;
+        power->FollowPlayback();
+        EXPECT_TRUE(test::WaitUntil([&] { return ListInhibitors().empty(); })) << "given back when it stops";
+        power->ResetSystemIdleTimer();
+        EXPECT_TRUE(ListInhibitors().empty()) << "the keep-awake period takes nothing while idle";
+    }
+    power->Shutdown();
+}
+
+// Playback that starts without a touch (the remote, the end of a call) darkens the display all the
+// same: a countdown that ends while nothing plays starts again, and playback that starts restarts it.
+TEST_F(PowerManagerTest, TheDisplayOffCountdownRunsWhileTheDisplayIsOnHoweverPlaybackStarts) {
+    Settings.OffLCD = 25;
+    playing_ = false;
+    auto power = Make();
+    power->SetUp();
+    power->UpdateBattery(50, 0);
+    power->SetAllTimers();
+    ASSERT_TRUE(queue_.TimerRunning(kTimerDisplayOffBattery));
+    queue_.KillTimer(kTimerDisplayOffBattery); // as the window procedure does when it fires
+    power->CheckDisplayOffOnBattery();
+    EXPECT_TRUE(displayCalls_.empty()) << "nothing plays: the display stays on";
+    EXPECT_TRUE(queue_.TimerRunning(kTimerDisplayOffBattery)) << "and the countdown starts again";
+    queue_.KillTimer(kTimerDisplayOffBattery);
+    playing_ = true;
+    power->FollowPlayback();
+    EXPECT_TRUE(queue_.TimerRunning(kTimerDisplayOffBattery)) << "playback that starts starts the countdown";
+    queue_.KillTimer(kTimerDisplayOffBattery);
+    power->CheckDisplayOffOnBattery();
+    EXPECT_EQ(displayCalls_, std::vector<std::string>{"off"});
+    EXPECT_FALSE(queue_.TimerRunning(kTimerDisplayOffBattery)) << "a dark display needs no countdown";
+    power->Shutdown();
+}
+
 TEST_F(PowerManagerTest, KeepAwakeIsTakenOnceLogindAppearsAndAVanishedLogindCostsNothing) {
     auto power = Make();
     power->SetUp();

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace zeplo {
@@ -234,10 +235,48 @@ std::string DbusOwnerChangeRule(const std::string& service) {
            service + "'";
 }
 
-std::vector<sdbus::Slot> DbusFollowService(sdbus::IConnection& bus, const std::string& service,
+DbusSignalWatch DbusPropertiesWatch(std::string interface, std::vector<std::string> names) {
+    return {"org.freedesktop.DBus.Properties", "PropertiesChanged", std::move(interface), std::move(names)};
+}
+
+namespace {
+
+// Whether a PropertiesChanged signal changes or invalidates one of the names.
+bool ChangesAnyOf(sdbus::Message& signal, const std::vector<std::string>& names) {
+    std::string interface;
+    std::map<std::string, sdbus::Variant> changed;
+    std::vector<std::string> invalidated;
+    if (!Guarded([&] { signal >> interface >> changed >> invalidated; })) {
+        return true; // a signal that cannot be read is no reason to miss a change
+    }
+    for (const std::string& name : names) {
+        if (changed.count(name) != 0 ||
+            std::find(invalidated.begin(), invalidated.end(), name) != invalidated.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<sdbus::Slot> DbusFollowSignals(sdbus::IConnection& bus, const std::string& service,
+                                           const std::vector<DbusSignalWatch>& watches,
                                            const std::function<void(sdbus::Message&)>& handler) {
     std::vector<sdbus::Slot> slots;
-    slots.push_back(DbusSubscribe(bus, "type='signal',sender='" + service + "'", handler));
+    for (const DbusSignalWatch& watch : watches) {
+        std::string rule = "type='signal',sender='" + service + "',interface='" + watch.Interface +
+                           "',member='" + watch.Member + "'";
+        if (!watch.PropertiesOf.empty()) {
+            rule += ",arg0='" + watch.PropertiesOf + "'";
+        }
+        const std::vector<std::string> names = watch.Names;
+        slots.push_back(DbusSubscribe(bus, rule, [handler, names](sdbus::Message& message) {
+            if (names.empty() || ChangesAnyOf(message, names)) {
+                handler(message);
+            }
+        }));
+    }
     slots.push_back(DbusSubscribe(bus, DbusOwnerChangeRule(service), handler));
     return slots;
 }

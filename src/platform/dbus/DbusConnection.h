@@ -77,9 +77,22 @@ sdbus::Slot DbusSubscribe(sdbus::IConnection& bus, const std::string& rule,
                           std::function<void(sdbus::Message&)> handler);
 // The match rule for every change of owner of a well-known name (start, exit, restart).
 std::string DbusOwnerChangeRule(const std::string& service);
-// Subscribes the handler to every signal the service sends and to every change of its name's owner:
-// what a backend needs that reads the service's state again after anything happened to it.
-std::vector<sdbus::Slot> DbusFollowService(sdbus::IConnection& bus, const std::string& service,
+// A signal of a service that a follower reads its state again for, matched by interface and member.
+// For org.freedesktop.DBus.Properties PropertiesChanged, PropertiesOf names the interface whose
+// properties (the signal's first argument) and Names those of them that matter: a change of none of
+// them is passed over, so a service that announces counters many times a second costs nothing.
+struct DbusSignalWatch {
+    std::string Interface;
+    std::string Member;
+    std::string PropertiesOf;
+    std::vector<std::string> Names;
+};
+// The watch for PropertiesChanged of these properties of an interface.
+DbusSignalWatch DbusPropertiesWatch(std::string interface, std::vector<std::string> names);
+// Subscribes the handler to the watched signals of the service and to every change of its name's
+// owner (start, exit, restart).
+std::vector<sdbus::Slot> DbusFollowSignals(sdbus::IConnection& bus, const std::string& service,
+                                           const std::vector<DbusSignalWatch>& watches,
                                            const std::function<void(sdbus::Message&)>& handler);
 
 template <typename T> std::optional<T> DbusValue(const DbusProperties& properties, const std::string& name) {

@@ -8,7 +8,12 @@ namespace {
 
 class BluezStatus final : public DbusStatusSource {
 public:
-    explicit BluezStatus(DbusConnection& bus) : DbusStatusSource(bus, "org.bluez", kStatusBluetoothAudio) {}
+    explicit BluezStatus(DbusConnection& bus)
+        : DbusStatusSource(bus, "org.bluez", kStatusBluetoothAudio,
+                           {DbusPropertiesWatch("org.bluez.Device1", {"Connected"}),
+                            DbusPropertiesWatch("org.bluez.MediaTransport1", {"Device"}),
+                            {"org.freedesktop.DBus.ObjectManager", "InterfacesAdded", {}, {}},
+                            {"org.freedesktop.DBus.ObjectManager", "InterfacesRemoved", {}, {}}}) {}
     ~BluezStatus() override { Stop(); }
     BluezStatus(const BluezStatus&) = delete;
     BluezStatus& operator=(const BluezStatus&) = delete;

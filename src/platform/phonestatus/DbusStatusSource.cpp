@@ -2,8 +2,9 @@
 
 namespace zeplo {
 
-DbusStatusSource::DbusStatusSource(DbusConnection& bus, std::string service, uint32_t fields)
-    : service_(std::move(service)), bus_(bus), fields_(fields) {}
+DbusStatusSource::DbusStatusSource(DbusConnection& bus, std::string service, uint32_t fields,
+                                   std::vector<DbusSignalWatch> watches)
+    : service_(std::move(service)), bus_(bus), fields_(fields), watches_(std::move(watches)) {}
 
 // A subclass's destructor must call Stop: once it has run, ReadValues is gone.
 DbusStatusSource::~DbusStatusSource() = default;
@@ -11,7 +12,8 @@ DbusStatusSource::~DbusStatusSource() = default;
 bool DbusStatusSource::Start(Callback changed) {
     return bus_.RunAndWait([&](sdbus::IConnection& bus) {
         changed_ = std::move(changed);
-        slots_ = DbusFollowService(bus, service_, [this, &bus](sdbus::Message&) { Refresh(bus, true); });
+        slots_ =
+            DbusFollowSignals(bus, service_, watches_, [this, &bus](sdbus::Message&) { Refresh(bus, true); });
         Refresh(bus, false);
     });
 }

@@ -17,7 +17,11 @@ class ModemManagerStatus final : public DbusStatusSource {
 public:
     explicit ModemManagerStatus(DbusConnection& bus)
         : DbusStatusSource(bus, "org.freedesktop.ModemManager1",
-                           kStatusRadio | kStatusOperator | kStatusSignal) {}
+                           kStatusRadio | kStatusOperator | kStatusSignal,
+                           {DbusPropertiesWatch(kModemInterface, {"PowerState", "SignalQuality"}),
+                            DbusPropertiesWatch(k3gppInterface, {"OperatorName"}),
+                            {"org.freedesktop.DBus.ObjectManager", "InterfacesAdded", {}, {}},
+                            {"org.freedesktop.DBus.ObjectManager", "InterfacesRemoved", {}, {}}}) {}
     ~ModemManagerStatus() override { Stop(); }
     ModemManagerStatus(const ModemManagerStatus&) = delete;
     ModemManagerStatus& operator=(const ModemManagerStatus&) = delete;

@@ -5,11 +5,15 @@ namespace zeplo {
 namespace {
 
 constexpr uint32_t kActivated = 2;
+const std::string kActiveInterface = "org.freedesktop.NetworkManager.Connection.Active";
 
 class NetworkManagerStatus final : public DbusStatusSource {
 public:
     explicit NetworkManagerStatus(DbusConnection& bus)
-        : DbusStatusSource(bus, "org.freedesktop.NetworkManager", kStatusConnections) {}
+        : DbusStatusSource(bus, "org.freedesktop.NetworkManager", kStatusConnections,
+                           {DbusPropertiesWatch("org.freedesktop.NetworkManager", {"ActiveConnections"}),
+                            DbusPropertiesWatch(kActiveInterface, {"State", "Type"}),
+                            {kActiveInterface, "StateChanged", {}, {}}}) {}
     ~NetworkManagerStatus() override { Stop(); }
     NetworkManagerStatus(const NetworkManagerStatus&) = delete;
     NetworkManagerStatus& operator=(const NetworkManagerStatus&) = delete;
@@ -24,8 +28,7 @@ private:
         const auto active = DbusValue<std::vector<sdbus::ObjectPath>>(manager, "ActiveConnections");
         for (const auto& path : active.value_or(std::vector<sdbus::ObjectPath>{})) {
             DbusProperties connection;
-            if (!DbusGetAllProperties(bus, service_, path, "org.freedesktop.NetworkManager.Connection.Active",
-                                      &connection)) {
+            if (!DbusGetAllProperties(bus, service_, path, kActiveInterface, &connection)) {
                 continue;
             }
             // Recent NetworkManager lists the loopback device as a connection; it connects nothing.

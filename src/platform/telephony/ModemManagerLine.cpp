@@ -90,6 +90,19 @@ bool HasModem(sdbus::IConnection& bus) {
 }
 
 // Whether a call in this state, not yet announced, begins as offered or as dialled.
+// What can begin or end a call or a data connection.
+std::vector<DbusSignalWatch> LineWatches() {
+    return {DbusPropertiesWatch(kVoiceInterface, {"Calls"}),
+            DbusPropertiesWatch(kCallInterface, {"State", "Direction"}),
+            DbusPropertiesWatch(kModemInterface, {"Bearers"}),
+            DbusPropertiesWatch(kBearerInterface, {"Connected"}),
+            {kVoiceInterface, "CallAdded", {}, {}},
+            {kVoiceInterface, "CallDeleted", {}, {}},
+            {kCallInterface, "StateChanged", {}, {}},
+            {"org.freedesktop.DBus.ObjectManager", "InterfacesAdded", {}, {}},
+            {"org.freedesktop.DBus.ObjectManager", "InterfacesRemoved", {}, {}}};
+}
+
 bool BeginsOffered(const CallInfo& call) {
     if (call.direction == kDirectionIncoming) {
         return call.state != kCallUnknown && call.state != kCallTerminated;
@@ -108,9 +121,10 @@ bool BeginsDialled(const CallInfo& call) {
            (call.state == kCallDialing || call.state == kCallRingingOut);
 }
 
-// Follows ModemManager by reading the whole line again after every signal of the service, and of the
-// bus about its name: a missed or reordered signal, a restart or a service that vanished all come out
-// right, since each read is compared with the last.
+// Follows ModemManager by reading the whole line again after every signal that may change a call or a
+// bearer, and of the bus about its name: a missed or reordered signal, a restart or a service that
+// vanished all come out right, since each read is compared with the last. Its other signals (the
+// signal quality, the location, the registration) cost nothing.
 class ModemManagerLine final : public TelephonyLine {
 public:
     explicit ModemManagerLine(DbusConnection& bus) : bus_(bus) {}
@@ -126,7 +140,8 @@ public:
                 return;
             }
             queue_ = &queue;
-            slots_ = DbusFollowService(bus, kService, [this, &bus](sdbus::Message&) { Follow(bus, false); });
+            slots_ = DbusFollowSignals(bus, kService, LineWatches(),
+                                       [this, &bus](sdbus::Message&) { Follow(bus, false); });
             Follow(bus, true);
             result = kLineOk;
         });

@@ -87,6 +87,32 @@ TEST_F(DbusStatusStressTest, ModemManagerGivesRadioOperatorAndSignal) {
     EXPECT_EQ(Values().signalQuality, 0u);
 }
 
+// A modem announces much that the status line does not show (its state, its registration, signals of
+// its other interfaces): none of it is read again; a change of what it shows is.
+TEST_F(DbusStatusStressTest, SignalsOfWhatIsNotShownCostNoReading) {
+    ASSERT_TRUE(bus_.StartTemplate(kMm, test::SupportFolder() + "/modemmanager_mock.py"));
+    Open(CreateModemManagerStatus);
+    const auto reads = [&] {
+        std::vector<sdbus::Struct<uint64_t, std::vector<sdbus::Variant>>> calls;
+        bus_.CallFor(&calls, kMm, "/org/freedesktop/ModemManager1", kMock, "GetMethodCalls",
+                     std::string("GetManagedObjects"));
+        return calls.size();
+    };
+    const size_t before = reads();
+    for (int32_t i = 0; i < 100; ++i) {
+        ASSERT_TRUE(
+            bus_.SetProperty(kMm, kModem, kModemInterface, "State", sdbus::Variant(int32_t{8 + i % 3})));
+        ASSERT_TRUE(
+            bus_.SetProperty(kMm, kModem, k3gpp, "RegistrationState", sdbus::Variant(uint32_t(i % 5))));
+    }
+    ASSERT_TRUE(bus_.SetProperty(kMm, kModem, kModemInterface, "SignalQuality",
+                                 sdbus::Variant(sdbus::Struct<uint32_t, bool>(60u, true))));
+    ASSERT_TRUE(Reported(kStatusSignal));
+    EXPECT_EQ(Values().signalQuality, 60u);
+    // The one read for the change shown, whatever else came before it.
+    EXPECT_LE(reads() - before, 1u);
+}
+
 TEST_F(DbusStatusStressTest, AModemManagerThatVanishesLeavesTheAbsentFeatureAndReturns) {
     ASSERT_TRUE(bus_.StartTemplate(kMm, test::SupportFolder() + "/modemmanager_mock.py"));
     Open(CreateModemManagerStatus);

@@ -28,8 +28,9 @@ uint32_t ReadDword(RegistryHive hive, const char16_t* key, const char16_t* name)
 class DevicePhoneStatus final : public PhoneStatus {
 public:
     DevicePhoneStatus(MessageQueue& window, std::shared_ptr<DbusConnection> systemBus,
-                      const std::string& rfkillDevice)
-        : window_(window), bus_(std::move(systemBus)), sources_(bus_.get(), rfkillDevice) {
+                      std::shared_ptr<DbusConnection> sessionBus, const std::string& rfkillDevice)
+        : window_(window), bus_(std::move(systemBus)), sessionBus_(std::move(sessionBus)),
+          sources_(bus_.get(), sessionBus_.get(), rfkillDevice) {
         // The sources have read their values when Start returns, so the first reads at start see them.
         PublishPhoneStatus(PhoneStatusValues{}, ~0U);
         sources_.Start([this](uint32_t changed) {
@@ -82,8 +83,13 @@ public:
 
     void UpdateSignalStrength(uint8_t level) override { StatusValues.SignalBars = level / 17; }
 
+    // Where nothing tells the profile (no feedbackd, no value of the user's), no icon pretends one.
     void ReadProfileMode() override {
-        const uint32_t mode = ReadDword(RegistryHive::CurrentUser, kProfileKey, kProfileModeValue);
+        uint32_t mode = 0;
+        if (!RegistryGetDword(RegistryHive::CurrentUser, kProfileKey, kProfileModeValue, &mode)) {
+            StatusValues.StatusIcons[0] = 0;
+            return;
+        }
         StatusValues.StatusIcons[0] = mode == 0 ? 2 : mode == 1 ? 3 : 1;
     }
 
@@ -95,7 +101,8 @@ public:
 
 private:
     MessageQueue& window_;
-    std::shared_ptr<DbusConnection> bus_; // outlives the sources that subscribe on it
+    std::shared_ptr<DbusConnection> bus_; // both outlive the sources that subscribe on them
+    std::shared_ptr<DbusConnection> sessionBus_;
     PhoneStatusSources sources_;
 };
 
@@ -103,12 +110,16 @@ private:
 
 std::unique_ptr<PhoneStatus> CreatePhoneStatus(MessageQueue& window,
                                                std::shared_ptr<DbusConnection> systemBus,
+                                               std::shared_ptr<DbusConnection> sessionBus,
                                                const std::string& rfkillDevice) {
-    return std::make_unique<DevicePhoneStatus>(window, std::move(systemBus), rfkillDevice);
+    return std::make_unique<DevicePhoneStatus>(window, std::move(systemBus), std::move(sessionBus),
+                                               rfkillDevice);
 }
 
 std::unique_ptr<PhoneStatus> CreatePhoneStatus() {
-    return CreatePhoneStatus(MainWindow->Queue, SharedSystemBus(), kRfkillDevice);
+    return CreatePhoneStatus(MainWindow->Queue, SharedSystemBus(),
+                             std::shared_ptr<DbusConnection>(DbusConnection::Open(DbusBus::Session)),
+                             kRfkillDevice);
 }
 
 } // namespace zeplo

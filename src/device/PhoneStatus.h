@@ -26,12 +26,14 @@ public:
     virtual void SetStatusIcon(int32_t slot, uint8_t icon) = 0;
 };
 
-// Follows the phone's services (systemBus may be null: no D-Bus sources) and rfkill, publishing their
-// values and posting the status messages to window when they change.
+// Follows the phone's services (systemBus and sessionBus may be null: no sources on that bus) and
+// rfkill, publishing their values and posting the status messages to window when they change.
 std::unique_ptr<PhoneStatus> CreatePhoneStatus(MessageQueue& window,
                                                std::shared_ptr<DbusConnection> systemBus,
+                                               std::shared_ptr<DbusConnection> sessionBus,
                                                const std::string& rfkillDevice);
-// The running program's: the shared system bus, /dev/rfkill, MainWindow's queue.
+// The running program's: the shared system bus, a session bus of its own, /dev/rfkill, MainWindow's
+// queue.
 std::unique_ptr<PhoneStatus> CreatePhoneStatus();
 
 } // namespace zeplo

@@ -46,6 +46,29 @@ void PublishPhoneStatus(const PhoneStatusValues& values, uint32_t fields) {
     if ((fields & kStatusConnections) != 0) {
         RegistrySetLiveDword(kMachine, kConnectionsStateKey, kConnectionCountValue, values.connectionCount);
     }
+    // The profile is the phone's state of the moment, laid over the user's settings, never written to
+    // them.
+    if ((fields & kStatusProfile) != 0) {
+        if (values.soundProfile == SoundProfile::Unknown) {
+            RegistryRemoveLiveValue(RegistryHive::CurrentUser, kProfileKey, kProfileModeValue);
+        } else {
+            RegistrySetLiveDword(RegistryHive::CurrentUser, kProfileKey, kProfileModeValue,
+                                 ProfileMode(values.soundProfile));
+        }
+    }
+}
+
+uint32_t ProfileMode(SoundProfile profile) {
+    switch (profile) {
+    case SoundProfile::Full:
+        return 0; // sound
+    case SoundProfile::Quiet:
+        return 1; // vibration
+    case SoundProfile::Silent:
+    case SoundProfile::Unknown:
+        break;
+    }
+    return 2;
 }
 
 void PostStatusMessages(MessageQueue& window, const PhoneStatusValues& values, uint32_t fields) {
@@ -63,6 +86,9 @@ void PostStatusMessages(MessageQueue& window, const PhoneStatusValues& values, u
     }
     if ((fields & (kStatusBluetoothAudio | kStatusConnections)) != 0) {
         window.Post(MSG_CONNECTIVITY);
+    }
+    if ((fields & kStatusProfile) != 0) {
+        window.Post(MSG_SOUND_PROFILE);
     }
 }
 

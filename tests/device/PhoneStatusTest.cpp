@@ -50,7 +50,7 @@ protected:
             bus = DbusConnection::OpenAddress(bus_.Address());
             ASSERT_NE(bus, nullptr);
         }
-        status_ = CreatePhoneStatus(queue_, bus, rfkill);
+        status_ = CreatePhoneStatus(queue_, bus, bus, rfkill);
     }
     // Handles each message of this kind as the window procedure would, until the check holds; false
     // when no such message brought it within the time-out. Earlier changes may still be queued.
@@ -175,8 +175,9 @@ TEST_F(PhoneStatusTest, ProfileModeAndConnectionIcons) {
     RegistryKey profile;
     ASSERT_EQ(profile.Create(RegistryHive::CurrentUser, u"ControlPanel\\Notifications\\ShellOverrides"),
               RegistryResult::Success);
+    StatusValues.StatusIcons[0] = 2;
     status_->ReadProfileMode();
-    EXPECT_EQ(StatusValues.StatusIcons[0], 2) << "no Mode counts as 0";
+    EXPECT_EQ(StatusValues.StatusIcons[0], 0) << "where nothing tells the profile, no icon";
     for (const auto& [mode, icon] : {std::pair{0u, 2}, {1u, 3}, {2u, 1}}) {
         ASSERT_EQ(profile.SetDword(u"Mode", mode), RegistryResult::Success);
         status_->ReadProfileMode();
@@ -186,6 +187,28 @@ TEST_F(PhoneStatusTest, ProfileModeAndConnectionIcons) {
     EXPECT_EQ(StatusValues.StatusIcons[1], 4);
     status_->SetStatusIcon(5, 4);
     status_->SetStatusIcon(-1, 4);
+}
+
+// feedbackd tells the profile where it runs: sound, vibration or silence, and as it changes.
+TEST_F(PhoneStatusTest, TheProfileIconFollowsFeedbackd) {
+    const std::string feedbackd = "org.sigxcpu.Feedback";
+    ASSERT_TRUE(bus_.StartTemplate(feedbackd, test::SupportFolder() + "/feedbackd_mock.py"));
+    Make(true);
+    status_->ReadProfileMode();
+    EXPECT_EQ(StatusValues.StatusIcons[0], 2) << "full: sound";
+    for (const auto& [profile, icon] : {std::pair{"quiet", 3}, {"silent", 1}, {"full", 2}}) {
+        ASSERT_TRUE(bus_.SetProperty(feedbackd, "/org/sigxcpu/Feedback", feedbackd, "Profile",
+                                     sdbus::Variant(std::string(profile))));
+        EXPECT_TRUE(Handled(
+            MSG_SOUND_PROFILE, [&](uint64_t) { status_->ReadProfileMode(); },
+            [&, icon = icon] { return StatusValues.StatusIcons[0] == icon; }))
+            << profile;
+    }
+    // feedbackd goes: nothing tells the profile any more.
+    ASSERT_TRUE(bus_.StopService(feedbackd));
+    EXPECT_TRUE(Handled(
+        MSG_SOUND_PROFILE, [&](uint64_t) { status_->ReadProfileMode(); },
+        [&] { return StatusValues.StatusIcons[0] == 0; }));
 }
 
 TEST_F(PhoneStatusTest, AnActiveConnectionShowsItsIcon) {

@@ -10,6 +10,9 @@ namespace zeplo {
 
 class DbusConnection;
 
+// The phone's sound profile as feedbackd names it; Unknown where nothing tells.
+enum class SoundProfile : uint8_t { Unknown, Full, Quiet, Silent };
+
 // The facts the status line shows. The defaults are those of an absent feature: no modem (so no
 // radio and no operator), no signal, radios off, no audio device, no connection.
 struct PhoneStatusValues {
@@ -22,6 +25,7 @@ struct PhoneStatusValues {
     bool wifiOn = false;
     bool bluetoothAudio = false; // a connected device with an audio transport
     uint32_t connectionCount = 0;
+    SoundProfile soundProfile = SoundProfile::Unknown;
 };
 
 // One bit per group of values, to say what changed.
@@ -33,6 +37,7 @@ enum PhoneStatusField : uint32_t {
     kStatusWifi = 1u << 4,
     kStatusBluetoothAudio = 1u << 5,
     kStatusConnections = 1u << 6,
+    kStatusProfile = 1u << 7,
 };
 
 // The fields in which a and b differ.
@@ -70,11 +75,15 @@ std::unique_ptr<PhoneStatusSource> CreateRfkillStatus(const std::string& device 
 std::unique_ptr<PhoneStatusSource> CreateBluezStatus(DbusConnection& systemBus);
 // NetworkManager's activated connections, loopback aside.
 std::unique_ptr<PhoneStatusSource> CreateNetworkManagerStatus(DbusConnection& systemBus);
+// The sound profile feedbackd (org.sigxcpu.Feedback, on the session bus) holds: full, quiet, silent.
+std::unique_ptr<PhoneStatusSource> CreateFeedbackdStatus(DbusConnection& sessionBus);
 
-// All of the sources together: the D-Bus ones when there is a system bus, and rfkill.
+// All of the sources together: the system bus's when there is one, feedbackd's when there is a session
+// bus, and rfkill.
 class PhoneStatusSources {
 public:
-    PhoneStatusSources(DbusConnection* systemBus, const std::string& rfkillDevice = kRfkillDevice);
+    PhoneStatusSources(DbusConnection* systemBus, DbusConnection* sessionBus,
+                       const std::string& rfkillDevice = kRfkillDevice);
     ~PhoneStatusSources();
     PhoneStatusSources(const PhoneStatusSources&) = delete;
     PhoneStatusSources& operator=(const PhoneStatusSources&) = delete;

@@ -2,11 +2,15 @@
 
 namespace zeplo {
 
-PhoneStatusSources::PhoneStatusSources(DbusConnection* systemBus, const std::string& rfkillDevice) {
+PhoneStatusSources::PhoneStatusSources(DbusConnection* systemBus, DbusConnection* sessionBus,
+                                       const std::string& rfkillDevice) {
     if (systemBus != nullptr) {
         sources_.push_back(CreateModemManagerStatus(*systemBus));
         sources_.push_back(CreateBluezStatus(*systemBus));
         sources_.push_back(CreateNetworkManagerStatus(*systemBus));
+    }
+    if (sessionBus != nullptr) {
+        sources_.push_back(CreateFeedbackdStatus(*sessionBus));
     }
     sources_.push_back(CreateRfkillStatus(rfkillDevice));
 }

@@ -25,6 +25,9 @@ uint32_t ChangedStatusFields(const PhoneStatusValues& a, const PhoneStatusValues
     if (a.connectionCount != b.connectionCount) {
         changed |= kStatusConnections;
     }
+    if (a.soundProfile != b.soundProfile) {
+        changed |= kStatusProfile;
+    }
     return changed;
 }
 
@@ -51,6 +54,9 @@ void CopyStatusFields(const PhoneStatusValues& from, PhoneStatusValues& to, uint
     }
     if (fields & kStatusConnections) {
         to.connectionCount = from.connectionCount;
+    }
+    if (fields & kStatusProfile) {
+        to.soundProfile = from.soundProfile;
     }
 }
 

@@ -188,7 +188,7 @@ TEST_F(DbusStatusStressTest, NetworkManagerCountsActivatedConnectionsButLoopback
 TEST_F(DbusStatusStressTest, AbsentServicesGiveTheAbsentFeatures) {
     connection_ = DbusConnection::OpenAddress(bus_.Address());
     ASSERT_NE(connection_, nullptr);
-    PhoneStatusSources sources(connection_.get(), "/nonexistent/rfkill");
+    PhoneStatusSources sources(connection_.get(), connection_.get(), "/nonexistent/rfkill");
     sources.Start([](uint32_t) {});
     EXPECT_EQ(ChangedStatusFields(sources.Snapshot(), PhoneStatusValues{}), 0u);
     sources.Stop();

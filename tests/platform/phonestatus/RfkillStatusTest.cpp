@@ -78,7 +78,7 @@ TEST(RfkillStatusTest, WithoutTheDeviceBothRadiosAreOff) {
     EXPECT_FALSE(Values(*source).bluetoothOn);
     EXPECT_FALSE(Values(*source).wifiOn);
 
-    PhoneStatusSources sources(nullptr, "/nonexistent/rfkill");
+    PhoneStatusSources sources(nullptr, nullptr, "/nonexistent/rfkill");
     sources.Start([](uint32_t) {});
     const PhoneStatusValues values = sources.Snapshot();
     EXPECT_EQ(ChangedStatusFields(values, PhoneStatusValues{}), 0u) << "every feature absent";

@@ -109,8 +109,9 @@ TEST_F(DbusStatusStressTest, SignalsOfWhatIsNotShownCostNoReading) {
                                  sdbus::Variant(sdbus::Struct<uint32_t, bool>(60u, true))));
     ASSERT_TRUE(Reported(kStatusSignal));
     EXPECT_EQ(Values().signalQuality, 60u);
-    // The one read for the change shown, whatever else came before it.
-    EXPECT_LE(reads() - before, 1u);
+    // A read or two (for the change shown, and for the modem's own announcement at start, which may
+    // come late), not one for each of the 200 signals.
+    EXPECT_LE(reads() - before, 2u);
 }
 
 TEST_F(DbusStatusStressTest, AModemManagerThatVanishesLeavesTheAbsentFeatureAndReturns) {

@@ -7,6 +7,8 @@ set(zeplo_install_dir lib/zeplo)
 install(TARGETS zeplo zeplo-cli zeplo-post RUNTIME DESTINATION ${zeplo_install_dir})
 install(TARGETS ${ZEPLO_PLUGINS} LIBRARY DESTINATION ${zeplo_install_dir})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/skin/gfx/ DESTINATION ${zeplo_install_dir}/gfx FILES_MATCHING PATTERN "*.png")
+# The mark that tells an installed program from one in a build folder: it logs under $XDG_STATE_HOME.
+install(FILES ${CMAKE_SOURCE_DIR}/tools/install/zeplo-installed DESTINATION ${zeplo_install_dir})
 
 # The links are made in the build folder and installed as links (the manifest then lists them).
 set(zeplo_link_dir ${CMAKE_BINARY_DIR}/install-links)

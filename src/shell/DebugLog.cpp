@@ -211,11 +211,41 @@ size_t FormatMessage(char16_t* buffer, size_t capacity, const char16_t* format, 
     return out.Size();
 }
 
-// One finished line as UTF-16LE bytes, ready for a single write.
+// One finished line as UTF-8 bytes, ready for a single write: grep, less and the journal read it.
 struct LineBytes {
-    uint8_t Data[(kLineChars + 1) * 2];
+    uint8_t Data[(kLineChars + 1) * 3];
     uint32_t Size = 0;
 };
+
+// UTF-16 to UTF-8; a lone surrogate (a cut never makes one, a message may hold one) becomes U+FFFD.
+uint32_t PutUtf8(std::u16string_view text, uint8_t* out) {
+    uint32_t size = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out[size++] = static_cast<uint8_t>(c);
+        } else if (c < 0x800) {
+            out[size++] = static_cast<uint8_t>(0xC0 | (c >> 6));
+            out[size++] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out[size++] = static_cast<uint8_t>(0xE0 | (c >> 12));
+            out[size++] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+            out[size++] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        } else {
+            out[size++] = static_cast<uint8_t>(0xF0 | (c >> 18));
+            out[size++] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+            out[size++] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+            out[size++] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        }
+    }
+    return size;
+}
 
 // Built outside the lock: reading the clock and the memory status need not hold up other threads.
 void BuildLine(std::u16string_view message, LineBytes* bytes) {
@@ -233,11 +263,7 @@ void BuildLine(std::u16string_view message, LineBytes* bytes) {
     const size_t length = out.Size();
     line[length] = u'\r';
     line[length + 1] = u'\n';
-    for (size_t i = 0; i < length + 2; ++i) {
-        bytes->Data[2 * i] = static_cast<uint8_t>(line[i] & 0xFF);
-        bytes->Data[2 * i + 1] = static_cast<uint8_t>(line[i] >> 8);
-    }
-    bytes->Size = static_cast<uint32_t>((length + 2) * 2);
+    bytes->Size = PutUtf8(std::u16string_view(line, length + 2), bytes->Data);
 }
 
 void WriteLocked(const LineBytes& bytes) {
@@ -273,14 +299,17 @@ void ReportRegistryProblem(const char16_t* message) {
     Log(u"%s", message);
 }
 
-// Opens the log before the program's entry runs and closes it when the process ends.
+// Opens the log before the program's entry runs and closes it when the process ends. An installed
+// copy (its folder holds the install's mark) writes nothing beside itself, so that removing it leaves
+// the prefix as it was; a copy in a build folder keeps its log at hand beside itself when it may.
 struct LogStarter {
     LogStarter() {
         std::lock_guard lock(logMutex);
         const std::u16string folder = ProgramFolder();
-        const bool opened = !folder.empty() && OpenLocked(JoinPath(folder, u"zeplo.log"));
+        const bool installed = folder.empty() || PathExists(JoinPath(folder, kInstalledMark));
+        const bool opened = !installed && OpenLocked(JoinPath(folder, u"zeplo.log"));
         // A log held by the running copy stays its own; only an unwritable folder moves the log.
-        if (!opened && errno != EWOULDBLOCK) {
+        if (!opened && (installed || errno != EWOULDBLOCK)) {
             const std::u16string fallback = JoinPath(StateFolder(), u"zeplo");
             if (CreateFolderTree(fallback, 0700)) {
                 OpenLocked(JoinPath(fallback, u"zeplo.log"));

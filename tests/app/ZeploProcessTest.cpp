@@ -100,14 +100,9 @@ protected:
     }
     // The log's lines without their time and memory columns.
     std::vector<std::string> LogMessages() {
+        // UTF-8, as grep and less read it.
         std::ifstream in(root / "bin" / "zeplo.log", std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string text;
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            const unsigned unit =
-                static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-            text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
-        }
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<std::string> messages;
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {

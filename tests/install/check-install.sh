@@ -146,14 +146,18 @@ else
   (($(differ "$installed" "$built") <= 2)) || fail "the installed player does not draw the skin the build draws"
   (($(differ "$bare" "$built") > 5)) || fail "a player without its skin looks skinned: the check proves nothing"
 fi
-# The player's log beside the program is the player's, not the install's.
-log=$prefix/lib/zeplo/zeplo.log
-[[ -f $log ]] || fail "the installed player wrote no log beside itself"
+# The installed player writes its log (UTF-8) under its state folder, nothing beside itself; the one
+# in the build folder keeps its log at hand beside itself.
+[[ ! -e $prefix/lib/zeplo/zeplo.log ]] || fail "the installed player wrote its log beside itself"
+log=$work/state/zeplo/zeplo.log
+if [[ ! -f $log ]]; then
+  fail "the installed player wrote no log under XDG_STATE_HOME"
+elif ! iconv -f UTF-8 -t UTF-8 "$log" >/dev/null 2>&1 || ! grep -q $'quit\r$' "$log"; then
+  fail "the log is not UTF-8 lines ending in quit"
+fi
+[[ -f $work/bare/zeplo.log ]] || fail "a player outside an install wrote no log beside itself"
 
 "$source_dir/tools/install/install.sh" uninstall "$prefix" >/dev/null
-# What the run wrote keeps its folders; without it the prefix is as it was.
-rm -f "$log"
-rmdir "$prefix/lib/zeplo" "$prefix/lib" 2>/dev/null || fail "uninstall left more than the log in lib/zeplo"
 after=$(snapshot)
 if [[ $after != "$before" ]]; then
   fail "the prefix after uninstall differs from before:"

@@ -13,20 +13,35 @@
 #include "platform/files/TempFolder.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/ScopedVariable.h"
+#include "platform/system/UserFolders.h"
 
 namespace zeplo {
 namespace {
 
-// The log's lines (without CR LF) from its UTF-16LE bytes; a line without its CR LF fails the test.
+// The log's lines (without CR LF) from its UTF-8 bytes; a line without its CR LF, or bytes that are not
+// UTF-8, fail the test.
 std::vector<std::u16string> ReadLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     const std::string raw = bytes.str();
-    EXPECT_EQ(raw.size() % 2, 0u);
     std::u16string text;
-    for (size_t i = 0; i + 1 < raw.size(); i += 2) {
-        text += static_cast<char16_t>(static_cast<uint8_t>(raw[i]) | (static_cast<uint8_t>(raw[i + 1]) << 8));
+    for (size_t i = 0; i < raw.size();) {
+        const auto lead = static_cast<uint8_t>(raw[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        EXPECT_TRUE(lead < 0x80 || (lead >= 0xC2 && lead < 0xF5)) << "not UTF-8 at byte " << i;
+        uint32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (size_t k = 1; k < length && i + k < raw.size(); ++k) {
+            EXPECT_EQ(static_cast<uint8_t>(raw[i + k]) & 0xC0, 0x80) << "not UTF-8 at byte " << i + k;
+            c = (c << 6) | (static_cast<uint8_t>(raw[i + k]) & 0x3F);
+        }
+        if (c >= 0x10000) {
+            text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            text += static_cast<char16_t>(c);
+        }
+        i += length;
     }
     std::vector<std::u16string> lines;
     size_t start = 0;
@@ -72,8 +87,8 @@ bool HasLinePrefix(const std::u16string& line) {
 // started side by side from one folder would otherwise share (and contend for) one log.
 constexpr char kChildCheck[] = "ZEPLO_LOG_CHILD_CHECK";
 
-// In a copy started by the tests below: report whether the log is the program folder's ("owner") or
-// off ("none"), and end before any test runs.
+// In a copy started by the tests below: report whether the log is the program folder's ("owner"), the
+// state folder's ("state") or off ("none"), and end before any test runs.
 class ChildCheck : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -81,8 +96,10 @@ public:
         if (check == nullptr) {
             return;
         }
-        const std::u16string expected =
-            std::string_view(check) == "owner" ? JoinPath(ProgramFolder(), u"zeplo.log") : std::u16string();
+        const std::string_view want = check;
+        const std::u16string expected = want == "owner"   ? JoinPath(ProgramFolder(), u"zeplo.log")
+                                        : want == "state" ? JoinPath(StateFolder(), u"zeplo/zeplo.log")
+                                                          : std::u16string();
         const bool passed = DebugLogPath() == expected;
         DebugLogClose();
         std::_Exit(passed ? 0 : 1);
@@ -97,10 +114,11 @@ protected:
         std::filesystem::create_directories(bin_);
         std::filesystem::copy_file("/proc/self/exe", bin_ / "copy");
     }
-    // Runs the copy with the given expectation; true when it held.
+    // Runs the copy with the given expectation, its state folder in the test's folder; true when it held.
     bool RunCopy(const char* expectation) {
-        const std::string command = std::string(kChildCheck) + "=" + expectation + " '" +
-                                    (bin_ / "copy").string() + "' >/dev/null 2>&1";
+        const std::string command = std::string(kChildCheck) + "=" + expectation + " XDG_STATE_HOME='" +
+                                    temp_.Native("state") + "' '" + (bin_ / "copy").string() +
+                                    "' >/dev/null 2>&1";
         return std::system(command.c_str()) == 0;
     }
     std::string LogPath() const { return (bin_ / "zeplo.log").string(); }
@@ -116,14 +134,25 @@ TEST_F(DebugLogStartTest, OpenedBeforeMainInTheProgramFolder) {
     EXPECT_EQ(MessageOf(lines.back()), u"quit");
 }
 
+// An installed copy writes nothing beside itself, however writable its folder: the log is the state
+// folder's, so uninstalling leaves the prefix as it was.
+TEST_F(DebugLogStartTest, AnInstalledCopyLogsInTheStateFolderOnly) {
+    std::ofstream(bin_ / "zeplo-installed") << "installed\n";
+    ASSERT_TRUE(RunCopy("state"));
+    EXPECT_FALSE(std::filesystem::exists(LogPath()));
+    const std::vector<std::u16string> lines = ReadLines(temp_.Native("state/zeplo/zeplo.log"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(MessageOf(lines.back()), u"quit");
+}
+
 TEST_F(DebugLogStartTest, ASecondCopyLeavesTheRunningCopysLogAlone) {
     File running;
     ASSERT_TRUE(running.OpenWriteLocked(WidePath(LogPath())));
-    ASSERT_TRUE(running.Write("k\0e\0p\0t\0", 8));
+    ASSERT_TRUE(running.Write("kept", 4));
     ASSERT_TRUE(RunCopy("none"));
     File reader;
     ASSERT_TRUE(reader.OpenRead(WidePath(LogPath())));
-    EXPECT_EQ(reader.Size(), 8) << "the second copy neither emptied nor wrote the held log";
+    EXPECT_EQ(reader.Size(), 4) << "the second copy neither emptied nor wrote the held log";
 }
 
 class DebugLogFileTest : public ::testing::Test {

@@ -4,8 +4,8 @@
 #   tools/install/install.sh uninstall PREFIX
 # The install keeps two lists in PREFIX/lib/zeplo/: install_manifest.txt (every file and link cmake
 # installed, and the two lists themselves) and install_folders.txt (the folders the install created,
-# which uninstall removes again once they are empty). Anything else in the prefix is left alone, the
-# player's own log beside the program among it.
+# which uninstall removes again once they are empty). Anything else in the prefix is left alone; the
+# installed programs themselves write nothing there (the mark zeplo-installed beside them says so).
 set -euo pipefail
 
 usage() {

@@ -7,10 +7,8 @@
 #include <thread>
 #include <utility>
 
-#include "engine/EngineApi.h"
-#include "input/StreamConnect.h"
-#include "input/StreamPlaylist.h"
-#include "input/StreamReader.h"
+#include "engine/PlayTargets.h"
+#include "input/StreamUrl.h"
 #include "platform/files/Path.h"
 
 namespace zeplo {
@@ -34,76 +32,6 @@ struct Job {
     std::atomic<bool> Stop{false};
     OpenVerdict Verdict;
 };
-
-// A station answers: it connects and sends audio (through its redirects and lists). The connection
-// is closed again; the engine makes its own.
-bool StationAnswers(const std::u16string& url, const std::atomic<bool>& stop, std::string& failure) {
-    StreamUrl parsed;
-    if (!ParseUserStreamUrl(url, parsed)) {
-        failure = "not an http:// or https:// URL";
-        return false;
-    }
-    if (url.size() >= static_cast<size_t>(kStreamTextChars)) {
-        failure = "the URL is longer than " + std::to_string(kStreamTextChars - 1) + " characters";
-        return false;
-    }
-    TcpSocket socket;
-    StreamConnector connector(socket, stop, {false, {}, DefaultStreamUserAgent()});
-    StreamConnection connection;
-    if (!connector.Connect(parsed, connection)) {
-        failure = connector.FailureText();
-        return false;
-    }
-    socket.Close();
-    return true;
-}
-
-bool FilePlays(const std::u16string& path, std::string& failure) {
-    // An engine of the worker's own: the interface's engines are the interface thread's.
-    PlayerEngine* engine = PlayerEngineCreate();
-    const bool plays = PlayerEngineIsSupportedFile(engine, path) != 0;
-    PlayerEngineDestroy(engine);
-    if (!plays) {
-        failure = "not music Zeplo plays: " + NativePath(path);
-    }
-    return plays;
-}
-
-void Judge(Job& job, const std::u16string& target) {
-    OpenVerdict& verdict = job.Verdict;
-    std::string failure;
-    if (HasStreamScheme(target)) {
-        verdict.Stream = true;
-        verdict.Target = target;
-        verdict.Ok = StationAnswers(target, job.Stop, failure);
-    } else if (HasPlaylistExtension(target)) {
-        std::vector<std::u16string> entries;
-        if (!ReadPlaylistFile(target, entries)) {
-            failure = "the play list " + NativePath(target) + " cannot be read";
-        } else if (entries.empty()) {
-            failure = "the play list " + NativePath(target) + " names nothing to play";
-        }
-        for (const std::u16string& entry : entries) {
-            if (job.Stop.load()) {
-                break;
-            }
-            verdict.Stream = HasStreamScheme(entry);
-            verdict.Target = entry;
-            verdict.Ok =
-                verdict.Stream ? StationAnswers(entry, job.Stop, failure) : FilePlays(entry, failure);
-            if (verdict.Ok) {
-                break;
-            }
-        }
-        if (!verdict.Ok && !entries.empty()) {
-            failure = "nothing of the play list " + NativePath(target) + " plays (" + failure + ")";
-        }
-    } else {
-        verdict.Target = target;
-        verdict.Ok = FilePlays(target, failure);
-    }
-    verdict.Failure = verdict.Ok ? std::string() : failure;
-}
 
 void Deliver(const std::shared_ptr<OpenRequests::Shared>& shared, OpenVerdict verdict) {
     std::function<void()> ready;
@@ -144,7 +72,11 @@ uint64_t OpenRequests::Ask(const std::u16string& target) {
         std::thread([job, shared, target] {
             try {
                 std::thread([job, target] {
-                    Judge(*job, target);
+                    const PlayTarget judged = JudgePlayTarget(target, job->Stop);
+                    job->Verdict.Ok = judged.Ok;
+                    job->Verdict.Stream = judged.Stream;
+                    job->Verdict.Target = judged.Target;
+                    job->Verdict.Failure = judged.Failure;
                     std::lock_guard lock(job->Mutex);
                     job->Finished = true;
                     job->Done.notify_all();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "formats/StreamPlayback.h"
@@ -81,6 +82,26 @@ TEST(StreamCli, InfoPlayAndDecodeAStation) {
     const size_t bytes = test::ReadFileBytes(out).size();
     EXPECT_GE(bytes, 44u + 44100 * 4);
     EXPECT_LT(bytes, 44u + 44100 * 4 * 3 / 2);
+}
+
+// A play list file plays its first entry that answers; one with nothing that answers says why.
+TEST(StreamCli, APlayListFilePlaysItsFirstStationThatAnswers) {
+    const std::string station = Station();
+    LoopbackServer server(
+        [&](LoopbackConnection& connection, const std::string&) { connection.Send(station); });
+    const std::string dead = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/gone";
+    test::TempFolder folder;
+    std::ofstream(folder.Native("radio.m3u")) << "#EXTM3U\n" << dead << "\n" << server.Url("/cli") << "\n";
+    std::ofstream(folder.Native("dead.pls")) << "[playlist]\nFile1=" << dead << "\n";
+    auto [played, code] = RunCli("play " + folder.Native("radio.m3u"));
+    EXPECT_EQ(code, 0) << played;
+    EXPECT_NE(played.find("station: Cli FM\n"), std::string::npos) << played;
+    auto [refused, refusedCode] = RunCli("play " + folder.Native("dead.pls"));
+    EXPECT_EQ(refusedCode, 1) << refused;
+    EXPECT_NE(refused.find("zeplo-cli: nothing of the play list " + folder.Native("dead.pls") +
+                           " plays (cannot connect to 127.0.0.1:"),
+              std::string::npos)
+        << refused;
 }
 
 // A station whose connection breaks off and that cannot be reached again has failed: play says why and

@@ -1,10 +1,13 @@
 #include "CliOptions.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 
 #include "StreamCli.h"
+#include "engine/PlayTargets.h"
 #include "engine/PlayerEngine.h"
+#include "input/StreamPlaylist.h"
 #include "platform/files/Path.h"
 
 namespace zeplo {
@@ -177,6 +180,16 @@ bool ApplyCliOptions(PlayerEngine& engine, const CliOptions& options) {
 }
 
 bool OpenForCli(PlayerEngine& engine, const std::string& file) {
+    // A play list file plays its first entry that does: a station that answers, or a file.
+    if (!IsStreamUrl(file) && HasPlaylistExtension(WidePath(file))) {
+        const std::atomic<bool> never{false};
+        const PlayTarget target = JudgePlayTarget(WidePath(file), never);
+        if (!target.Ok) {
+            std::fprintf(stderr, "zeplo-cli: %s\n", target.Failure.c_str());
+            return false;
+        }
+        return OpenForCli(engine, NativePath(target.Target));
+    }
     if (IsStreamUrl(file)) {
         if (engine.OpenUrl(WidePath(file)) != 0) {
             return true;

@@ -19,8 +19,7 @@ foreach(program IN ITEMS zeplo zeplo-cli zeplo-post)
 endforeach()
 
 install(FILES ${CMAKE_SOURCE_DIR}/share/zeplo.desktop DESTINATION share/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/share/man/zeplo.1 ${CMAKE_SOURCE_DIR}/share/man/zeplo-cli.1
-              ${CMAKE_SOURCE_DIR}/share/man/zeplo-post.1 DESTINATION share/man/man1)
+install(FILES ${zeplo_man_pages} DESTINATION share/man/man1)
 
 # The icon is drawn with the skin and rendered, like the skin, by rsvg-convert.
 find_program(ZEPLO_RSVG_CONVERT rsvg-convert REQUIRED)

@@ -11,10 +11,10 @@ int main(int argc, char** argv) {
     std::string error;
     switch (zeplo::ParsePlatformOptions(argc, argv, options, error)) {
     case zeplo::OptionsResult::Help:
-        std::fputs(zeplo::PlatformOptionsUsage("zeplo").c_str(), stdout);
+        std::fputs(zeplo::PlatformOptionsUsage().c_str(), stdout);
         return 0;
     case zeplo::OptionsResult::Error:
-        std::fprintf(stderr, "zeplo: %s\n%s", error.c_str(), zeplo::PlatformOptionsUsage("zeplo").c_str());
+        std::fprintf(stderr, "zeplo: %s\n%s", error.c_str(), zeplo::PlatformOptionsUsage().c_str());
         return 2;
     case zeplo::OptionsResult::Run:
         break;

@@ -39,8 +39,23 @@ for program in zeplo zeplo-cli zeplo-post; do
     fail "no man page $program.1"
   elif warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) && [[ -n $warnings ]]; then
     fail "$program.1: $warnings"
+  else
+    # One source makes both: every option --help names is in the page, and so is every exit status.
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | col -b)
+    help=$("$prefix/bin/$program" --help) || fail "$program --help failed"
+    while read -r option; do
+      grep -qF -- "$option" <<<"$text" || fail "$program.1 lacks $option, which --help names"
+    done < <(grep -oE '^  --[a-z-]+' <<<"$help" | sed 's/^  //')
+    grep -q '^EXIT STATUS' <<<"$text" || fail "$program.1 has no EXIT STATUS"
   fi
 done
+zeplo_page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$prefix/share/man/man1/zeplo.1" 2>/dev/null | col -b)
+for word in --input --touch-calibration https:// user.reg '"OffLCD"' '"ACOffLCD"' '"SafeMode"' '"DebugOn"'; do
+  grep -qF -- "$word" <<<"$zeplo_page" || fail "zeplo.1 does not name $word"
+done
+grep -q '^FILES' <<<"$zeplo_page" || fail "zeplo.1 has no FILES section"
+grep -qF -- "--seconds" <<<"$(LC_ALL=C.UTF-8 man -l "$prefix/share/man/man1/zeplo-cli.1" 2>/dev/null | col -b)" ||
+  fail "zeplo-cli.1 does not name --seconds"
 [[ -f $prefix/lib/zeplo/gfx/pbg.png && -f $prefix/lib/zeplo/zeplo-flac.so ]] ||
   fail "the skin or the plug-in is not beside the programs"
 for size in 48 128 256; do

@@ -1,6 +1,7 @@
 // zeplo-post NAME MESSAGE [WPARAM [LPARAM]]: posts one message to a running window from a script.
 // Exit 0 when delivered, 1 when no such window runs, 2 on a usage error, 3 when sending failed.
 #include "platform/ipc/MessageSocket.h"
+#include "zeplo_post_help.h"
 
 #include <charconv>
 #include <cstdio>
@@ -23,16 +24,17 @@ bool ParseNumber(std::string_view text, uint64_t& out) {
 }
 
 int Usage() {
-    std::fputs("usage: zeplo-post NAME MESSAGE [WPARAM [LPARAM]]\n"
-               "  NAME      window name, e.g. Zeplo\n"
-               "  MESSAGE, WPARAM, LPARAM   numbers, decimal or 0x-hex\n",
-               stderr);
+    std::fputs(kZeploPostHelp, stderr);
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(kZeploPostHelp, stdout);
+        return 0;
+    }
     if (argc < 3 || argc > 5) {
         return Usage();
     }

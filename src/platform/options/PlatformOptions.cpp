@@ -1,5 +1,7 @@
 #include "platform/options/PlatformOptions.h"
 
+#include "zeplo_help.h"
+
 #include <algorithm>
 #include <charconv>
 #include <iterator>
@@ -134,22 +136,8 @@ OptionsResult ParsePlatformOptions(int argc, const char* const* argv, PlatformOp
     return OptionsResult::Run;
 }
 
-std::string PlatformOptionsUsage(const char* program) {
-    return std::string("usage: ") + program +
-           " [OPTIONS] [FOLDER]\n"
-           "Plays the music files of FOLDER (else the folder used last) and its subfolders.\n"
-           "\n"
-           "  --screen WxH          window size in pixels (default 480x640; 240x320 and 320x320\n"
-           "                        give the small layouts)\n"
-           "  --fullscreen          use the whole screen at its current mode\n"
-           "  --rotate 0|90|180|270 the display orientation to report\n"
-           "  --display sdl|fbdev[:DEVICE]\n"
-           "                        force a display path (fbdev defaults to /dev/fb0)\n"
-           "  --input DEVICE        the touch panel's event device on the fbdev path (default: the\n"
-           "                        first device that reports touches)\n"
-           "  --touch-calibration swap-xy,invert-x,invert-y|none\n"
-           "                        for panels mounted with swapped or inverted axes\n"
-           "  --help                show this text\n";
+std::string PlatformOptionsUsage() {
+    return kZeploHelp;
 }
 
 const PlatformOptions& CurrentPlatformOptions() {

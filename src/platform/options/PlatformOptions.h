@@ -36,7 +36,7 @@ OptionsResult ParsePlatformOptions(int argc, const char* const* argv, PlatformOp
                                    std::string& error);
 
 // The text zeplo --help prints.
-std::string PlatformOptionsUsage(const char* program);
+std::string PlatformOptionsUsage();
 
 // The options of this run; the defaults until main stores the parsed ones.
 const PlatformOptions& CurrentPlatformOptions();

@@ -123,7 +123,7 @@ TEST(PlatformOptions, UnknownOptionsAndBadValuesAreErrors) {
 }
 
 TEST(PlatformOptions, UsageNamesEveryOption) {
-    const std::string usage = PlatformOptionsUsage("zeplo");
+    const std::string usage = PlatformOptionsUsage();
     for (const char* option :
          {"--screen", "--fullscreen", "--rotate", "--display", "--input", "--touch-calibration", "--help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;

@@ -78,7 +78,7 @@ std::u16string CachedPicture(const std::vector<uint8_t>& bytes) {
     const std::u16string folder = JoinPath(CacheFolder(), u"zeplo/covers");
     char name[32];
     std::snprintf(name, sizeof name, "cover-%016llx", static_cast<unsigned long long>(ContentHash(bytes)));
-    const std::u16string path = JoinPath(folder, WidePath(name) + ExtensionOf(bytes));
+    std::u16string path = JoinPath(folder, WidePath(name) + ExtensionOf(bytes));
     if (SizeOf(path) == static_cast<int64_t>(bytes.size())) {
         return path;
     }

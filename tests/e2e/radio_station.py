@@ -35,15 +35,23 @@ class SystemBus:
                     '</busconfig>\n' % folder)
         self.daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.address = self.daemon.stdout.readline().strip()
-        self.logind = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--system", "-t", "logind"],
-                                       env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.address),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 20
-        while self.inhibitors() is None:
-            if time.time() > deadline:
-                raise DriverError("logind's mock did not come up")
-            time.sleep(0.1)
+        self.logind = None
+        # A bus that never comes up must not outlive the run.
+        try:
+            self.address = self.daemon.stdout.readline().strip()
+            self.logind = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--system", "-t", "logind"],
+                                           env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.address),
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.time() + 20
+            while self.inhibitors() is None:
+                if self.logind.poll() is not None:
+                    raise DriverError("logind's mock ended with status %d" % self.logind.returncode)
+                if time.time() > deadline:
+                    raise DriverError("logind's mock did not come up")
+                time.sleep(0.1)
+        except BaseException:
+            self.stop()
+            raise
 
     def inhibitors(self):
         """The inhibitors logind holds, as dbus-send prints them; None while logind is not there."""
@@ -55,8 +63,9 @@ class SystemBus:
 
     def stop(self):
         for process in (self.logind, self.daemon):
-            process.terminate()
-            process.wait(timeout=10)
+            if process is not None and process.poll() is None:
+                process.terminate()
+                process.wait(timeout=10)
 
 
 class Station:

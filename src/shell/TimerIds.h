@@ -4,7 +4,7 @@
 namespace zeplo {
 
 // The window's timers; each arrives as WM_TIMER with its number in wParam.
-constexpr uint32_t kTimerFrame = 1029;              // 45 ms: draw the screen, advance the fling
+constexpr uint32_t kTimerFrame = 1029;              // a display refresh while anything moves: the next frame
 constexpr uint32_t kTimerQuit = 1030;               // 0 ms after the quit question's OK: close
 constexpr uint32_t kTimerClock = 1031;              // 1000 ms: the status line's clock
 constexpr uint32_t kTimerFirstShow = 1032;          // 0 ms at start, 80 ms on focus back: fade in

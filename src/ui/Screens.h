@@ -11,7 +11,7 @@ public:
     virtual ~Screens() = default;
     virtual void LayoutScreen() = 0;  // every position, at start and after a rotation
     virtual void ComposeScreen() = 0; // the current screen into the back buffer, not presented
-    virtual void RenderFrame() = 0;   // the 45 ms frame: draw and present, then advance the fling
+    virtual void RenderFrame() = 0;   // one frame: advance what moves, draw and present
     virtual void RequestRedraw() = 0; // mark the screen for the next frame
     virtual void UpdateClock() = 0;   // the status line's clock text
     // The list keys: the lists decide from their offsets whether the key scrolls.

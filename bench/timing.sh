@@ -17,3 +17,22 @@ cpu_seconds() { # COMMAND...: user + system CPU time of one run, the whole proce
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 fastest() { printf '%s\n' "$@" | sort -g | head -n 1; }
 ratio() { echo "$1 / $2" | bc -l; }
+
+# One decode through the engine (zeplo-cli decode into /dev/null) against a bare loop of the decoder's
+# library, RUNS times interleaved, so drifts of the machine hit both alike; the caller sets build and runs.
+compare_decode() { # NAME FILE BASELINE [BASELINE ARGUMENTS AFTER THE FILE]
+  local name=$1 file=$2 baseline=$3
+  shift 3
+  local engine=() plain=()
+  for ((i = 0; i < runs; i++)); do
+    engine+=("$(cpu_seconds "$build/zeplo-cli" decode "$file" /dev/null)")
+    plain+=("$(cpu_seconds "$baseline" "$file" "$@")")
+  done
+  local em pm ef pf
+  em=$(median "${engine[@]}")
+  pm=$(median "${plain[@]}")
+  ef=$(fastest "${engine[@]}")
+  pf=$(fastest "${plain[@]}")
+  printf '%s  engine %.3f s (fastest %.3f)  bare loop %.3f s (fastest %.3f)  engine / bare %.3f (fastest %.3f)\n' \
+    "$name" "$em" "$ef" "$pm" "$pf" "$(ratio "$em" "$pm")" "$(ratio "$ef" "$pf")"
+}

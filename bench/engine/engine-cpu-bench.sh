@@ -17,20 +17,5 @@ sox -D -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 300 sine 220-1760 sine 330 
 lame --quiet -b 128 --cbr "$work/long.wav" "$work/long.mp3"
 sox -D "$work/long.wav" -C 3 "$work/long.ogg"
 
-compare() { # NAME FILE BASELINE
-  local engine=() plain=()
-  for ((i = 0; i < runs; i++)); do # interleaved, so drifts of the machine hit both alike
-    engine+=("$(cpu_seconds "$build/zeplo-cli" decode "$2" /dev/null)")
-    plain+=("$(cpu_seconds "$3" "$2" -)")
-  done
-  local em pm ef pf
-  em=$(median "${engine[@]}")
-  pm=$(median "${plain[@]}")
-  ef=$(fastest "${engine[@]}")
-  pf=$(fastest "${plain[@]}")
-  printf '%s  engine %.3f s (fastest %.3f)  bare loop %.3f s (fastest %.3f)  engine / bare %.3f (fastest %.3f)\n' \
-    "$1" "$em" "$ef" "$pm" "$pf" "$(ratio "$em" "$pm")" "$(ratio "$ef" "$pf")"
-}
-
-compare "MP3:" "$work/long.mp3" "$build/bench/mad-decode-loop"
-compare "Ogg:" "$work/long.ogg" "$build/bench/tremor-decode-loop"
+compare_decode "MP3:" "$work/long.mp3" "$build/bench/mad-decode-loop" -
+compare_decode "Ogg:" "$work/long.ogg" "$build/bench/tremor-decode-loop" -

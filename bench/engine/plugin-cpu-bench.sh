@@ -19,20 +19,5 @@ sox -D -n -r 44100 -c 2 -b 16 "$work/long44.wav" synth 300 sine 220-1760 sine 33
 opusenc --quiet --bitrate 128 "$work/long48.wav" "$work/long.opus"
 ffmpeg -v error -i "$work/long44.wav" -c:a aac -b:a 192k "$work/long.m4a"
 
-compare() { # NAME FILE BASELINE
-  local engine=() plain=()
-  for ((i = 0; i < runs; i++)); do # interleaved, so drifts of the machine hit both alike
-    engine+=("$(cpu_seconds "$build/zeplo-cli" decode "$2" /dev/null)")
-    plain+=("$(cpu_seconds "$3" "$2")")
-  done
-  local em pm ef pf
-  em=$(median "${engine[@]}")
-  pm=$(median "${plain[@]}")
-  ef=$(fastest "${engine[@]}")
-  pf=$(fastest "${plain[@]}")
-  printf '%s  engine %.3f s (fastest %.3f)  bare loop %.3f s (fastest %.3f)  engine / bare %.3f (fastest %.3f)\n' \
-    "$1" "$em" "$ef" "$pm" "$pf" "$(ratio "$em" "$pm")" "$(ratio "$ef" "$pf")"
-}
-
-compare "Opus:" "$work/long.opus" "$build/bench/opus-decode-loop"
-compare "AAC: " "$work/long.m4a" "$build/bench/avcodec-decode-loop"
+compare_decode "Opus:" "$work/long.opus" "$build/bench/opus-decode-loop"
+compare_decode "AAC: " "$work/long.m4a" "$build/bench/avcodec-decode-loop"

@@ -146,6 +146,40 @@ TEST(ZeploCliPlay, TheBufferThreadPlaysTheLastFileToItsEnd) {
     EXPECT_NE(at, samples.end()) << "the whole file, its last 0.1 s included";
 }
 
+// On a loaded machine the command's own thread may not run again until the engine has decoded a short
+// first file to its end: the files after it must be the engine's by then, or playback stops there. The
+// preloaded library holds the main thread back after each thread it starts.
+TEST(ZeploCli, FilesAfterAShortFirstOneFollowItWhileTheCommandLags) {
+    const std::string first = Temp("short.wav");
+    const std::string second = Temp("after.wav");
+    ASSERT_EQ(std::system(("sox -n -r 11025 -c 1 -b 16 " + first + " synth 0.2 sine 440 vol 0.5").c_str()),
+              0);
+    ASSERT_EQ(std::system(("sox -n -r 11025 -c 1 -b 16 " + second + " synth 0.3 sine 660 vol 0.5").c_str()),
+              0);
+    std::vector<int16_t> joined = WaveSamples(first);
+    const std::vector<int16_t> after = WaveSamples(second);
+    joined.insert(joined.end(), after.begin(), after.end());
+    const std::string lag = "LD_PRELOAD=" ZEPLO_BINARY_DIR "/tests/lagging-main-thread.so";
+
+    const std::string out = Temp("lagging.wav");
+    const CliRun decode = RunCli("decode " + first + " " + second + " " + out, lag);
+    EXPECT_EQ(decode.ExitCode, 0) << decode.Output;
+    EXPECT_TRUE(WaveSamples(out) == joined);
+
+    const std::string raw = Temp("lagging.raw");
+    const CliRun play = RunCli("play " + first + " " + second + " </dev/null",
+                               lag + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw);
+    EXPECT_EQ(play.ExitCode, 0) << play.Output;
+    const std::vector<uint8_t> heard = ReadWholeFile(raw);
+    std::vector<int16_t> samples(heard.size() / 2);
+    std::memcpy(samples.data(), heard.data(), samples.size() * 2);
+    EXPECT_NE(std::search(samples.begin(), samples.end(), joined.begin(), joined.end()), samples.end())
+        << "the two files heard one after the other, as one output";
+    for (const std::string& file : {first, second, out, raw}) {
+        std::remove(file.c_str());
+    }
+}
+
 TEST(ZeploCli, UsageErrorsExitWithTwo) {
     const std::string file = Mp3Fixture("cbr128.mp3");
     const std::string usage[] = {

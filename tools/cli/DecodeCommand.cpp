@@ -31,15 +31,11 @@ constexpr int32_t kDecodeBufferMs = 2000;
 constexpr uint32_t kStreamLeadMs = 100;
 
 // Waits for the engine's Stopped status, or until limitMs of audio have been written (then stops the
-// engine); true when playback ended without an error, every file heard. The files after the first are
-// all handed to the engine at once: it decodes far faster than a poll could hand them one by one. The
-// queue is looked at in passes rather than woken for each of the thousands of level messages, which
-// would cost the decode a context switch per buffer.
+// engine); true when playback ended without an error, every file heard. The queue is looked at in
+// passes rather than woken for each of the thousands of level messages, which would cost the decode a
+// context switch per buffer.
 bool WaitUntilStopped(PlayerEngine& engine, MessageQueue& queue, std::optional<int32_t> limitMs,
                       const std::vector<std::string>& inputs) {
-    for (size_t i = 1; i < inputs.size(); ++i) {
-        engine.AppendNextTrack(WidePath(inputs[i]));
-    }
     size_t heard = 1;
     for (;;) {
         SleepMs(kPollMs);
@@ -110,6 +106,11 @@ int RunDecode(const std::vector<std::string>& args) {
             PlayerEngine::Create(CreateFileAudioBackend(sink)), PlayerEngine::Destroy);
         if (engine && ApplyCliOptions(*engine, options) && OpenForCli(*engine, input)) {
             engine->SetNotifyWindow(&queue);
+            // All the files after the first, before it plays: it decodes far faster than a poll could
+            // hand them over one by one, and its end may come before this thread runs again.
+            for (size_t i = 1; i < inputs.size(); ++i) {
+                engine->AppendNextTrack(WidePath(inputs[i]));
+            }
             if (options.StartMs && engine->Seek(*options.StartMs) == 0) {
                 std::fprintf(stderr, "zeplo-cli: cannot start %s at %d ms\n", input.c_str(),
                              *options.StartMs);

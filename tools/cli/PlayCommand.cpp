@@ -57,19 +57,25 @@ private:
     std::string title_;
 };
 
-// The files from index on, played as an album plays: the files after it, up to a stream, are handed
-// to the engine at once, and each is shown once it is heard. True when playback ended by itself (index
-// is then the file heard last); false when the user quit.
+// The files after index, up to a stream, go to the engine at once, before it plays: a short file may
+// be decoded to its end before this thread runs again, and with nothing to follow it playback would stop.
+// Files only: a stream is opened anew.
+void HandOverFollowingFiles(PlayerEngine& engine, const std::vector<std::string>& files, size_t index) {
+    if (engine.Kind == FormatKind::Stream) {
+        return;
+    }
+    for (size_t next = index + 1; next < files.size() && !IsStreamUrl(files[next]); ++next) {
+        engine.AppendNextTrack(WidePath(files[next]));
+    }
+}
+
+// The files from index on, played as an album plays, each shown once it is heard. True when playback
+// ended by itself (index is then the file heard last); false when the user quit.
 bool PlayUntilEnd(PlayerEngine& engine, MessageQueue& queue, RawTerminal& terminal, ProgressLine& progress,
                   const std::vector<std::string>& files, size_t& index, bool& failed) {
     const bool stream = engine.Kind == FormatKind::Stream;
     StreamDisplay display(engine, progress);
-    size_t handed = index + 1;
     for (;;) {
-        // Files only: a stream is opened anew.
-        while (!stream && handed < files.size() && !IsStreamUrl(files[handed])) {
-            engine.AppendNextTrack(WidePath(files[handed++]));
-        }
         Message message;
         while (queue.GetWithin(message, 0)) {
             if (message.message == MSG_ENGINE_TRACK && index + 1 < files.size()) {
@@ -144,6 +150,7 @@ int RunPlay(const std::vector<std::string>& args) {
         }
         first = false;
         engine->SetNotifyWindow(&queue);
+        HandOverFollowingFiles(*engine, options.Files, index);
         bool failed = false;
         if (engine->Play() == 0) {
             failed = true;

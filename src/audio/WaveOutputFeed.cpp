@@ -62,6 +62,15 @@ uint32_t WaveOutput::FeedLoop() {
 }
 
 void WaveOutput::FeedOneBuffer() {
+    // A hand-back counts its buffer before it sets the event, so its wake-up may come after this thread
+    // has already taken that buffer: with none free, the event is cleared and the thread waits again.
+    // (Writing anyway would fill a buffer the device still holds and lose the ring audio copied in.)
+    if (freeFeedBuffers_.load() <= 0) {
+        feedEvent_.Reset();
+        if (freeFeedBuffers_.load() <= 0) {
+            return;
+        }
+    }
     if (freeFeedBuffers_.fetch_sub(1) == 1) {
         feedEvent_.Reset();
         // A buffer that came back between the decrement and the reset must not be slept through.

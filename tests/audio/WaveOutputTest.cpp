@@ -407,6 +407,50 @@ TEST_F(WaveOutputFeedTest, FeedsTheRingThroughSilenceAndStaysOpenAfterFinish) {
     }
 }
 
+// The device hands the feeding thread's buffers back from a thread of its own while the feeding thread
+// takes them: however the two interleave, every ring buffer reaches the device once, whole and in order.
+TEST(WaveOutputFeedHandBackTest, EveryRingBufferReachesTheDeviceOnceAndInOrder) {
+    // Unpaced, the device asks again at once, for silence too: only the sound is kept.
+    struct SoundSink : AudioSink {
+        std::vector<int16_t> sound; // written by the device's thread alone until it is closed
+        bool Begin(const PcmFormat&) override { return true; }
+        bool Write(std::span<const uint8_t> bytes) override {
+            for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+                int16_t sample;
+                std::memcpy(&sample, bytes.data() + at, 2);
+                if (sample != 0) {
+                    sound.push_back(sample);
+                }
+            }
+            return true;
+        }
+        void End() override {}
+    };
+    auto sink = std::make_shared<SoundSink>();
+    WaveOutput output(CreateFileAudioBackend(sink));
+    ASSERT_EQ(output.Configure(100, 1, 0), 1);
+    ASSERT_EQ(output.Open(2, 44100, 16), 1);
+    std::vector<int16_t> written;
+    int16_t next = 1;
+    for (int i = 0; i < 600; ++i) {
+        WaveHeader* header = output.GetFreeBuffer();
+        ASSERT_NE(header, nullptr);
+        std::vector<int16_t> samples(output.BufferBytes() / 2);
+        for (int16_t& sample : samples) {
+            sample = next;
+            next = next == 32767 ? 1 : static_cast<int16_t>(next + 1);
+        }
+        Fill16(header, samples);
+        output.Write(header);
+        written.insert(written.end(), samples.begin(), samples.end());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return output.IsDrained() != 0; }))
+        << output.GetPosition() << " of " << output.FramesWritten() << " frames played";
+    output.Close();
+    ASSERT_EQ(sink->sound.size(), written.size());
+    EXPECT_TRUE(sink->sound == written);
+}
+
 // A decoder thread feeding the output while the window thread resets, pauses, reads the position and
 // sets the volume at random; runs clean under ThreadSanitizer and ends without a hang.
 void StressControlAgainstDecoder(WaveOutput& output, uint32_t channels, uint32_t rate) {

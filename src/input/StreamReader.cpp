@@ -175,8 +175,10 @@ bool StreamReader::Read(void* buffer, uint32_t count, uint32_t* got) {
     *got = 0;
     while (*got < count) {
         while (!dataEvent_.Wait(100)) {
+            // The receiving thread hands its last block over before it closes the socket: once it is
+            // closed, what is still in the list is read before the end is reported.
             if (!socketOpen_.load()) {
-                return false;
+                break;
             }
         }
         CountedLockGuard data(dataLock_);

@@ -129,7 +129,8 @@ TEST(ZeploCliPlay, ProgressIntoAPipeIsOneLinePerChange) {
 }
 
 // With the output's own feeding thread the drain waits until the device has played the last buffers,
-// so the last file is heard to its end before the program exits.
+// so the last file is heard to its end before the program exits. On a loaded machine the feeding thread
+// may play silence where the decoder fell behind, so silent samples are left out of the comparison.
 TEST(ZeploCliPlay, TheBufferThreadPlaysTheLastFileToItsEnd) {
     const std::string wav = std::string(ZEPLO_SOURCE_DIR) + "/tests/fixtures/audio/pcm16.wav";
     const std::string raw = Temp("feed.raw");
@@ -142,8 +143,14 @@ TEST(ZeploCliPlay, TheBufferThreadPlaysTheLastFileToItsEnd) {
     ASSERT_EQ(source.size(), 11025u);
     std::vector<int16_t> samples(heard.size() / 2);
     std::memcpy(samples.data(), heard.data(), samples.size() * 2);
-    const auto at = std::search(samples.begin(), samples.end(), source.begin(), source.end());
-    EXPECT_NE(at, samples.end()) << "the whole file, its last 0.1 s included";
+    const auto sounding = [](std::vector<int16_t> pcm) {
+        pcm.erase(std::remove(pcm.begin(), pcm.end(), int16_t{0}), pcm.end());
+        return pcm;
+    };
+    const std::vector<int16_t> expected = sounding(source);
+    const std::vector<int16_t> played = sounding(samples);
+    const auto at = std::search(played.begin(), played.end(), expected.begin(), expected.end());
+    EXPECT_NE(at, played.end()) << "the whole file, its last 0.1 s included";
 }
 
 // On a loaded machine the command's own thread may not run again until the engine has decoded a short

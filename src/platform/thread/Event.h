@@ -29,7 +29,12 @@ public:
     static int WaitAny(std::span<Event* const> events, uint32_t timeoutMs = kWaitInfinite);
 
 private:
+    struct WaitLink;
+
     bool TryConsume(uint64_t pulseSeenAtStart);
+    void WakeWaiters();
+    void Link(WaitLink& link);
+    void Unlink(WaitLink& link);
 
     const bool manualReset_;
     const std::u16string name_;
@@ -37,7 +42,9 @@ private:
     uint64_t pulseGeneration_ = 0; // counts pulses that found waiters
     uint64_t pulseTokens_ = 0;     // auto reset: releases a pulse still owes
     uint64_t tokenGeneration_ = 0; // auto reset: the generation the tokens belong to
-    int waiters_ = 0;
+    // The threads waiting on this event now, each woken only by its own events. Links live on the
+    // waiters' stacks; a plain pointer keeps the destructor from touching them.
+    WaitLink* waiting_ = nullptr;
 };
 
 } // namespace zeplo

@@ -7,6 +7,7 @@
 #include "shell/ScreenLayout.h"
 #include "shell/Skin.h"
 
+#include <optional>
 #include <string>
 
 namespace zeplo {
@@ -30,6 +31,14 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
+
+// The seconds the time pictures were rendered for.
+struct TimesShown {
+    int32_t Position = 0;
+    int32_t Duration = 0;
+    bool operator==(const TimesShown&) const = default;
+};
+std::optional<TimesShown> RenderedTimes;
 
 void RenderLine(Surface& image, const std::u16string& text) {
     image.RenderText(MainDisplay, LayoutMetrics.SmallFontHeight, 400, kWhite, text, 0, 0, 0, kBlack);
@@ -69,11 +78,18 @@ void RenderTrackTitles(bool read) {
 }
 
 void RenderTimeTexts() {
+    RenderedTimes = TimesShown{PositionSeconds, DurationSeconds};
     FormatTime(PositionSeconds);
     RenderLine(ElapsedImage, TimeText);
     // Less 0.9 and truncated: the integer difference whenever it is 0 or negative.
     FormatTime(static_cast<int32_t>(static_cast<double>(PositionSeconds - DurationSeconds) - 0.9));
     RenderLine(RemainingImage, TimeText);
+}
+
+void UpdateTimeTexts() {
+    if (RenderedTimes != TimesShown{PositionSeconds, DurationSeconds}) {
+        RenderTimeTexts();
+    }
 }
 
 namespace {

@@ -23,8 +23,13 @@ extern int32_t LiveY;
 
 // Title, album and artist from the texts of the last LoadTrackInfo; all cleared when none was read.
 void RenderTrackTitles(bool read);
-// The elapsed and remaining times from PositionSeconds and DurationSeconds.
+// The elapsed and remaining times from PositionSeconds and DurationSeconds, rendered now (a track's
+// start places them by their width).
 void RenderTimeTexts();
+// The same, only when the seconds differ from those the pictures show. The frame that shows the
+// times calls it, so seconds that pass unseen (another screen, the overlay hidden, a dark display)
+// render nothing.
+void UpdateTimeTexts();
 // Places the time texts beside the progress bar, after a track is opened.
 void PlaceTimeTexts();
 // "n of m" from AlbumTrackIndex and AlbumTrackCount(), centred.

@@ -431,8 +431,8 @@ void ProgressTick() {
     FailedInARow = 0;
     LastPositionMs = reading;
     StallCount = 0;
+    // The time texts follow when a frame shows them.
     PositionSeconds = reading / 1000;
-    RenderTimeTexts();
 }
 
 } // namespace zeplo

@@ -65,7 +65,7 @@ void RewindToAlbumStart();
 void TogglePause();
 // Opens path in Player, starts it unless keepPaused, and renders the now-playing texts. True.
 bool PlayTrack(const std::u16string& path, bool keepPaused);
-// The 500 ms progress tick: the position, the time texts, and the move past a track that is stuck.
+// The 500 ms progress tick: the position, and the move past a track that is stuck.
 void ProgressTick();
 // The engine stopped by itself. After a track's end or its failure the next track plays; an output
 // that cannot be opened is no fault of the track, so playback stops there, saying why on the

@@ -17,7 +17,7 @@ public:
     // sends it, and the end of a track.
     virtual void NextTrack() = 0;
     virtual void PreviousTrack() = 0;
-    virtual void ProgressTick() = 0; // the 500 ms tick: position, stall count, the time texts
+    virtual void ProgressTick() = 0; // the 500 ms tick: position, stall count
     // The engine stopped by itself, for the reason its message gave (kStoppedNormally, ...): a track
     // moves the play list on, a stream shows that it ended or was lost.
     virtual void PlaybackStopped(int64_t reason) = 0;

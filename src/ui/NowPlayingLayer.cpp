@@ -86,6 +86,7 @@ void DrawInfoOverlay(int32_t x0) {
                 DrawDoubled(on, barX, l.ProgressBarY, columns, on.Height, 0, 0, BlitMode::BlendColorKey, o);
             }
             DrawText(TrackCountImage, x0 + TrackCountX, TrackCountY, o, "track-count");
+            UpdateTimeTexts(); // rendered only here, when they are seen
             DrawText(ElapsedImage, x0 + ElapsedX, TimeTextY, o, "elapsed");
             DrawText(RemainingImage, x0 + RemainingX, TimeTextY, o, "remaining");
         }

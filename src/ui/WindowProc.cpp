@@ -27,6 +27,7 @@
 #include "ui/ScreenCapture.h"
 #include "ui/Screens.h"
 #include "ui/TouchInput.h"
+#include "ui/UiState.h"
 #include "ui/VolumeKeys.h"
 
 namespace zeplo {
@@ -133,8 +134,9 @@ void FirstDisplay() {
     Parts.Power->SetAllTimers();
 }
 
-// What the progress tick may change on screen: the times of the now-playing screen, and the track
-// when a stuck one is passed over. Twice a second it mostly changes nothing that shows.
+// What the progress tick may change on screen: the times and the bar of the now-playing screen's
+// overlay, and the track when a stuck one is passed over. Twice a second it mostly changes nothing
+// that shows.
 struct PlayingShown {
     int32_t Position;
     int32_t Duration;
@@ -154,7 +156,9 @@ void ProgressTick() {
     const PlayingShown after = Playing();
     const bool trackChanged =
         after.Index != before.Index || after.AlbumIndex != before.AlbumIndex || after.Loaded != before.Loaded;
-    if (trackChanged || (CurrentView == ViewMode::NowPlaying && !(after == before))) {
+    const bool timesShown =
+        CurrentView == ViewMode::NowPlaying && (UiState.InfoOverlayShown || UiState.InfoOverlayOpacity > 0);
+    if (trackChanged || (timesShown && !(after == before))) {
         Parts.View->RequestRedraw();
     }
 }

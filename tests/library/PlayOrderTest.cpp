@@ -253,9 +253,12 @@ TEST_F(PlayOrder, TheProgressTickKeepsTheTimesAndMovesPastAStuckTrack) {
     for (int i = 0; i < 300 && PlayerEngineGetPosition(Player) < 2000; ++i) {
         SleepMs(10);
     }
+    TimeText.clear();
     ProgressTick();
     EXPECT_EQ(PositionSeconds, static_cast<int32_t>(PlayerEngineGetPosition(Player) / 1000));
     EXPECT_EQ(StallCount, 0);
+    EXPECT_EQ(TimeText, u"") << "the time texts wait for a frame that shows them";
+    UpdateTimeTexts();
     // The remaining time is the whole-second difference: 6 s less 2 s gives "-0:04".
     EXPECT_EQ(TimeText, PositionSeconds == 2 ? u"-0:04" : u"-0:03");
 }

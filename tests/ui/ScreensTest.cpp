@@ -4,6 +4,7 @@
 #include "library/AlbumTrackList.h"
 #include "library/FolderLists.h"
 #include "library/ListPictures.h"
+#include "library/NowPlayingTexts.h"
 #include "library/PlayOrder.h"
 #include "platform/display/FileFramebuffer.h"
 #include "platform/files/Path.h"
@@ -165,6 +166,29 @@ TEST_F(ScreensTest, TheInfoOverlayFadesInFromNothingAndOutAgain) {
     }
     EXPECT_EQ(opacities, (std::vector<int32_t>{5, 10, 15, 20, 25, 30, 30, 25, 20, 15, 10, 5, 0, 0}));
     EXPECT_EQ(Screen(), plain);
+}
+
+// The times are rendered by the frame that shows them: seconds that went by unseen show as they are
+// now, as if each had been rendered.
+TEST_F(ScreensTest, TheOverlayShowsTheTimesOfNowThoughTheyWentByUnseen) {
+    CurrentView = ViewMode::NowPlaying;
+    TrackLoaded = 1;
+    DurationSeconds = 200;
+    PositionSeconds = 0;
+    RenderTimeTexts();
+    PlaceTimeTexts();
+    UiState.InfoOverlayShown = true;
+    UiState.InfoOverlayOpacity = 30;
+    const auto times = [&] {
+        ComposeScreen();
+        return Region(0, TimeTextY, 240, TimeTextY + ElapsedImage.Height);
+    };
+    const std::vector<uint16_t> atStart = times();
+    PositionSeconds = 75; // the ticks of a minute and more on another screen
+    const std::vector<uint16_t> shown = times();
+    RenderTimeTexts();
+    EXPECT_EQ(shown, times());
+    EXPECT_NE(shown, atStart);
 }
 
 TEST_F(ScreensTest, TheVolumeKnobIsCentredOnTheEndOfTheFill) {

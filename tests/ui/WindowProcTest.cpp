@@ -7,6 +7,7 @@
 #include "engine/EngineApi.h"
 #include "gfx/Display.h"
 #include "gfx/DisplayOrientation.h"
+#include "library/PlayOrder.h"
 #include "library/PlayQueue.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/files/TempFolder.h"
@@ -22,6 +23,7 @@
 #include "ui/PostedMessageFilter.h"
 #include "ui/Screens.h"
 #include "ui/TouchInput.h"
+#include "ui/UiState.h"
 #include "ui/VolumeKeys.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +109,10 @@ public:
     void TogglePause() override { Calls.emplace_back("TogglePause"); }
     void NextTrack() override { Calls.emplace_back("NextTrack"); }
     void PreviousTrack() override { Calls.emplace_back("PreviousTrack"); }
-    void ProgressTick() override { Calls.emplace_back("ProgressTick"); }
+    void ProgressTick() override { // a second goes by
+        Calls.emplace_back("ProgressTick");
+        ++PositionSeconds;
+    }
     void PlaybackStopped(int64_t reason) override { Calls.push_back("Stopped " + std::to_string(reason)); }
     void TrackAdvanced() override { Calls.emplace_back("TrackAdvanced"); }
     void PlaybackPlaying() override { Calls.emplace_back("Playing"); }
@@ -415,6 +420,32 @@ TEST_F(WindowProcTest, MessagesReachThePartThatOwnsThem) {
         WindowProc(c.message, c.wParam, c.lParam);
         EXPECT_EQ(parts.Calls, c.calls) << std::hex << c.message << " " << c.wParam;
         Drain();
+    }
+}
+
+// The times and the bar show only in the now-playing screen's overlay: a second that goes by
+// elsewhere asks for no frame.
+TEST_F(WindowProcTest, TheProgressTickAsksForAFrameOnlyWhereTheTimesShow) {
+    const struct {
+        ViewMode view;
+        bool overlayShown;
+        uint8_t overlayOpacity;
+        bool redraw;
+    } cases[] = {
+        {ViewMode::FileList, false, 0, false},   {ViewMode::NowPlaying, false, 0, false},
+        {ViewMode::NowPlaying, true, 30, true},  {ViewMode::NowPlaying, true, 5, true}, // fading in
+        {ViewMode::NowPlaying, false, 10, true},                                        // fading out
+    };
+    for (const auto& c : cases) {
+        CurrentView = c.view;
+        UiState.InfoOverlayShown = c.overlayShown;
+        UiState.InfoOverlayOpacity = c.overlayOpacity;
+        parts.Calls.clear();
+        WindowProc(WM_TIMER, kTimerProgress, 0);
+        const std::vector<std::string> expected =
+            c.redraw ? std::vector<std::string>{"ProgressTick", "RequestRedraw"}
+                     : std::vector<std::string>{"ProgressTick"};
+        EXPECT_EQ(parts.Calls, expected) << static_cast<int>(c.view) << " " << int{c.overlayOpacity};
     }
 }
 

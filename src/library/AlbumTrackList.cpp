@@ -118,7 +118,10 @@ void BuildAlbumTrackList(const std::u16string& path, bool startAtTop) {
     SortNoCase(AlbumTracks);
 
     const int32_t rowHeight = LayoutMetrics.TrackRowHeight;
-    TrackListScrollLimit = ScreenMetrics.LayoutHeight / 2 - rowHeight * AlbumTrackCount() - 5;
+    // The rows are measured in pixels, the offset in layout units: at Scale 2 the list would scroll
+    // twice its length, its end far above the screen.
+    const int32_t scale = std::max<int32_t>(ScreenMetrics.Scale, 1);
+    TrackListScrollLimit = ScreenMetrics.LayoutHeight / 2 - rowHeight * AlbumTrackCount() / scale - 5;
     TrackListScrollOffset = 0;
     if (rowHeight <= 0 || AlbumTrackCount() < ScreenMetrics.ScreenHeight / rowHeight - 2) {
         TrackListScrollLimit = 0;

@@ -16,6 +16,7 @@
 #include "platform/window/WindowMessages.h"
 #include "shell/AppState.h"
 #include "shell/Folders.h"
+#include "shell/Metrics.h"
 #include "shell/Settings.h"
 #include "shell/TimerIds.h"
 #include "support/ProgramRecords.h"
@@ -289,6 +290,27 @@ TEST_F(PlayOrder, TheTrackListScrollsOnlyWhenLongerThanTheScreen) {
     EXPECT_EQ(AlbumTrackIndex, 0);
     EXPECT_EQ(TrackListScrollLimit, 320 / 2 - 28 * 10 - 5);
     EXPECT_EQ(TrackListScrollOffset, 0);
+}
+
+// Scrolled to its limit, a long track list ends in the lower half of the screen at every scale.
+TEST_F(PlayOrder, AtItsLimitTheTrackListEndsInTheLowerHalfOfTheScreen) {
+    fs::create_directories(music.Native("E"));
+    for (int k = 0; k < 20; ++k) {
+        fs::copy_file(kFixtures / "mp3/cbr128.mp3", music.Native("E/e" + std::to_string(k) + ".mp3"));
+    }
+    for (const auto& [width, height] : {std::pair{240, 320}, std::pair{480, 640}}) {
+        SCOPED_TRACE(width);
+        ScreenMetrics.FrameWidth = ScreenMetrics.ScreenWidth = width;
+        ScreenMetrics.FrameHeight = ScreenMetrics.ScreenHeight = height;
+        ComputeMetrics(ScreenMetrics, LayoutMetrics);
+        BuildAlbumTrackList(music.Wide(u"E/e0.mp3"), true);
+        ASSERT_LT(TrackListScrollLimit, 0);
+        const int32_t s = ScreenMetrics.Scale;
+        // The list's top on screen (pixels) is (offset + 32) x Scale below the top bar.
+        const int32_t end = (TrackListScrollLimit + 32) * s + TrackListImage.Height();
+        EXPECT_GT(end, height / 2);
+        EXPECT_LT(end, height);
+    }
 }
 
 TEST_F(PlayOrder, EmptyListsMoveNowhere) {

@@ -21,7 +21,6 @@
 #include "shell/UiStrings.h"
 #include "ui/MprisRemote.h"
 #include "ui/OpenTargets.h"
-#include "ui/ScreenActions.h"
 #include "ui/Screens.h"
 #include "ui/WindowProc.h"
 
@@ -124,7 +123,7 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
     // A station or a play list given on the command line plays once the player runs (judged off the
     // interface thread like the remote's); the folder stays the one the settings name.
     const std::u16string playTarget = PlayTargetOf(commandLine);
-    std::u16string startFile; // "Open with" hands over a file: it plays once the engines exist
+    std::u16string startFile; // "Open with" hands over a file: it plays once judged
     if (playTarget.empty()) {
         ApplyCommandLine(commandLine, BrowseFolder, &startFile);
     }
@@ -155,13 +154,12 @@ bool InitApplication(const PlatformOptions& options, const std::u16string& comma
     ListMusicFiles();
     MainWindow->Window.SetCursor(CursorShape::Arrow);
 
-    if (!startFile.empty() && !PlayListedFile(startFile, false) && DebugOn()) {
-        Log(u"not a music file: %s", startFile.c_str());
-    }
-
     Parts.Power->SetUp();
     Parts.Phone->Initialize(); // a phone that cannot start only costs the call handling
     StartOpenTargets(MainWindow->Queue);
+    if (!startFile.empty()) {
+        OpenStartFile(startFile);
+    }
     StartMprisRemote(MainWindow->Queue);
     if (!playTarget.empty()) {
         OpenTarget(playTarget, [playTarget](const std::string& failure) {

@@ -9,6 +9,7 @@
 
 #include "engine/PlayTargets.h"
 #include "input/StreamUrl.h"
+#include "platform/files/FileSystem.h"
 #include "platform/files/Path.h"
 
 namespace zeplo {
@@ -72,6 +73,9 @@ uint64_t OpenRequests::Ask(const std::u16string& target) {
         std::thread([job, shared, target] {
             try {
                 std::thread([job, target] {
+                    // Even asking what the path names may block (a stalled mount).
+                    job->Verdict.NamesFile =
+                        !HasStreamScheme(target) && PathExists(target) && !FolderExists(target);
                     const PlayTarget judged = JudgePlayTarget(target, job->Stop);
                     job->Verdict.Ok = judged.Ok;
                     job->Verdict.Stream = judged.Stream;
@@ -94,6 +98,7 @@ uint64_t OpenRequests::Ask(const std::u16string& target) {
                 late.Id = job->Verdict.Id;
                 late.Target = target;
                 late.Stream = HasStreamScheme(target);
+                late.Late = true;
                 late.Failure = NativePath(target) + " did not answer within " +
                                std::to_string(kOpenLimitMs / 1000) + " s";
                 lock.unlock();

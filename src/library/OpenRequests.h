@@ -13,8 +13,10 @@ struct OpenVerdict {
     uint64_t Id = 0;
     bool Ok = false;
     bool Stream = false;
-    std::u16string Target; // the file, or the station's URL (a list's entry when a list was asked)
-    std::string Failure;   // why not, in words for the user
+    std::u16string Target;  // the file, or the station's URL (a list's entry when a list was asked)
+    std::string Failure;    // why not, in words for the user
+    bool NamesFile = false; // what was asked names a file (neither a folder nor a URL)
+    bool Late = false;      // no answer within the bound: nothing is known of what was asked
 };
 
 // Judges each request off the interface thread, so that a file whose read blocks (a FIFO, a stalled

@@ -5,10 +5,8 @@
 #include "library/LibraryNavigation.h"
 #include "library/ListPictures.h"
 #include "library/PlayOrder.h"
-#include "platform/files/FileSystem.h"
 #include "platform/files/Path.h"
 #include "shell/AppState.h"
-#include "shell/DebugLog.h"
 #include "shell/Folders.h"
 #include "shell/ScreenLayout.h"
 #include "shell/Settings.h"
@@ -117,8 +115,7 @@ bool PlayListedFile(const std::u16string& path, bool slide) {
     return true;
 }
 
-void OpenHandedOver(const std::u16string& path) {
-    const bool file = PathExists(path) && !FolderExists(path);
+void ShowHandedOver(const std::u16string& path, bool file) {
     ListFolder = file ? ParentPath(path) : path;
     const std::u16string parent = ParentPath(ListFolder);
     BrowseFolder = parent.empty() ? ListFolder : parent;
@@ -130,9 +127,6 @@ void OpenHandedOver(const std::u16string& path) {
     UiState.ScrollOffset = 0;
     StopFling();
     ListMusicFiles();
-    if (file && !PlayListedFile(path, true) && Settings.DebugOn != 0) {
-        Log(u"not a music file: %s", path.c_str());
-    }
 }
 
 void OpenAlbumRow(int32_t row, int32_t tapX) {

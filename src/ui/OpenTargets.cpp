@@ -16,13 +16,26 @@
 #include "ui/ScreenActions.h"
 #include "ui/Screens.h"
 #include "ui/UiState.h"
+#include "ui/WindowProc.h"
 
 namespace zeplo {
 namespace {
 
+enum class Origin : uint8_t {
+    Remote,      // the remote's OpenUri, a start with a URL or a play list
+    StartFile,   // a start with a file, its folder listed already
+    SecondStart, // a second start's folder or file, listed once judged
+};
+
+struct Request {
+    std::u16string Asked;
+    Origin From = Origin::Remote;
+    std::function<void(const std::string&)> Answered;
+};
+
 struct Targets {
     std::unique_ptr<OpenRequests> Requests;
-    std::map<uint64_t, std::function<void(const std::string&)>> Waiting;
+    std::map<uint64_t, Request> Waiting;
 };
 Targets targets;
 
@@ -63,12 +76,56 @@ void StopOpenTargets() {
     targets.Waiting.clear();
 }
 
-void OpenTarget(const std::u16string& target, std::function<void(const std::string& failure)> answered) {
+namespace {
+
+void Ask(Request request) {
     if (targets.Requests == nullptr) {
-        answered("the player cannot open anything now");
+        request.Answered("the player cannot open anything now");
         return;
     }
-    targets.Waiting.emplace(targets.Requests->Ask(target), std::move(answered));
+    const uint64_t id = targets.Requests->Ask(request.Asked);
+    targets.Waiting.emplace(id, std::move(request));
+}
+
+// A handed-over file plays in the list its hand-over opened, as a tap on its row, sliding to the
+// now-playing screen once the screen has been shown; the remote's way when that list is gone.
+std::string PlayHandedOverFile(const std::u16string& path) {
+    if (ListFolder == ParentPath(path) && PlayListedFile(path, !WindowState.FirstShow)) {
+        return {};
+    }
+    return PlayFile(path);
+}
+
+// What a verdict plays; the failure's words, or "".
+std::string Carry(const Request& request, const OpenVerdict& verdict) {
+    if (request.From == Origin::SecondStart && !verdict.Late) {
+        ShowHandedOver(request.Asked, verdict.NamesFile);
+        if (!verdict.NamesFile) {
+            return {}; // a folder: listed, nothing to play
+        }
+    }
+    if (!verdict.Ok) {
+        return verdict.Failure;
+    }
+    if (verdict.Stream) {
+        PlayStation(verdict.Target);
+        return {};
+    }
+    return request.From == Origin::Remote ? PlayFile(verdict.Target) : PlayHandedOverFile(verdict.Target);
+}
+
+} // namespace
+
+void OpenTarget(const std::u16string& target, std::function<void(const std::string& failure)> answered) {
+    Ask({target, Origin::Remote, std::move(answered)});
+}
+
+void OpenStartFile(const std::u16string& path) {
+    Ask({path, Origin::StartFile, [](const std::string&) {}});
+}
+
+void OpenHandedOver(const std::u16string& path) {
+    Ask({path, Origin::SecondStart, [](const std::string&) {}});
 }
 
 void RunOpenVerdicts() {
@@ -80,18 +137,13 @@ void RunOpenVerdicts() {
         if (waiting == targets.Waiting.end()) {
             continue;
         }
-        const std::function<void(const std::string&)> answered = std::move(waiting->second);
+        const Request request = std::move(waiting->second);
         targets.Waiting.erase(waiting);
-        std::string failure = verdict.Failure;
-        if (verdict.Ok && verdict.Stream) {
-            PlayStation(verdict.Target);
-        } else if (verdict.Ok) {
-            failure = PlayFile(verdict.Target);
-        }
+        const std::string failure = Carry(request, verdict);
         if (!failure.empty()) {
             Log(u"open: %s", WidePath(failure).c_str());
         }
-        answered(failure);
+        request.Answered(failure);
     }
     if (Parts.View != nullptr) {
         Parts.View->RequestRedraw();

@@ -21,6 +21,15 @@ void StopOpenTargets();
 // target plays; answered then runs with "" or the failure's words. Without StartOpenTargets it runs
 // at once with a failure.
 void OpenTarget(const std::u16string& target, std::function<void(const std::string& failure)> answered);
+// A file a start was given ("Open with"), whose folder the start has listed: judged off the
+// interface thread like the others, then played in that list. One that does not play is said in
+// the log, and the list stays.
+void OpenStartFile(const std::u16string& path);
+// A folder or file a second start handed over: judged first, off the interface thread (even asking
+// which of the two it is may block, on a stalled mount), then the folder, or the file's folder,
+// listed, and a file that plays played in it. One that gives no answer within the bound is left
+// alone.
+void OpenHandedOver(const std::u16string& path);
 // Carries out the verdicts that have arrived.
 void RunOpenVerdicts();
 

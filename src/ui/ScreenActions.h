@@ -11,9 +11,9 @@ void OpenFileRow(int32_t row);             // play file-list row row and slide t
 void PlayFileRow(int32_t row, bool slide); // the same, or without the slide (before the first frame)
 // A file of the file list shown, played as its row would be; false when it is no row of the list.
 bool PlayListedFile(const std::u16string& path, bool slide);
-// A folder or file a second start handed over: the file list of the folder (of the file's), the file
-// played.
-void OpenHandedOver(const std::u16string& path);
+// A folder or file a second start handed over (file: it names a file), once judged (ui/OpenTargets.h):
+// the file list of the folder, or of the file's folder.
+void ShowHandedOver(const std::u16string& path, bool file);
 void OpenAlbumRow(int32_t row, int32_t tapX); // row 0: the folder's files; others: into the folder
 void ShowFileList();                          // the file list of BrowseFolder, sliding in
 void ToolbarBack();                           // up one folder, or from the files to their album list

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -27,7 +30,7 @@ class ZeploProcess : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(root.empty());
-        for (const char* sub : {"bin", "rt", "cfg", "state"}) {
+        for (const char* sub : {"bin", "rt", "cfg", "state", "capture"}) {
             fs::create_directories(root / sub);
         }
         fs::permissions(root / "rt", fs::perms::owner_all, fs::perm_options::replace);
@@ -53,6 +56,7 @@ protected:
                 setenv("DISPLAY", xDisplay.c_str(), 1);
             }
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("ZEPLO_CAPTURE_DIR", (root / "capture").c_str(), 1);
             const std::string err = (root / errFile).string();
             freopen(err.c_str(), "a", stderr);
             const std::string path = (root / "bin" / program).string();
@@ -114,6 +118,40 @@ protected:
         }
         return messages;
     }
+    // Bounds, not speeds: a sanitizer build on a loaded machine is many times slower.
+    static bool WaitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 1000; ++i) {
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    bool Logged(const std::string& line) {
+        return WaitFor([&] {
+            const std::vector<std::string> log = LogMessages();
+            return std::ranges::find(log, line) != log.end();
+        });
+    }
+    // One entry of the state the interface thread writes when asked; "(no answer)" when it does not.
+    std::string Captured(const std::string& key) {
+        const std::string n = std::to_string(++captures);
+        const fs::path file = root / "capture" / ("state-" + n + ".txt");
+        if (Run("zeplo-post", {"Zeplo", "0x8FF1", n}) == 0) {
+            for (int i = 0; i < 1000 && !fs::exists(file); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with(key + "=")) {
+                return line.substr(key.size() + 1);
+            }
+        }
+        return "(no answer)";
+    }
+    bool Answers() { return Captured("view") != "(no answer)"; }
     void WriteDebugOn() {
         fs::create_directories(root / "cfg" / "zeplo");
         std::ofstream(root / "cfg" / "zeplo" / "user.reg")
@@ -127,6 +165,7 @@ protected:
     zeplo::test::TempFolder folder_;
     const fs::path root = folder_.Native();
     std::vector<pid_t> started;
+    int captures = 0;
     std::string videoDriver = "dummy";
     std::string xDisplay; // DISPLAY for the x11 driver
 };
@@ -286,24 +325,53 @@ TEST_F(ZeploProcess, AStartWithAFilePlaysItAndASecondStartHandsItsFileOver) {
     for (const char* name : {"a.wav", "b.wav"}) {
         fs::copy_file(fs::path(ZEPLO_SOURCE_DIR) / "tests/fixtures/audio/pcm16.wav", album / name);
     }
-    const auto logged = [this](const std::string& line) {
-        for (int i = 0; i < 500; ++i) {
-            const std::vector<std::string> log = LogMessages();
-            if (std::find(log.begin(), log.end(), line) != log.end()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    };
     const pid_t first = Start("zeplo", {(album / "a.wav").string()});
     ASSERT_TRUE(WaitUntilListening());
-    EXPECT_TRUE(logged("Play:" + (album / "a.wav").string() + " 0"));
+    EXPECT_TRUE(Logged("Play:" + (album / "a.wav").string() + " 0"));
     EXPECT_EQ(Run("zeplo", {(album / "b.wav").string()}, 3000), 0);
-    EXPECT_TRUE(logged("open request: " + (album / "b.wav").string()));
-    EXPECT_TRUE(logged("Play:" + (album / "b.wav").string() + " 0"));
+    EXPECT_TRUE(Logged("open request: " + (album / "b.wav").string()));
+    EXPECT_TRUE(Logged("Play:" + (album / "b.wav").string() + " 0"));
     EXPECT_EQ(Run("zeplo-post", {"Zeplo", "0x10"}), 0);
     EXPECT_EQ(WaitExit(first, 5000), 0);
+}
+
+// A handed-over file whose read blocks (a FIFO nobody writes, as a file on a stalled mount would
+// behave) is judged off the interface thread, at a first start with it and at a second start: the
+// window keeps answering, a file handed over meanwhile plays, and SIGTERM still ends the player.
+TEST_F(ZeploProcess, AHandedOverFileWhoseReadBlocksFreezesNothingAndTermStillEndsThePlayer) {
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    videoDriver = "x11";
+    xDisplay = server.Display();
+    WriteDebugOn();
+    const fs::path album = root / "music" / "Album";
+    const fs::path other = root / "music" / "Other";
+    fs::create_directories(album);
+    fs::create_directories(other);
+    const std::string stuck = (album / "stuck.wav").string();
+    ASSERT_EQ(mkfifo(stuck.c_str(), 0600), 0);
+    const std::string playable = (other / "a.wav").string();
+    fs::copy_file(fs::path(ZEPLO_SOURCE_DIR) / "tests/fixtures/audio/pcm16.wav", playable);
+
+    const pid_t player = Start("zeplo", {"--screen", "240x320", stuck});
+    ASSERT_TRUE(WaitUntilListening());
+    EXPECT_TRUE(Answers()) << "while the start's own file is judged";
+    EXPECT_EQ(Run("zeplo", {stuck}, 3000), 0);
+    EXPECT_TRUE(Logged("open request: " + stuck));
+    EXPECT_TRUE(Answers()) << "while the handed-over file is judged";
+    EXPECT_EQ(Run("zeplo", {playable}, 3000), 0);
+    EXPECT_TRUE(Logged("Play:" + playable + " 0")) << "not held up by the blocked ones";
+    EXPECT_EQ(Run("zeplo", {album.string()}, 3000), 0);
+    EXPECT_TRUE(WaitFor([&] { return Captured("browse") == (root / "music").string(); }))
+        << "a folder handed over is listed, its FIFO only named";
+    EXPECT_EQ(Captured("files"), "1");
+
+    ASSERT_EQ(kill(player, SIGTERM), 0);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitExit(player, 10000), 0) << "SIGTERM is the ordered shutdown";
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    std::printf("the player ended %lld ms after SIGTERM\n", static_cast<long long>(took.count()));
 }
 
 TEST_F(ZeploProcess, AStartAfterAKilledPlayerRuns) {

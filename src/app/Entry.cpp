@@ -16,7 +16,7 @@
 #include "shell/AppMessages.h"
 #include "shell/AppState.h"
 #include "shell/DebugLog.h"
-#include "shell/OpenRequests.h"
+#include "shell/HandedOverPaths.h"
 #include "shell/Settings.h"
 #include "ui/PostedMessageFilter.h"
 #include "ui/Screens.h"
@@ -76,7 +76,7 @@ int RunZeplo(const PlatformOptions& options) {
     Parts = ShellParts{queue.get(),     screens.get(), touch.get(),        power.get(),
                        telephony.get(), status.get(),  ShutdownApplication};
     listener.Start(window.Queue, AcceptsPostedMessage,
-                   [](const PostedMessage& message) { AddOpenRequest(WidePath(message.text)); });
+                   [](const PostedMessage& message) { AddHandedOverPath(WidePath(message.text)); });
 
     FileListWorker worker(DrawAbort);
     int exitCode = 1;

@@ -16,8 +16,8 @@
 #include "shell/AppMessages.h"
 #include "shell/AppState.h"
 #include "shell/DebugLog.h"
+#include "shell/HandedOverPaths.h"
 #include "shell/Metrics.h"
-#include "shell/OpenRequests.h"
 #include "shell/Settings.h"
 #include "shell/TimerIds.h"
 #include "ui/FramePacing.h"
@@ -84,7 +84,7 @@ void ShowRequested() {
 
 void OpenHandedOverRequest() {
     std::u16string path;
-    if (!TakeOpenRequest(path)) {
+    if (!TakeHandedOverPath(path)) {
         return;
     }
     if (DebugOn()) {

@@ -6,8 +6,8 @@ namespace zeplo {
 // What second starts of the program asked the running one to open: folders and files, absolute
 // program paths, in the order they came. The message listener's thread adds each before it posts
 // its MSG_OPEN_REQUEST; the window procedure takes one per message.
-void AddOpenRequest(std::u16string path);
+void AddHandedOverPath(std::u16string path);
 // False when none is waiting.
-bool TakeOpenRequest(std::u16string& path);
+bool TakeHandedOverPath(std::u16string& path);
 
 } // namespace zeplo

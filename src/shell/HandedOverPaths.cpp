@@ -1,4 +1,4 @@
-#include "shell/OpenRequests.h"
+#include "shell/HandedOverPaths.h"
 
 #include <deque>
 #include <mutex>
@@ -11,12 +11,12 @@ std::deque<std::u16string> Requests;
 
 } // namespace
 
-void AddOpenRequest(std::u16string path) {
+void AddHandedOverPath(std::u16string path) {
     const std::lock_guard lock(RequestsLock);
     Requests.push_back(std::move(path));
 }
 
-bool TakeOpenRequest(std::u16string& path) {
+bool TakeHandedOverPath(std::u16string& path) {
     const std::lock_guard lock(RequestsLock);
     if (Requests.empty()) {
         return false;

@@ -83,12 +83,13 @@ class Measured:
                 print("    %7d %-16s %6.1f %6.2f" % (tid, name, rate, cpu))
 
 
-def measure_once(args, mp3, album, work):
+def measure_once(args, mp3, album, work, run):
     env = dict(os.environ, SDL_AUDIODRIVER="dummy")
     with open(os.path.join(work, "cli.log"), "w") as log:
         cli = subprocess.Popen([os.path.join(args.build, "zeplo-cli"), "play", mp3], env=env,
                                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
-        player = Player(args.build, album, args.screen, os.path.join(work, "player"))
+        # A fresh home each run: a kept one would resume the track where the last run left it.
+        player = Player(args.build, album, args.screen, os.path.join(work, "player%d" % run))
         try:
             state, _ = player.wait_for(lambda s: s["view"] == 1 and s["list_rows_drawn"] == 1, "the file list")
             s = state["scale"]
@@ -136,7 +137,7 @@ def main():
         print("screen %s, %.0f s, both at once, playing a 128 kbit/s MP3" % (args.screen, args.seconds))
         for run in range(args.runs):
             print("run %d" % (run + 1))
-            measure_once(args, mp3, album, work)
+            measure_once(args, mp3, album, work, run)
         return 0
     finally:
         remove_folder(work)

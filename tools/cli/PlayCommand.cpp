@@ -59,11 +59,8 @@ private:
 
 // The files after index, up to a stream, go to the engine at once, before it plays: a short file may
 // be decoded to its end before this thread runs again, and with nothing to follow it playback would stop.
-// Files only: a stream is opened anew.
+// Files after a file only: a stream is opened anew.
 void HandOverFollowingFiles(PlayerEngine& engine, const std::vector<std::string>& files, size_t index) {
-    if (engine.Kind == FormatKind::Stream) {
-        return;
-    }
     for (size_t next = index + 1; next < files.size() && !IsStreamUrl(files[next]); ++next) {
         engine.AppendNextTrack(WidePath(files[next]));
     }
@@ -71,9 +68,9 @@ void HandOverFollowingFiles(PlayerEngine& engine, const std::vector<std::string>
 
 // The files from index on, played as an album plays, each shown once it is heard. True when playback
 // ended by itself (index is then the file heard last); false when the user quit.
-bool PlayUntilEnd(PlayerEngine& engine, MessageQueue& queue, RawTerminal& terminal, ProgressLine& progress,
-                  const std::vector<std::string>& files, size_t& index, bool& failed) {
-    const bool stream = engine.Kind == FormatKind::Stream;
+bool PlayUntilEnd(PlayerEngine& engine, bool stream, MessageQueue& queue, RawTerminal& terminal,
+                  ProgressLine& progress, const std::vector<std::string>& files, size_t& index,
+                  bool& failed) {
     StreamDisplay display(engine, progress);
     for (;;) {
         Message message;
@@ -150,11 +147,15 @@ int RunPlay(const std::vector<std::string>& args) {
         }
         first = false;
         engine->SetNotifyWindow(&queue);
-        HandOverFollowingFiles(*engine, options.Files, index);
+        // Read before Play: once the decoder thread runs it may open the next file, which sets the kind.
+        const bool stream = engine->Kind == FormatKind::Stream;
+        if (!stream) {
+            HandOverFollowingFiles(*engine, options.Files, index);
+        }
         bool failed = false;
         if (engine->Play() == 0) {
             failed = true;
-        } else if (!PlayUntilEnd(*engine, queue, terminal, progress, options.Files, index, failed)) {
+        } else if (!PlayUntilEnd(*engine, stream, queue, terminal, progress, options.Files, index, failed)) {
             progress.Finish();
             break;
         }
@@ -162,12 +163,12 @@ int RunPlay(const std::vector<std::string>& args) {
         progress.Finish();
         // A station's stream that ends is worth a word: a listener would otherwise take the silence
         // for a fault of the player.
-        if (!failed && engine->Kind == FormatKind::Stream) {
+        if (!failed && stream) {
             std::printf("ended: the station closed the stream\n");
         }
         if (failed) {
-            const std::string reason = engine->Kind == FormatKind::Stream ? StreamFailureText(*engine, file)
-                                                                          : "playback of " + file + " failed";
+            const std::string reason =
+                stream ? StreamFailureText(*engine, file) : "playback of " + file + " failed";
             std::fprintf(stderr, "zeplo-cli: %s\n", reason.c_str());
             result = kExitNotOpened;
         }

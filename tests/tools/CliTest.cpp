@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
 #include "CliRun.h"
+#include "RawPcm.h"
 #include "engine/LibmadReference.h"
 
 namespace zeplo::test {
@@ -136,13 +138,11 @@ TEST(ZeploCliPlay, TheBufferThreadPlaysTheLastFileToItsEnd) {
     const std::string raw = Temp("feed.raw");
     const CliRun run = RunCli("play --buffer-thread " + wav + " </dev/null",
                               "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw);
-    const std::vector<uint8_t> heard = ReadWholeFile(raw);
+    const std::vector<int16_t> samples = ReadRawSamples(raw);
     std::remove(raw.c_str());
     ASSERT_EQ(run.ExitCode, 0) << run.Output;
     const std::vector<int16_t> source = WaveSamples(wav);
     ASSERT_EQ(source.size(), 11025u);
-    std::vector<int16_t> samples(heard.size() / 2);
-    std::memcpy(samples.data(), heard.data(), samples.size() * 2);
     const auto sounding = [](std::vector<int16_t> pcm) {
         pcm.erase(std::remove(pcm.begin(), pcm.end(), int16_t{0}), pcm.end());
         return pcm;
@@ -166,7 +166,11 @@ TEST(ZeploCli, FilesAfterAShortFirstOneFollowItWhileTheCommandLags) {
     std::vector<int16_t> joined = WaveSamples(first);
     const std::vector<int16_t> after = WaveSamples(second);
     joined.insert(joined.end(), after.begin(), after.end());
-    const std::string lag = "LD_PRELOAD=" ZEPLO_BINARY_DIR "/tests/lagging-main-thread.so";
+    // Under ASan its runtime would have to come first; the preloaded library is built without it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string lag = "ASAN_OPTIONS='" + (asan != nullptr ? std::string(asan) + ":" : std::string()) +
+                            "verify_asan_link_order=0' LD_PRELOAD=" ZEPLO_BINARY_DIR
+                            "/tests/lagging-main-thread.so";
 
     const std::string out = Temp("lagging.wav");
     const CliRun decode = RunCli("decode " + first + " " + second + " " + out, lag);
@@ -177,9 +181,7 @@ TEST(ZeploCli, FilesAfterAShortFirstOneFollowItWhileTheCommandLags) {
     const CliRun play = RunCli("play " + first + " " + second + " </dev/null",
                                lag + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw);
     EXPECT_EQ(play.ExitCode, 0) << play.Output;
-    const std::vector<uint8_t> heard = ReadWholeFile(raw);
-    std::vector<int16_t> samples(heard.size() / 2);
-    std::memcpy(samples.data(), heard.data(), samples.size() * 2);
+    const std::vector<int16_t> samples = ReadRawSamples(raw);
     EXPECT_NE(std::search(samples.begin(), samples.end(), joined.begin(), joined.end()), samples.end())
         << "the two files heard one after the other, as one output";
     for (const std::string& file : {first, second, out, raw}) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "RawPcm.h"
 #include "engine/PlayableNames.h"
 #include "engine/PluginLoader.h"
 #include "platform/files/Path.h"
@@ -101,14 +102,6 @@ private:
 // Runs a shell command of the test's tools; false when it fails.
 inline bool RunTool(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-inline std::vector<int16_t> ReadRawSamples(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
 }
 
 inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {

@@ -1,11 +1,10 @@
-#include <SDL.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 
 #include "platform/audio/AudioBackends.h"
+#include "platform/audio/SdlAudioLibrary.h"
 #include "platform/audio/VolumeScaling.h"
 
 namespace zeplo {
@@ -58,11 +57,12 @@ uint16_t CallbackFrames(uint32_t rate) {
 // returned buffer can arrive after Reset has returned.
 class SdlAudioDevice final : public AudioDevice {
 public:
-    SdlAudioDevice(const PcmFormat& format, AudioDoneProc done) : format_(format), done_(done) {}
+    SdlAudioDevice(const SdlAudioLibrary& sdl, const PcmFormat& format, AudioDoneProc done)
+        : sdl_(sdl), format_(format), done_(done) {}
 
     ~SdlAudioDevice() override {
         if (id_ != 0) {
-            SDL_CloseAudioDevice(id_);
+            sdl_.CloseAudioDevice(id_);
         }
         HandBack(queue_, done_);
     }
@@ -76,16 +76,16 @@ public:
         desired.callback = &SdlAudioDevice::Callback;
         desired.userdata = this;
         // No changes allowed: SDL converts to what the hardware wants, the bytes we hand over stay ours.
-        id_ = SDL_OpenAudioDevice(nullptr, 0, &desired, nullptr, 0);
+        id_ = sdl_.OpenAudioDevice(nullptr, 0, &desired, nullptr, 0);
         if (id_ == 0) {
             // SDL has no error codes; ALSA and the sound servers say "busy" for a device in use.
-            std::string error = SDL_GetError();
+            std::string error = sdl_.GetError();
             std::transform(error.begin(), error.end(), error.begin(), [](char c) {
                 return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             });
             return error.find("busy") != std::string::npos ? AudioResult::Allocated : AudioResult::Error;
         }
-        SDL_PauseAudioDevice(id_, 0);
+        sdl_.PauseAudioDevice(id_, 0);
         return AudioResult::Ok;
     }
 
@@ -95,25 +95,25 @@ public:
     }
 
     AudioResult Unprepare(WaveHeader* header) override {
-        SDL_LockAudioDevice(id_);
+        sdl_.LockAudioDevice(id_);
         const bool queued = (header->Flags & kWaveHeaderInQueue) != 0;
         if (!queued) {
             header->Flags &= ~kWaveHeaderPrepared;
         }
-        SDL_UnlockAudioDevice(id_);
+        sdl_.UnlockAudioDevice(id_);
         return queued ? AudioResult::Error : AudioResult::Ok;
     }
 
     AudioResult Write(WaveHeader* header) override {
         // Under the lock: the audio thread changes the flags of a header it hands back.
-        SDL_LockAudioDevice(id_);
+        sdl_.LockAudioDevice(id_);
         const bool writable =
             (header->Flags & kWaveHeaderPrepared) != 0 && (header->Flags & kWaveHeaderInQueue) == 0;
         if (writable) {
             header->Flags = (header->Flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
             queue_.Append(header);
         }
-        SDL_UnlockAudioDevice(id_);
+        sdl_.UnlockAudioDevice(id_);
         return writable ? AudioResult::Ok : AudioResult::Error;
     }
 
@@ -121,42 +121,42 @@ public:
     AudioResult Restart() override { return SetPaused(false); }
 
     AudioResult Reset() override {
-        SDL_LockAudioDevice(id_);
+        sdl_.LockAudioDevice(id_);
         HeaderList returned = queue_;
         queue_ = {};
         offset_ = 0;
         bytesPlayed_ = 0;
-        SDL_UnlockAudioDevice(id_);
+        sdl_.UnlockAudioDevice(id_);
         HandBack(returned, done_);
         return AudioResult::Ok;
     }
 
     AudioResult GetPosition(uint64_t& frames) override {
-        SDL_LockAudioDevice(id_);
+        sdl_.LockAudioDevice(id_);
         frames = bytesPlayed_ / format_.BlockAlign;
-        SDL_UnlockAudioDevice(id_);
+        sdl_.UnlockAudioDevice(id_);
         return AudioResult::Ok;
     }
 
     AudioResult SetVolume(uint32_t volume) override {
-        SDL_LockAudioDevice(id_);
+        sdl_.LockAudioDevice(id_);
         volume_ = volume;
-        SDL_UnlockAudioDevice(id_);
+        sdl_.UnlockAudioDevice(id_);
         return AudioResult::Ok;
     }
 
     AudioResult GetVolume(uint32_t& volume) override {
-        SDL_LockAudioDevice(id_);
+        sdl_.LockAudioDevice(id_);
         volume = volume_;
-        SDL_UnlockAudioDevice(id_);
+        sdl_.UnlockAudioDevice(id_);
         return AudioResult::Ok;
     }
 
 private:
     AudioResult SetPaused(bool paused) {
-        SDL_LockAudioDevice(id_);
+        sdl_.LockAudioDevice(id_);
         paused_ = paused;
-        SDL_UnlockAudioDevice(id_);
+        sdl_.UnlockAudioDevice(id_);
         return AudioResult::Ok;
     }
 
@@ -185,6 +185,7 @@ private:
         HandBack(finished, done_);
     }
 
+    const SdlAudioLibrary& sdl_;
     const PcmFormat format_;
     const AudioDoneProc done_;
     SDL_AudioDeviceID id_ = 0;
@@ -201,7 +202,7 @@ public:
 
     ~SdlAudioBackend() override {
         if (started_) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl_->QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
 
@@ -211,7 +212,7 @@ public:
         }
         // A driver that started can open its default device even when it lists none (-1: it cannot
         // list them; 0: some sound servers list their sinks only later), so the open is the real test.
-        const int count = SDL_GetNumAudioDevices(0);
+        const int count = sdl_->GetNumAudioDevices(0);
         return count < 1 ? 1 : static_cast<uint32_t>(count);
     }
 
@@ -227,10 +228,10 @@ public:
             result = AudioResult::BadFormat;
             return nullptr;
         }
-        auto device = std::make_unique<SdlAudioDevice>(format, done);
+        auto device = std::make_unique<SdlAudioDevice>(*sdl_, format, done);
         result = device->Start();
         if (result != AudioResult::Ok) {
-            error_ = SDL_GetError();
+            error_ = sdl_->GetError();
             return nullptr;
         }
         return device;
@@ -240,36 +241,41 @@ public:
 
 private:
     bool StartSdl() {
+        if (!started_ && !failed_ && sdl_ == nullptr) {
+            sdl_ = LoadSdlAudio(error_);
+            failed_ = sdl_ == nullptr;
+        }
         if (!started_ && !failed_) {
             if (driver_.empty()) {
-                started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+                started_ = sdl_->InitSubSystem(SDL_INIT_AUDIO) == 0;
             } else {
                 // The hint is process-wide: put back what was there so later backends choose afresh.
-                const char* previous = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+                const char* previous = sdl_->GetHint(SDL_HINT_AUDIODRIVER);
                 const std::string kept = previous != nullptr ? previous : "";
-                SDL_SetHint(SDL_HINT_AUDIODRIVER, driver_.c_str());
-                started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+                sdl_->SetHint(SDL_HINT_AUDIODRIVER, driver_.c_str());
+                started_ = sdl_->InitSubSystem(SDL_INIT_AUDIO) == 0;
                 if (previous != nullptr) {
-                    SDL_SetHint(SDL_HINT_AUDIODRIVER, kept.c_str());
+                    sdl_->SetHint(SDL_HINT_AUDIODRIVER, kept.c_str());
                 } else {
-                    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+                    sdl_->ResetHint(SDL_HINT_AUDIODRIVER);
                 }
                 // SDL was started already with another driver: this backend cannot have its own.
-                if (started_ && SDL_GetCurrentAudioDriver() != nullptr &&
-                    driver_ != SDL_GetCurrentAudioDriver()) {
-                    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                if (started_ && sdl_->GetCurrentAudioDriver() != nullptr &&
+                    driver_ != sdl_->GetCurrentAudioDriver()) {
+                    sdl_->QuitSubSystem(SDL_INIT_AUDIO);
                     started_ = false;
                 }
             }
             failed_ = !started_;
             if (failed_) {
-                error_ = SDL_GetError();
+                error_ = sdl_->GetError();
             }
         }
         return started_;
     }
 
     const std::string driver_;
+    const SdlAudioLibrary* sdl_ = nullptr; // loaded at the first use
     bool started_ = false;
     bool failed_ = false;
     std::string error_;
@@ -278,7 +284,10 @@ private:
 } // namespace
 
 void EndAudioThread() {
-    SDL_TLSCleanup();
+    // A process that never loaded SDL has no state of SDL's to free.
+    if (const SdlAudioLibrary* sdl = LoadedSdlAudio()) {
+        sdl->TLSCleanup();
+    }
 }
 
 std::unique_ptr<AudioBackend> CreateSdlAudioBackend(const std::string& driver) {

@@ -176,27 +176,40 @@ void WaveOutput::DirectDone(WaveHeader* header) {
     if (self->levelMeter_.load()) {
         self->MeasurePeaks(*header);
     }
-    CountedLockGuard ringLock(self->lockA_);
-    // A reset has already zeroed the count of the buffers it hands back.
-    if (self->queued_.load() > 0) {
-        self->queued_ -= 1;
+    bool wake = false;
+    {
+        CountedLockGuard ringLock(self->lockA_);
+        // A reset has already zeroed the count of the buffers it hands back.
+        if (self->queued_.load() > 0) {
+            self->queued_ -= 1;
+        }
+        // A decoder waiting for a full ring is woken once half of it is free, not for every buffer: it
+        // then fills several in one go instead of trading a context switch per buffer with the device.
+        wake = self->queued_.load() <= self->ringCount_ / 2;
     }
-    // A decoder waiting for a full ring is woken once half of it is free, not for every buffer: it
-    // then fills several in one go instead of trading a context switch per buffer with the device.
-    if (self->queued_.load() <= self->ringCount_ / 2) {
+    // Set once LockA is free: a decoder woken while this thread still held it would block on it at
+    // once, and every wake-up would cost two more thread switches.
+    if (wake) {
         self->freeEvent_.Set();
     }
 }
 
 WaveHeader* WaveOutput::GetFreeBuffer() {
-    freeEvent_.Wait();
-    CountedLockGuard ringLock(lockA_);
-    if (ring_ == nullptr) {
-        return nullptr;
+    for (;;) {
+        freeEvent_.Wait();
+        CountedLockGuard ringLock(lockA_);
+        if (ring_ == nullptr) {
+            return nullptr;
+        }
+        // A completion notice sets the event after it has let go of LockA, so its wake-up may come
+        // after the ring has filled again: the decoder then waits for the next one.
+        if (queued_.load() < ringCount_) {
+            WaveHeader* header = &ring_[writeIndex_.load()];
+            header->BufferLength = bufferBytes_;
+            return header;
+        }
+        freeEvent_.Reset();
     }
-    WaveHeader* header = &ring_[writeIndex_.load()];
-    header->BufferLength = bufferBytes_;
-    return header;
 }
 
 bool WaveOutput::QueueInRing(WaveHeader* header) {
@@ -255,8 +268,9 @@ void WaveOutput::Reset() {
         return;
     }
     if (bufferThread_ != 0) {
-        freeEvent_.Set();
+        // Set with the ring emptied: a decoder that woke to a full ring would wait again.
         CountedLockGuard ringLock(lockA_);
+        freeEvent_.Set();
         queued_ = 0;
         framesWritten_ = 0;
         writeIndex_ = 0;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -409,8 +410,13 @@ TEST_F(WaveOutputFeedTest, FeedsTheRingThroughSilenceAndStaysOpenAfterFinish) {
 
 // The device hands the feeding thread's buffers back from a thread of its own while the feeding thread
 // takes them: however the two interleave, every ring buffer reaches the device once, whole and in order.
-TEST(WaveOutputFeedHandBackTest, EveryRingBufferReachesTheDeviceOnceAndInOrder) {
-    // Unpaced, the device asks again at once, for silence too: only the sound is kept.
+// Buffer-thread mode (1) and direct mode (0): in direct mode the device hands buffers back on its own
+// thread while the decoder refills the ring, so a buffer handed out before the device let go of it
+// would be overwritten under the device's hands.
+class WaveOutputHandBackTest : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(WaveOutputHandBackTest, EveryRingBufferReachesTheDeviceOnceAndInOrder) {
+    // Unpaced, the feeding thread asks again at once, for silence too: only the sound is kept.
     struct SoundSink : AudioSink {
         std::vector<int16_t> sound; // written by the device's thread alone until it is closed
         bool Begin(const PcmFormat&) override { return true; }
@@ -428,7 +434,7 @@ TEST(WaveOutputFeedHandBackTest, EveryRingBufferReachesTheDeviceOnceAndInOrder) 
     };
     auto sink = std::make_shared<SoundSink>();
     WaveOutput output(CreateFileAudioBackend(sink));
-    ASSERT_EQ(output.Configure(100, 1, 0), 1);
+    ASSERT_EQ(output.Configure(100, GetParam(), 0), 1);
     ASSERT_EQ(output.Open(2, 44100, 16), 1);
     std::vector<int16_t> written;
     int16_t next = 1;
@@ -450,6 +456,11 @@ TEST(WaveOutputFeedHandBackTest, EveryRingBufferReachesTheDeviceOnceAndInOrder) 
     ASSERT_EQ(sink->sound.size(), written.size());
     EXPECT_TRUE(sink->sound == written);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, WaveOutputHandBackTest, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int32_t>& mode) {
+                             return mode.param != 0 ? std::string("BufferThread") : std::string("Direct");
+                         });
 
 // A decoder thread feeding the output while the window thread resets, pauses, reads the position and
 // sets the volume at random; runs clean under ThreadSanitizer and ends without a hang.

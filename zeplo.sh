@@ -112,16 +112,27 @@ case $cmd in
     fi
     cmake --build build-fuzz -j "$jobs" --target zeplo_fuzzers
     budget=${1:-30}
+    # One target a core at a time: each fuzzer runs on one thread, so the stage takes the budget times
+    # the targets over the cores.
+    fuzz_one() { # TARGET: runs it for the budget on a copy of its seed corpus, then prints its last lines
+      local target=$1 name work status=0
+      name=$(basename "$target")
+      work=$(mktemp -d)
+      [[ -d fuzz/corpus/$name ]] && cp -r "fuzz/corpus/$name"/. "$work"/
+      "$target" -max_total_time="$budget" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$work" \
+        >"$work.log" 2>&1 || status=$?
+      printf 'fuzz: %s for %ss\n%s\n' "$name" "$budget" "$(tail -n 3 "$work.log")"
+      rm -rf "$work" "$work.log"
+      return "$status"
+    }
+    failed=0
     for target in build-fuzz/fuzz/*; do
       [[ -x $target && -f $target ]] || continue
-      name=$(basename "$target")
-      corpus=fuzz/corpus/$name
-      work=$(mktemp -d)
-      [[ -d $corpus ]] && cp -r "$corpus"/. "$work"/
-      echo "fuzz: $name for ${budget}s"
-      "$target" -max_total_time="$budget" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>&1 | tail -n 3
-      rm -rf "$work"
+      while (($(jobs -rp | wc -l) >= jobs)); do wait -n || failed=1; done
+      fuzz_one "$target" &
     done
+    while (($(jobs -rp | wc -l) > 0)); do wait -n || failed=1; done
+    ((failed == 0)) || { echo "fuzz: a target failed (its lines above)"; exit 1; }
     ;;
   install | uninstall)
     prefix=$(realpath -m "${1:-/usr/local}")

@@ -92,6 +92,16 @@ protected:
     int Run(const std::string& program, std::vector<std::string> args, int timeoutMs = 5000) {
         return WaitExit(Start(program, std::move(args)), timeoutMs);
     }
+    // Whether the process ignores the signal, from the kernel's own record of it.
+    static bool IgnoresSignal(pid_t pid, int signal) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("SigIgn:")) {
+                return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) != 0;
+            }
+        }
+        return false;
+    }
     // The player is up once its message socket answers.
     bool WaitUntilListening() {
         for (int i = 0; i < 500; ++i) {
@@ -291,6 +301,9 @@ TEST_F(ZeploProcess, APlayerWhoseXServerIsKilledShutsDownInOrder) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(std::ranges::any_of(LogMessages(), drawing));
+    // The server may go between the player's check for its hang-up and a write: that write must fail,
+    // not end the player by SIGPIPE before it can shut down in order.
+    EXPECT_TRUE(IgnoresSignal(player, SIGPIPE));
     server.Kill();
     EXPECT_NE(WaitExit(player, 30000), -1) << "still running with its display gone";
     const std::vector<std::string> log = LogMessages();

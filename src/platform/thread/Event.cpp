@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -17,11 +18,39 @@ std::mutex& EventsMutex() {
     return *mutex;
 }
 
+// The condition a thread sleeps on, one per thread for all its waits. Shared, so that Set can notify
+// it after letting go of the events mutex (a thread woken while the mutex is still held would block
+// on it at once: two more thread switches per wake-up) even when the waiter has meanwhile returned
+// or its thread has ended.
+struct Sleeper {
+    std::condition_variable Woken;
+};
+
+const std::shared_ptr<Sleeper>& ThisThreadSleeper() {
+    thread_local const auto sleeper = std::make_shared<Sleeper>();
+    return sleeper;
+}
+
 } // namespace
 
-// One waiting thread's place in one event's list; the thread's condition is shared by its links.
+// The sleepers a Set or Pulse found, notified once the events mutex is free.
+class Event::Wakeups {
+public:
+    void Add(const std::shared_ptr<Sleeper>& sleeper) { sleepers_.push_back(sleeper); }
+    ~Wakeups() {
+        for (const std::shared_ptr<Sleeper>& sleeper : sleepers_) {
+            sleeper->Woken.notify_one();
+        }
+    }
+
+private:
+    std::vector<std::shared_ptr<Sleeper>> sleepers_;
+};
+
+// One waiting thread's place in one event's list; the thread's sleeper is shared by its links and
+// lives while the thread waits.
 struct Event::WaitLink {
-    std::condition_variable* Woken = nullptr;
+    const std::shared_ptr<Sleeper>* Waiter = nullptr;
     uint64_t PulseSeen = 0; // the event's pulse generation when the wait began
     WaitLink* Previous = nullptr;
     WaitLink* Next = nullptr;
@@ -33,9 +62,9 @@ Event::Event(bool manualReset, bool initiallySignalled, std::u16string name)
 Event::~Event() = default;
 
 // Called with the events mutex held.
-void Event::WakeWaiters() {
+void Event::WakeWaiters(Wakeups& wakeups) {
     for (WaitLink* link = waiting_; link != nullptr; link = link->Next) {
-        link->Woken->notify_one();
+        wakeups.Add(*link->Waiter);
     }
 }
 
@@ -55,9 +84,10 @@ void Event::Unlink(WaitLink& link) {
 }
 
 void Event::Set() {
+    Wakeups wakeups; // declared first: it notifies after the lock is released
     std::lock_guard lock(EventsMutex());
     signalled_ = true;
-    WakeWaiters();
+    WakeWaiters(wakeups);
 }
 
 void Event::Reset() {
@@ -66,6 +96,7 @@ void Event::Reset() {
 }
 
 void Event::Pulse() {
+    Wakeups wakeups;
     std::lock_guard lock(EventsMutex());
     signalled_ = false;
     if (waiting_ == nullptr) {
@@ -76,7 +107,7 @@ void Event::Pulse() {
         pulseTokens_ = 1;
         tokenGeneration_ = pulseGeneration_;
     }
-    WakeWaiters();
+    WakeWaiters(wakeups);
 }
 
 // Called with the events mutex held.
@@ -106,11 +137,12 @@ bool Event::Wait(uint32_t timeoutMs) {
 }
 
 int Event::WaitAny(std::span<Event* const> events, uint32_t timeoutMs) {
+    const std::shared_ptr<Sleeper>& sleeper = ThisThreadSleeper();
+    std::condition_variable& woken = sleeper->Woken;
     std::unique_lock lock(EventsMutex());
-    std::condition_variable woken;
     std::vector<WaitLink> links(events.size());
     for (size_t i = 0; i < events.size(); ++i) {
-        links[i].Woken = &woken;
+        links[i].Waiter = &sleeper;
         links[i].PulseSeen = events[i]->pulseGeneration_;
         events[i]->Link(links[i]);
     }

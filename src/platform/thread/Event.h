@@ -30,9 +30,10 @@ public:
 
 private:
     struct WaitLink;
+    class Wakeups;
 
     bool TryConsume(uint64_t pulseSeenAtStart);
-    void WakeWaiters();
+    void WakeWaiters(Wakeups& wakeups);
     void Link(WaitLink& link);
     void Unlink(WaitLink& link);
 

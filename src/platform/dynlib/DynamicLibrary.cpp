@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <utility>
 
+#include "platform/dynlib/MissingImport.h"
 #include "platform/files/Path.h"
 
 namespace zeplo {
@@ -42,9 +43,22 @@ bool DynamicLibrary::Open(std::u16string_view path) {
     if (native.find('/') == std::string::npos) {
         native.insert(0, "./");
     }
-    handle_ = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
-    error_ = handle_ != nullptr ? std::u16string() : LoaderError();
-    return handle_ != nullptr;
+    // Lazily, as a program binds its libraries: a plug-in may bring a hundred (FFmpeg's), whose every
+    // symbol would otherwise be resolved at once, most never to be called. The plug-in's own imports
+    // are checked here instead.
+    handle_ = dlopen(native.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        error_ = LoaderError();
+        return false;
+    }
+    if (const std::string missing = FirstMissingImport(handle_); !missing.empty()) {
+        Close();
+        error_ = WidePath(native + ": undefined symbol: " + missing);
+        return false;
+    }
+    KeepDependenciesLoaded(handle_);
+    error_.clear();
+    return true;
 }
 
 void* DynamicLibrary::Symbol(const char* name) const {

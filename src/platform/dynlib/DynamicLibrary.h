@@ -14,8 +14,9 @@ public:
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
-    // Loads the library, resolving all its symbols now so that a broken plug-in fails here and not
-    // in the middle of playback. False (with Error set) when it cannot be loaded.
+    // Loads the library and checks now that every function it imports exists, so that a broken plug-in
+    // fails here and not in the middle of playback. The libraries it brings along stay loaded until
+    // the process ends. False (with Error set) when it cannot be loaded.
     bool Open(std::u16string_view path);
     bool IsOpen() const { return handle_ != nullptr; }
     // The address of an exported symbol, or null.

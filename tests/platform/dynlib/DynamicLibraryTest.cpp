@@ -1,5 +1,6 @@
 #include "platform/dynlib/DynamicLibrary.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "platform/files/Path.h"
@@ -21,6 +22,16 @@ TEST(DynamicLibraryTest, LoadsResolvesAndUnloads) {
     EXPECT_TRUE(moved.IsOpen());
     moved.Close();
     EXPECT_EQ(moved.Symbol("zeploTestAnswer"), nullptr);
+    // What the library brought along stays for the process's life.
+    EXPECT_NE(dlopen("libogg.so.0", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+}
+
+TEST(DynamicLibraryTest, AnImportNothingProvidesRefusesTheLoad) {
+    DynamicLibrary library;
+    EXPECT_FALSE(library.Open(WidePath(ZEPLO_BROKEN_PLUGIN)));
+    EXPECT_FALSE(library.IsOpen());
+    EXPECT_NE(NativePath(library.Error()).find("zeploFunctionNobodyDefines"), std::string::npos)
+        << NativePath(library.Error());
 }
 
 TEST(DynamicLibraryTest, FailuresCarryTheLoadersMessage) {

@@ -1,5 +1,6 @@
 #include "platform/thread/Event.h"
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -139,8 +140,13 @@ bool Event::Wait(uint32_t timeoutMs) {
 int Event::WaitAny(std::span<Event* const> events, uint32_t timeoutMs) {
     const std::shared_ptr<Sleeper>& sleeper = ThisThreadSleeper();
     std::condition_variable& woken = sleeper->Woken;
+    // Most waits are on one to three events: their links live on the stack, not the heap.
+    constexpr size_t kLinksOnStack = 4;
+    std::array<WaitLink, kLinksOnStack> stackLinks;
+    std::vector<WaitLink> heapLinks(events.size() > kLinksOnStack ? events.size() : 0);
+    const std::span<WaitLink> links =
+        heapLinks.empty() ? std::span(stackLinks).first(events.size()) : std::span(heapLinks);
     std::unique_lock lock(EventsMutex());
-    std::vector<WaitLink> links(events.size());
     for (size_t i = 0; i < events.size(); ++i) {
         links[i].Waiter = &sleeper;
         links[i].PulseSeen = events[i]->pulseGeneration_;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -14,8 +16,8 @@ namespace {
 // a thread of its own: completion notices never come from inside Write, exactly as with a real
 // device, so the caller's bookkeeping sees the same order of events. The thread is woken for half of
 // the prepared buffers at a time rather than for each one, since a wake-up costs more than writing a
-// buffer; a position query (a caller waiting for the output to drain), a restart or the end hand over
-// a smaller rest.
+// buffer, and hands the sink what it finds queued in as few calls as the sink takes; a position
+// query (a caller waiting for the output to drain), a restart or the end hand over a smaller rest.
 class FileAudioDevice final : public AudioDevice {
 public:
     FileAudioDevice(const PcmFormat& format, AudioDoneProc done, std::shared_ptr<AudioSink> sink)
@@ -131,6 +133,8 @@ public:
     }
 
 private:
+    static constexpr size_t kMostPerWrite = 16;
+
     // Buffers worth one wake-up of the thread.
     uint32_t Batch() const { return prepared_ > 2 ? prepared_ / 2 : 1; }
 
@@ -139,8 +143,8 @@ private:
         header->Flags = (header->Flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
     }
 
-    // Returns the queue unplayed. The queue is taken first, so the thread finishes the buffer it has
-    // in hand and then finds nothing more; its notice comes before this returns.
+    // Returns the queue unplayed. The queue is taken first, so the thread finishes the buffers it has
+    // in hand and then finds nothing more; their notices come before this returns.
     void HandBackAll() {
         WaveHeader* returned;
         {
@@ -158,6 +162,31 @@ private:
         }
     }
 
+    // Writes the buffers to the sink, the volume applied to a copy as a real device's would be: the
+    // caller's buffers stay as written. Returns the bytes delivered.
+    uint64_t Deliver(std::span<WaveHeader* const> headers, uint32_t volume) {
+        std::array<std::span<const uint8_t>, kMostPerWrite> pieces;
+        uint64_t bytes = 0;
+        for (size_t i = 0; i < headers.size(); ++i) {
+            pieces[i] = {headers[i]->Data, headers[i]->BufferLength};
+            bytes += headers[i]->BufferLength;
+        }
+        if (volume != kUnityVolume) {
+            if (scaled_.size() < bytes) {
+                scaled_.resize(bytes);
+            }
+            uint8_t* at = scaled_.data();
+            for (size_t i = 0; i < headers.size(); ++i) {
+                std::memcpy(at, pieces[i].data(), pieces[i].size());
+                ScaleByVolume({at, pieces[i].size()}, format_.BitsPerSample, volume);
+                pieces[i] = {at, pieces[i].size()};
+                at += pieces[i].size();
+            }
+        }
+        sink_->WriteAll({pieces.data(), headers.size()});
+        return bytes;
+    }
+
     void Run() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -171,9 +200,15 @@ private:
             if (quit_) {
                 return;
             }
-            WaveHeader* header = head_;
-            head_ = header->Next;
-            --queued_;
+            // What is queued, as much as the sink takes in one call.
+            std::array<WaveHeader*, kMostPerWrite> batch;
+            const size_t most = std::clamp<size_t>(sink_->MostPiecesPerWrite(), 1, batch.size());
+            size_t count = 0;
+            while (head_ != nullptr && count < most) {
+                batch[count++] = head_;
+                head_ = head_->Next;
+                --queued_;
+            }
             if (head_ == nullptr) {
                 tail_ = nullptr;
                 flush_ = false;
@@ -182,22 +217,14 @@ private:
             delivering_ = true;
             lock.unlock();
 
-            // The volume goes onto a copy, as a real device's would: the caller's buffer stays as written.
-            const uint8_t* out = header->Data;
-            if (volume != kUnityVolume) {
-                if (scaled_.size() < header->BufferLength) {
-                    scaled_.resize(header->BufferLength);
-                }
-                std::memcpy(scaled_.data(), header->Data, header->BufferLength);
-                ScaleByVolume({scaled_.data(), header->BufferLength}, format_.BitsPerSample, volume);
-                out = scaled_.data();
-            }
-            sink_->Write({out, header->BufferLength});
+            const uint64_t bytes = Deliver({batch.data(), count}, volume);
             lock.lock();
-            bytesPlayed_ += header->BufferLength;
+            bytesPlayed_ += bytes;
             lock.unlock();
-            MarkDone(header);
-            done_(header);
+            for (size_t i = 0; i < count; ++i) {
+                MarkDone(batch[i]);
+                done_(batch[i]);
+            }
 
             lock.lock();
             delivering_ = false;
@@ -222,7 +249,7 @@ private:
     bool flush_ = false;   // hand over what is queued without waiting for a whole batch
     bool delivering_ = false;
     bool quit_ = false;
-    std::vector<uint8_t> scaled_; // the worker's; grows to the largest buffer once
+    std::vector<uint8_t> scaled_; // the worker's; grows to the largest batch once
     std::thread worker_;          // last: it starts running in the constructor
 };
 

@@ -1,4 +1,9 @@
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 
 #include "platform/audio/AudioBackends.h"
 
@@ -64,14 +69,22 @@ public:
         return true;
     }
 
-    bool Write(std::span<const uint8_t> data) override {
-        const auto bytes = static_cast<uint32_t>(data.size());
-        if (std::fwrite(data.data(), 1, bytes, file_) != bytes) {
+    bool Write(std::span<const uint8_t> data) override { return WriteAll({&data, 1}); }
+    size_t MostPiecesPerWrite() const override { return kMostPieces; }
+
+    // Through the file's descriptor, the pieces in one system call: whatever stdio holds (the header)
+    // goes out first.
+    bool WriteAll(std::span<const std::span<const uint8_t>> pieces) override {
+        const int fd = fileno(file_);
+        if (fd < 0 || std::fflush(file_) != 0) {
             return false;
         }
-        // RIFF sizes are 32-bit: a longer file keeps its data but states the largest size.
-        dataBytes_ = bytes > kMaxData - dataBytes_ ? kMaxData : dataBytes_ + bytes;
-        return true;
+        bool written = true;
+        for (size_t first = 0; first < pieces.size() && written; first += kMostPieces) {
+            const size_t count = std::min(pieces.size() - first, kMostPieces);
+            written = WriteGathered(fd, pieces.subspan(first, count));
+        }
+        return written;
     }
 
     // Rewrites the header with the sizes so far; an unseekable output (a pipe) keeps the first one.
@@ -79,18 +92,56 @@ public:
         if (!started_) {
             return;
         }
-        const long end = std::ftell(file_);
         uint8_t header[kWaveHeaderBytes];
         BuildHeader(header, format_, dataBytes_);
-        if (end >= 0 && std::fseek(file_, 0, SEEK_SET) == 0) {
-            std::fwrite(header, 1, sizeof header, file_);
-            std::fseek(file_, end, SEEK_SET);
+        const int fd = fileno(file_);
+        if (std::fflush(file_) == 0 && fd >= 0) {
+            // In place, leaving the file's position where the data ends.
+            [[maybe_unused]] const ssize_t rewritten = pwrite(fd, header, sizeof header, 0);
         }
-        std::fflush(file_);
     }
 
 private:
     static constexpr uint32_t kMaxData = 0xFFFFFFFFu - kWaveHeaderBytes;
+    static constexpr size_t kMostPieces = 64;
+
+    // All of the pieces, however the system call splits them.
+    bool WriteGathered(int fd, std::span<const std::span<const uint8_t>> pieces) {
+        std::array<iovec, kMostPieces> vectors;
+        size_t bytes = 0;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            vectors[i] = {const_cast<uint8_t*>(pieces[i].data()), pieces[i].size()};
+            bytes += pieces[i].size();
+        }
+        iovec* next = vectors.data();
+        size_t left = pieces.size();
+        while (left > 0) {
+            const ssize_t done = writev(fd, next, static_cast<int>(left));
+            if (done < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            auto rest = static_cast<size_t>(done);
+            while (left > 0 && rest >= next->iov_len) {
+                rest -= next->iov_len;
+                ++next;
+                --left;
+            }
+            if (left > 0 && done == 0) {
+                return false; // nothing taken: the output is full or gone
+            }
+            if (left > 0) {
+                next->iov_base = static_cast<uint8_t*>(next->iov_base) + rest;
+                next->iov_len -= rest;
+            }
+        }
+        // RIFF sizes are 32-bit: a longer file keeps its data but states the largest size.
+        const uint64_t total = uint64_t{dataBytes_} + bytes;
+        dataBytes_ = total > kMaxData ? kMaxData : static_cast<uint32_t>(total);
+        return true;
+    }
 
     std::FILE* const file_;
     PcmFormat format_{};

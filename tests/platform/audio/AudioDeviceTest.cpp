@@ -324,5 +324,43 @@ TEST_F(AudioDeviceTest, WaveFileSinkWritesHeaderAndPatchesSizesAtEveryClose) {
     EXPECT_TRUE(std::equal(wav.begin() + 44, wav.end(), buffers.Joined().begin()));
 }
 
+// Buffers queued while paused go out together at the restart, in order and at the device's volume,
+// and the header counts them all.
+TEST_F(AudioDeviceTest, QueuedBuffersReachTheWaveFileTogetherInOrderAtTheVolume) {
+    const auto path = dir_ / "batch.wav";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    auto backend = CreateFileAudioBackend(CreateWaveFileSink(file));
+    Buffers buffers(20, 602);
+    AudioResult result;
+    auto device = backend->Open(MakeFormat(1, 22050, 16), &RecordDone, result);
+    ASSERT_NE(device, nullptr);
+    device->Pause();
+    device->SetVolume(128 * 257);
+    for (auto& header : buffers.headers) {
+        device->Prepare(&header);
+        device->Write(&header);
+    }
+    device->Restart();
+    ASSERT_TRUE(WaitForDone(buffers.headers.size()));
+    device.reset();
+    std::fclose(file);
+
+    std::vector<uint8_t> expected = buffers.Joined();
+    for (size_t at = 0; at + 1 < expected.size(); at += 2) {
+        int16_t sample;
+        std::memcpy(&sample, &expected[at], 2);
+        sample = static_cast<int16_t>(sample * 32896 / 65535);
+        std::memcpy(&expected[at], &sample, 2);
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> wav{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(wav.size(), 44u + expected.size());
+    EXPECT_EQ(ReadU32(wav, 4), 36u + expected.size());
+    EXPECT_EQ(ReadU32(wav, 40), expected.size());
+    EXPECT_TRUE(std::equal(wav.begin() + 44, wav.end(), expected.begin()));
+    EXPECT_EQ(buffers.data[3], Buffers(20, 602).data[3]) << "the caller's buffers are left as written";
+}
+
 } // namespace
 } // namespace zeplo

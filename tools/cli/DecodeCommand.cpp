@@ -98,6 +98,8 @@ int RunDecode(const std::vector<std::string>& args) {
     bool ok = false;
     {
         MessageQueue queue; // declared first: the decoder thread may post until the engine is gone
+        // Levels come after every buffer; only the latest waiting one matters here.
+        queue.FoldRepeats({MSG_ENGINE_LEVELS});
         std::shared_ptr<AudioSink> sink = CreateWaveFileSink(file);
         if (stream) {
             sink = CreatePacedSink(sink, kStreamLeadMs);

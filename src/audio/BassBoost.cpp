@@ -15,7 +15,7 @@ void BassBoost::Design(uint32_t channels, uint32_t sampleRate) {
         return;
     }
     const double w0 = 2.0 * std::numbers::pi * 145.0 / sampleRate;
-    const double a = std::pow(10.0, 0.35 * level_ / 40.0);
+    const double a = std::pow(10.0, 0.35 * level_.load() / 40.0);
     const double beta = std::sqrt((a * a + 1.0) / 7.0 - (a - 1.0) * (a - 1.0));
     const double cosw = std::cos(w0);
     const double sinw = std::sin(w0);
@@ -32,7 +32,7 @@ void BassBoost::Design(uint32_t channels, uint32_t sampleRate) {
     coefficients_[3] = static_cast<int64_t>(a1 * scale);
     coefficients_[4] = static_cast<int64_t>(a2 * scale);
     std::memset(state_, 0, sizeof state_);
-    gainPercent_ = static_cast<int32_t>(std::pow(10.0, -0.4 * level_ / 20.0) * 100.0);
+    gainPercent_ = static_cast<int32_t>(std::pow(10.0, -0.4 * level_.load() / 20.0) * 100.0);
 }
 
 void BassBoost::ClearFormat() {
@@ -71,6 +71,10 @@ int32_t BassBoost::Filter(ChannelState& state, int32_t x) const {
 void BassBoost::Process(uint32_t bitsPerSample, std::span<uint8_t> samples) {
     uint8_t* const data = samples.data();
     const auto bytes = static_cast<uint32_t>(samples.size());
+    // Off, it takes no lock: the flag alone is read (a change applies from the next buffer).
+    if (level_.load(std::memory_order_relaxed) == 0) {
+        return;
+    }
     CountedLockGuard guard(lock_);
     if (level_ == 0 || channels_ == 0 || sampleRate_ == 0) {
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -34,7 +35,7 @@ private:
     };
     int32_t Filter(ChannelState& state, int32_t x) const;
 
-    int32_t level_ = 0;
+    std::atomic<int32_t> level_{0}; // written under the lock
     int32_t gainPercent_ = 100;
     uint32_t channels_ = 0;
     uint32_t sampleRate_ = 0;

@@ -52,6 +52,10 @@ int32_t Echo::Step(int32_t sample) {
 void Echo::Process(uint32_t bitsPerSample, std::span<uint8_t> samples) {
     uint8_t* const data = samples.data();
     const auto bytes = static_cast<uint32_t>(samples.size());
+    // Off, it takes no lock: the flag alone is read (a change applies from the next buffer).
+    if (enabled_.load(std::memory_order_relaxed) == 0) {
+        return;
+    }
     CountedLockGuard guard(lock_);
     if (enabled_ == 0 || channels_ == 0 || sampleRate_ == 0 || delayMs_ == 0 || levelPercent_ == 0 ||
         ring_ == nullptr) {

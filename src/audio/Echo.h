@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -36,7 +37,7 @@ private:
     int32_t Step(int32_t sample);
 
     const Mode mode_;
-    int32_t enabled_ = 0;
+    std::atomic<int32_t> enabled_{0}; // written under the lock
     int32_t delayMs_ = 100;
     int32_t levelPercent_ = 20;
     uint32_t channels_ = 0;

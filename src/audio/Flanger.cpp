@@ -110,6 +110,10 @@ int32_t Flanger::Step(uint32_t channel, int32_t sample) {
 void Flanger::Process(uint32_t bitsPerSample, std::span<uint8_t> samples) {
     uint8_t* const data = samples.data();
     const auto bytes = static_cast<uint32_t>(samples.size());
+    // Off, it takes no lock: the flag alone is read (a change applies from the next buffer).
+    if (enabled_.load(std::memory_order_relaxed) == 0) {
+        return;
+    }
     CountedLockGuard guard(lock_);
     if (enabled_ == 0 || depthPercent_ == 0 || lineLength_ == 0) {
         return;

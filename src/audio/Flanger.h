@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -34,7 +35,7 @@ private:
     int32_t Step(uint32_t channel, int32_t sample);
     int32_t WorkingDepth() const;
 
-    int32_t enabled_ = 0;
+    std::atomic<int32_t> enabled_{0}; // written under the lock
     int32_t depthPercent_ = 20;
     int32_t gainPercent_ = 0;
     uint32_t lineLength_ = 0;

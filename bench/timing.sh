@@ -19,14 +19,15 @@ fastest() { printf '%s\n' "$@" | sort -g | head -n 1; }
 ratio() { echo "$1 / $2" | bc -l; }
 
 # One decode through the engine (zeplo-cli decode into /dev/null) against a bare loop of the decoder's
-# library, RUNS times interleaved, so drifts of the machine hit both alike; the caller sets build and runs.
+# library, RUNS times interleaved, so drifts of the machine hit both alike; the caller sets build and runs,
+# and may set the array pin to a command both run under (taskset -c N).
 compare_decode() { # NAME FILE BASELINE [BASELINE ARGUMENTS AFTER THE FILE]
   local name=$1 file=$2 baseline=$3
   shift 3
   local engine=() plain=()
   for ((i = 0; i < runs; i++)); do
-    engine+=("$(cpu_seconds "$build/zeplo-cli" decode "$file" /dev/null)")
-    plain+=("$(cpu_seconds "$baseline" "$file" "$@")")
+    engine+=("$(cpu_seconds "${pin[@]}" "$build/zeplo-cli" decode "$file" /dev/null)")
+    plain+=("$(cpu_seconds "${pin[@]}" "$baseline" "$file" "$@")")
   done
   local em pm ef pf
   em=$(median "${engine[@]}")

@@ -3,7 +3,10 @@
 # into /dev/null) against a bare loop of the plug-in's library that converts the samples to 16 bits and
 # discards them: libopusfile for Opus, libavformat + libavcodec + libswresample for AAC in an .m4a.
 # Both files are five minutes of stereo (48 kHz for Opus, 44.1 kHz for AAC), made with sox, opusenc
-# and ffmpeg in a temporary folder. Prints the median and fastest of RUNS interleaved runs.
+# and ffmpeg in a temporary folder. Prints the median and fastest of RUNS interleaved runs, once with
+# both held to one core (the CPU the work itself costs: the decoder and output threads take turns there)
+# and once free to use every core (where a wake-up across cores adds the scheduler's and, on a virtual
+# machine, the hypervisor's cost).
 #   bench/engine/plugin-cpu-bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -19,5 +22,9 @@ sox -D -n -r 44100 -c 2 -b 16 "$work/long44.wav" synth 300 sine 220-1760 sine 33
 opusenc --quiet --bitrate 128 "$work/long48.wav" "$work/long.opus"
 ffmpeg -v error -i "$work/long44.wav" -c:a aac -b:a 192k "$work/long.m4a"
 
-compare_decode "Opus:" "$work/long.opus" "$build/bench/opus-decode-loop"
-compare_decode "AAC: " "$work/long.m4a" "$build/bench/avcodec-decode-loop"
+core=$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')
+for where in one-core all-cores; do
+  if [[ $where == one-core ]]; then pin=(taskset -c "$core"); else pin=(); fi
+  compare_decode "Opus, $where:" "$work/long.opus" "$build/bench/opus-decode-loop"
+  compare_decode "AAC,  $where:" "$work/long.m4a" "$build/bench/avcodec-decode-loop"
+done

@@ -22,8 +22,9 @@ link_map* MapOf(void* handle) {
 }
 
 // The loader usually relocates these addresses in place; where it does not, they are offsets.
-uintptr_t Address(const link_map* map, ElfW(Addr) value) {
-    return value < map->l_addr ? map->l_addr + value : value;
+template <typename T> const T* Address(const link_map* map, ElfW(Addr) value) {
+    const uintptr_t address = value < map->l_addr ? map->l_addr + value : value;
+    return reinterpret_cast<const T*>(address); // NOLINT(performance-no-int-to-ptr)
 }
 
 DynamicTables ReadDynamicTables(const link_map* map) {
@@ -32,7 +33,7 @@ DynamicTables ReadDynamicTables(const link_map* map) {
     for (const ElfW(Dyn)* entry = map->l_ld; entry != nullptr && entry->d_tag != DT_NULL; ++entry) {
         switch (entry->d_tag) {
         case DT_JMPREL:
-            tables.Slots = reinterpret_cast<const ElfW(Rela)*>(Address(map, entry->d_un.d_ptr));
+            tables.Slots = Address<ElfW(Rela)>(map, entry->d_un.d_ptr);
             break;
         case DT_PLTRELSZ:
             tables.Count = entry->d_un.d_val / sizeof(ElfW(Rela));
@@ -41,10 +42,10 @@ DynamicTables ReadDynamicTables(const link_map* map) {
             rela = entry->d_un.d_val == DT_RELA;
             break;
         case DT_SYMTAB:
-            tables.Symbols = reinterpret_cast<const ElfW(Sym)*>(Address(map, entry->d_un.d_ptr));
+            tables.Symbols = Address<ElfW(Sym)>(map, entry->d_un.d_ptr);
             break;
         case DT_STRTAB:
-            tables.Names = reinterpret_cast<const char*>(Address(map, entry->d_un.d_ptr));
+            tables.Names = Address<char>(map, entry->d_un.d_ptr);
             break;
         default:
             break;

@@ -162,14 +162,16 @@ int Event::WaitAny(std::span<Event* const> events, uint32_t timeoutMs) {
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int result = released();
-    while (result == kWaitTimeout) {
-        if (timeoutMs == kWaitInfinite) {
-            woken.wait(lock);
-        } else if (woken.wait_until(lock, deadline) == std::cv_status::timeout) {
-            result = released();
-            break;
-        }
+    const auto done = [&] {
         result = released();
+        return result != kWaitTimeout;
+    };
+    if (result == kWaitTimeout) {
+        if (timeoutMs == kWaitInfinite) {
+            woken.wait(lock, done);
+        } else {
+            woken.wait_until(lock, deadline, done);
+        }
     }
     for (size_t i = 0; i < events.size(); ++i) {
         events[i]->Unlink(links[i]);

@@ -2,7 +2,8 @@
 # One entry for setting up, building, running and testing Zeplo on Debian 12.
 #   ./zeplo.sh run [FOLDER] [OPTIONS]   set up, build, start the player
 #   ./zeplo.sh test                     set up, build, run the whole test suite
-#   ./zeplo.sh build                    build only (build/)
+#   ./zeplo.sh build [CONFIG]           build only: build/, or CONFIG asan, tsan or fuzz (what those
+#                                       commands build, in their folders)
 #   ./zeplo.sh asan                     build and test in the ASan+UBSan configuration (build-asan/)
 #   ./zeplo.sh tsan [REGEX]             build and run the tests labelled "threaded" (those that start threads)
 #                                       under ThreadSanitizer (build-tsan/); REGEX narrows them by name
@@ -43,6 +44,42 @@ build() { # DIR BUILD_TYPE [extra cmake args]
   cmake --build "$1" -j "$jobs"
 }
 
+configure_fuzz() {
+  configure build-fuzz Release -DZEPLO_FUZZ=ON -DZEPLO_BENCH=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
+    "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+}
+
+# The target list is read whole first: grep -q would close the pipe early and fail the build tool's
+# write, so the check could report no targets when there are some.
+fuzz_targets_defined() {
+  local targets
+  targets=$(cmake --build build-fuzz --target help)
+  grep -q zeplo_fuzzers <<<"$targets"
+}
+
+build_config() { # release | asan | tsan | fuzz
+  case $1 in
+    release) build build Release ;;
+    asan) build build-asan Asan -DZEPLO_BENCH=OFF ;;
+    # The ThreadSanitizer run needs only the threaded tests and what they run.
+    tsan)
+      configure build-tsan Tsan -DZEPLO_BENCH=OFF
+      cmake --build build-tsan -j "$jobs" --target zeplo_threaded_tests
+      ;;
+    fuzz)
+      configure_fuzz
+      fuzz_targets_defined || return 0
+      cmake --build build-fuzz -j "$jobs" --target zeplo_fuzzers
+      ;;
+    *)
+      echo "zeplo.sh: no configuration $1 (release, asan, tsan, fuzz)" >&2
+      return 2
+      ;;
+  esac
+}
+
 run_tests() { # DIR [ctest args]
   local dir=$1
   shift
@@ -54,7 +91,7 @@ cmd=${1:-build}
 case $cmd in
   build)
     install_packages
-    build build Release
+    build_config "${1:-release}"
     ;;
   run)
     install_packages
@@ -88,29 +125,22 @@ case $cmd in
     ;;
   asan)
     install_packages
-    build build-asan Asan -DZEPLO_BENCH=OFF
+    build_config asan
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
       UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
     ;;
   tsan)
     install_packages
-    build build-tsan Tsan -DZEPLO_BENCH=OFF
+    build_config tsan
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" run_tests build-tsan -L threaded ${1:+-R "$1"}
     ;;
   fuzz)
     install_packages
-    configure build-fuzz Release -DZEPLO_FUZZ=ON -DZEPLO_BENCH=OFF \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
-      "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-    # The target list is read whole first: grep -q would close the pipe early and fail the build
-    # tool's write, so the check could report no targets when there are some.
-    targets=$(cmake --build build-fuzz --target help)
-    if ! grep -q zeplo_fuzzers <<<"$targets"; then
+    build_config fuzz
+    if ! fuzz_targets_defined; then
       echo "fuzz: no fuzz targets"
       exit 0
     fi
-    cmake --build build-fuzz -j "$jobs" --target zeplo_fuzzers
     budget=${1:-30}
     # One target a core at a time: each fuzzer runs on one thread, so the stage takes the budget times
     # the targets over the cores.
@@ -151,7 +181,7 @@ case $cmd in
     fi
     ;;
   *)
-    echo "usage: $0 run [FOLDER] | test | build | asan | tsan [REGEX] | fuzz [SECONDS] | install [PREFIX] | uninstall [PREFIX]" >&2
+    echo "usage: $0 run [FOLDER] | test | build [asan|tsan|fuzz] | asan | tsan [REGEX] | fuzz [SECONDS] | install [PREFIX] | uninstall [PREFIX]" >&2
     exit 2
     ;;
 esac

@@ -122,6 +122,7 @@ bool WaveOutput::OpenDevice(uint32_t channels, uint32_t sampleRate, uint32_t bit
         SleepMs(kOpenRetryMs);
     }
     device_->SetVolume(volumeWord_.load());
+    devicePaced_ = device_->Paced();
     paused_ = false;
     framesWritten_ = 0;
 
@@ -185,7 +186,9 @@ void WaveOutput::DirectDone(WaveHeader* header) {
         }
         // A decoder waiting for a full ring is woken once half of it is free, not for every buffer: it
         // then fills several in one go instead of trading a context switch per buffer with the device.
-        wake = self->queued_.load() <= self->ringCount_ / 2;
+        // A device that keeps no time has nothing to run short of: the decoder waits for all of it.
+        wake = self->devicePaced_.load() ? self->queued_.load() <= self->ringCount_ / 2
+                                         : self->queued_.load() == 0;
     }
     // Set once LockA is free: a decoder woken while this thread still held it would block on it at
     // once, and every wake-up would cost two more thread switches.

@@ -125,6 +125,7 @@ private:
     std::unique_ptr<WaveHeader[]> ring_;
     std::unique_ptr<uint8_t[]> ringData_;
     uint32_t ringCount_ = 8;
+    std::atomic<bool> devicePaced_{true}; // set at the open, read by the completion notices
     std::atomic<uint32_t> queued_{0};
     std::atomic<uint32_t> writeIndex_{0};
     uint32_t bufferBytes_ = 16384;

@@ -29,6 +29,7 @@ public:
     }
 
     void End() override { inner_->End(); }
+    bool Paced() const override { return true; }
 
 private:
     std::shared_ptr<AudioSink> inner_;

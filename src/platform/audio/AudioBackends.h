@@ -17,9 +17,9 @@ public:
     // False refuses the open (the device then reports AudioResult::BadFormat).
     virtual bool Begin(const PcmFormat& format) = 0;
     virtual bool Write(std::span<const uint8_t> bytes) = 0;
-    // How many buffers WriteAll may carry at once. A sink that hands several on in one call takes
-    // more than one; a paced sink takes one at a time, so that the device's position follows each.
-    virtual size_t MostPiecesPerWrite() const { return 1; }
+    // True for a sink that keeps real time: it takes one buffer at a time, so that the device's
+    // position follows each, and the device paces its caller.
+    virtual bool Paced() const { return false; }
     // Several buffers in order.
     virtual bool WriteAll(std::span<const std::span<const uint8_t>> pieces) {
         bool written = true;

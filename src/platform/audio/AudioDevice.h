@@ -72,6 +72,9 @@ public:
     // high word is kept but not applied.
     virtual AudioResult SetVolume(uint32_t volume) = 0;
     virtual AudioResult GetVolume(uint32_t& volume) = 0;
+    // False for a device that plays as fast as it is given buffers: with no time to keep, the caller
+    // may hand it the whole ring before it wakes for more.
+    virtual bool Paced() const { return true; }
 };
 
 // The system's set of output devices: opens one for a format.

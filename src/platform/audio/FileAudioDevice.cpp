@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstring>
@@ -135,8 +134,16 @@ public:
 private:
     static constexpr size_t kMostPerWrite = 16;
 
-    // Buffers worth one wake-up of the thread.
-    uint32_t Batch() const { return prepared_ > 2 ? prepared_ / 2 : 1; }
+    bool Paced() const override { return sink_->Paced(); }
+
+    // Buffers worth one wake-up of the thread: half the caller's ring while a sink keeps time, all of
+    // it when the sink takes everything at once.
+    uint32_t Batch() const {
+        if (prepared_ <= 2) {
+            return 1;
+        }
+        return Paced() ? prepared_ / 2 : prepared_;
+    }
 
     static void MarkDone(WaveHeader* header) {
         header->Next = nullptr;
@@ -202,7 +209,7 @@ private:
             }
             // What is queued, as much as the sink takes in one call.
             std::array<WaveHeader*, kMostPerWrite> batch;
-            const size_t most = std::clamp<size_t>(sink_->MostPiecesPerWrite(), 1, batch.size());
+            const size_t most = Paced() ? 1 : batch.size();
             size_t count = 0;
             while (head_ != nullptr && count < most) {
                 batch[count++] = head_;

@@ -70,7 +70,6 @@ public:
     }
 
     bool Write(std::span<const uint8_t> data) override { return WriteAll({&data, 1}); }
-    size_t MostPiecesPerWrite() const override { return kMostPieces; }
 
     // Through the file's descriptor, the pieces in one system call: whatever stdio holds (the header)
     // goes out first.

@@ -232,6 +232,9 @@ TEST_F(AudioDeviceTest, FileDeviceWritesUnpacedHonoursPauseAndReset) {
     }
     device->Write(&buffers.headers[0]);
     device->Write(&buffers.headers[1]);
+    // Less than the whole ring waits for more, or for a caller that asks where the output is.
+    uint64_t frames = 0;
+    device->GetPosition(frames);
     ASSERT_TRUE(WaitForDone(2));
 
     device->Pause();
@@ -240,7 +243,7 @@ TEST_F(AudioDeviceTest, FileDeviceWritesUnpacedHonoursPauseAndReset) {
     EXPECT_EQ(sink->Size(), 2000u) << "paused: nothing goes to the sink";
     device->Reset();
     EXPECT_EQ(DoneOrder().size(), 4u);
-    uint64_t frames = 1;
+    frames = 1;
     device->GetPosition(frames);
     EXPECT_EQ(frames, 0u);
 

@@ -3,7 +3,8 @@
 #include <dlfcn.h>
 #include <utility>
 
-#include "platform/dynlib/MissingImport.h"
+#include "platform/dynlib/DynamicSection.h"
+#include "platform/dynlib/KeepLoaded.h"
 #include "platform/files/Path.h"
 
 namespace zeplo {

@@ -7,4 +7,8 @@ namespace zeplo {
 // the leak checker, and any real leak in them is reported under the library's name.
 void KeepLoadedLibrariesUntilExit();
 
+// Keeps the libraries the loaded library (a dlopen handle) needs, and so all they need in turn,
+// mapped until the process ends: unloading the library then does not unmap them one by one.
+void KeepDependenciesLoaded(void* handle);
+
 } // namespace zeplo

@@ -101,10 +101,11 @@ protected:
         return done_.order;
     }
 
-    std::vector<uint8_t> DiskBytes() const {
-        std::ifstream in(diskFile_, std::ios::binary);
+    static std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
+    std::vector<uint8_t> DiskBytes() const { return FileBytes(diskFile_); }
 
     DoneLog done_;
     test::TempFolder temp_;
@@ -311,8 +312,7 @@ TEST_F(AudioDeviceTest, WaveFileSinkWritesHeaderAndPatchesSizesAtEveryClose) {
     EXPECT_EQ(refused, AudioResult::BadFormat);
     std::fclose(file);
 
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> wav{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> wav = FileBytes(path);
     ASSERT_EQ(wav.size(), 44u + 1200);
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
     EXPECT_EQ(ReadU32(wav, 4), 36u + 1200);
@@ -356,8 +356,7 @@ TEST_F(AudioDeviceTest, QueuedBuffersReachTheWaveFileTogetherInOrderAtTheVolume)
         sample = static_cast<int16_t>(sample * 32896 / 65535);
         std::memcpy(&expected[at], &sample, 2);
     }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> wav{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> wav = FileBytes(path);
     ASSERT_EQ(wav.size(), 44u + expected.size());
     EXPECT_EQ(ReadU32(wav, 4), 36u + expected.size());
     EXPECT_EQ(ReadU32(wav, 40), expected.size());

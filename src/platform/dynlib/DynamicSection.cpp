@@ -1,4 +1,4 @@
-#include "platform/dynlib/MissingImport.h"
+#include "platform/dynlib/DynamicSection.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -82,19 +82,17 @@ std::string FirstMissingImport(void* handle) {
     return {};
 }
 
-void KeepDependenciesLoaded(void* handle) {
+std::vector<std::string> NeededLibraries(void* handle) {
     const link_map* map = MapOf(handle);
     const DynamicTables tables = map != nullptr ? ReadDynamicTables(map) : DynamicTables{};
-    if (tables.Names == nullptr) {
-        return;
-    }
-    // The libraries it names itself: each one kept holds everything it needs in turn.
-    for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry) {
+    std::vector<std::string> needed;
+    for (const ElfW(Dyn)* entry = tables.Names != nullptr ? map->l_ld : nullptr;
+         entry != nullptr && entry->d_tag != DT_NULL; ++entry) {
         if (entry->d_tag == DT_NEEDED) {
-            // Already loaded, so this only adds the flag and a reference that is never dropped.
-            dlopen(tables.Names + entry->d_un.d_val, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            needed.emplace_back(tables.Names + entry->d_un.d_val);
         }
     }
+    return needed;
 }
 
 } // namespace zeplo

@@ -71,7 +71,9 @@ public:
             tail_ = header;
             ++queued_;
             // After a restart (or a position query) the rest is wanted now, however little it is.
-            wake = waiting_ && (flush_ || queued_ >= Batch());
+            // A paused thread could only go back to sleep: a decoder prebuffering into a paused
+            // device would trade two thread switches per buffer with it.
+            wake = waiting_ && !paused_ && (flush_ || queued_ >= Batch());
         }
         if (wake) {
             wake_.notify_all();
@@ -107,10 +109,10 @@ public:
         {
             std::lock_guard lock(mutex_);
             frames = bytesPlayed_ / format_.BlockAlign;
-            // Whoever asks may be waiting for the rest to play.
+            // Whoever asks may be waiting for the rest to play (once the device runs).
             if (waiting_ && head_ != nullptr && !flush_) {
                 flush_ = true;
-                wake = true;
+                wake = !paused_;
             }
         }
         if (wake) {

@@ -16,13 +16,14 @@
 #include "engine/PlayerEngine.h"
 #include "platform/audio/AudioBackends.h"
 #include "platform/files/Path.h"
-#include "platform/thread/Tick.h"
+#include "platform/thread/Event.h"
 #include "platform/window/MessageQueue.h"
 
 namespace zeplo {
 
 namespace {
 
+// How often the position is looked at when a limit is set.
 constexpr uint32_t kPollMs = 5;
 // The unpaced output has no latency to keep short: a deep ring lets the decoder and the device hand
 // over many buffers per wake-up (a third of the CPU cost of the hand-overs at 500 ms).
@@ -31,29 +32,26 @@ constexpr int32_t kDecodeBufferMs = 2000;
 constexpr uint32_t kStreamLeadMs = 100;
 
 // Waits for the engine's Stopped status, or until limitMs of audio have been written (then stops the
-// engine); true when playback ended without an error, every file heard. The queue is looked at in
-// passes rather than woken for each of the thousands of level messages, which would cost the decode a
-// context switch per buffer.
+// engine); true when playback ended without an error, every file heard. Without a limit this thread
+// sleeps until the engine posts: a poll would take the processor from the decoder hundreds of times.
 bool WaitUntilStopped(PlayerEngine& engine, MessageQueue& queue, std::optional<int32_t> limitMs,
                       const std::vector<std::string>& inputs) {
     size_t heard = 1;
     for (;;) {
-        SleepMs(kPollMs);
+        Message message;
+        const bool got = queue.GetWithin(message, limitMs ? kPollMs : kWaitInfinite);
         if (limitMs && engine.GetStatus() == PlayerStatus::Playing &&
             engine.GetPosition() >= static_cast<uint32_t>(*limitMs)) {
             engine.Stop();
             return true;
         }
-        Message message;
-        while (queue.GetWithin(message, 0)) {
-            if (message.message == MSG_ENGINE_TRACK) {
-                ++heard;
-            }
-            if (message.message == MSG_ENGINE_STATUS &&
-                message.wParam == static_cast<uint64_t>(PlayerStatus::Stopped)) {
-                // A file that could not follow ends the decode early.
-                return message.lParam == 0 && heard == inputs.size();
-            }
+        if (got && message.message == MSG_ENGINE_TRACK) {
+            ++heard;
+        }
+        if (got && message.message == MSG_ENGINE_STATUS &&
+            message.wParam == static_cast<uint64_t>(PlayerStatus::Stopped)) {
+            // A file that could not follow ends the decode early.
+            return message.lParam == 0 && heard == inputs.size();
         }
     }
 }
@@ -98,8 +96,8 @@ int RunDecode(const std::vector<std::string>& args) {
     bool ok = false;
     {
         MessageQueue queue; // declared first: the decoder thread may post until the engine is gone
-        // Levels come after every buffer; only the latest waiting one matters here.
-        queue.FoldRepeats({MSG_ENGINE_LEVELS});
+        // Levels come after every buffer, and nothing here shows them.
+        queue.Ignore({MSG_ENGINE_LEVELS});
         std::shared_ptr<AudioSink> sink = CreateWaveFileSink(file);
         if (stream) {
             sink = CreatePacedSink(sink, kStreamLeadMs);

@@ -126,8 +126,8 @@ int RunPlay(const std::vector<std::string>& args) {
         return kExitUsage;
     }
     MessageQueue queue; // declared first: the decoder thread may post until the engine is gone
-    // Levels come after every buffer; only the latest waiting one matters here.
-    queue.FoldRepeats({MSG_ENGINE_LEVELS});
+    // Levels come after every buffer, and nothing here shows them.
+    queue.Ignore({MSG_ENGINE_LEVELS});
     std::unique_ptr<PlayerEngine, void (*)(PlayerEngine*)> engine(PlayerEngine::Create(),
                                                                   PlayerEngine::Destroy);
     if (!engine || !ApplyCliOptions(*engine, options)) {

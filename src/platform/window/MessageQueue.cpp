@@ -59,12 +59,25 @@ namespace {
 // this much goes before them.
 constexpr uint64_t kLongestInputWaitMs = 10;
 
+void AssignSorted(std::vector<uint32_t>& set, std::initializer_list<uint32_t> messages) {
+    set.assign(messages);
+    std::sort(set.begin(), set.end());
+}
+
+bool Contains(const std::vector<uint32_t>& set, uint32_t message) {
+    return std::binary_search(set.begin(), set.end(), message);
+}
+
 } // namespace
 
 void MessageQueue::FoldRepeats(std::initializer_list<uint32_t> messages) {
     std::lock_guard lock(mutex_);
-    folded_.assign(messages);
-    std::sort(folded_.begin(), folded_.end());
+    AssignSorted(folded_, messages);
+}
+
+void MessageQueue::Ignore(std::initializer_list<uint32_t> messages) {
+    std::lock_guard lock(mutex_);
+    AssignSorted(ignored_, messages);
 }
 
 bool MessageQueue::WaitForRoom(size_t most, uint32_t timeoutMs) {
@@ -75,7 +88,10 @@ bool MessageQueue::WaitForRoom(size_t most, uint32_t timeoutMs) {
 bool MessageQueue::Post(uint32_t message, uint64_t wParam, int64_t lParam) {
     {
         std::lock_guard lock(mutex_);
-        const auto waiting = std::binary_search(folded_.begin(), folded_.end(), message)
+        if (Contains(ignored_, message)) {
+            return true;
+        }
+        const auto waiting = Contains(folded_, message)
                                  ? std::find_if(posted_.begin(), posted_.end(),
                                                 [message](const Message& m) { return m.message == message; })
                                  : posted_.end();

@@ -49,6 +49,9 @@ public:
     // Requests that repeat fold: a post of one of these messages while one is still waiting gives the
     // waiting one the new parameters (the latest state is what counts) instead of queuing another.
     void FoldRepeats(std::initializer_list<uint32_t> messages);
+    // Messages this queue's reader never reads: a post of one is dropped and wakes nobody, so a
+    // sender that posts after every buffer costs the reader nothing.
+    void Ignore(std::initializer_list<uint32_t> messages);
     // Waits up to timeoutMs until fewer than most posted messages wait; false when they still do.
     // For a thread that posts what others send, so that a flood waits outside instead of piling up.
     bool WaitForRoom(size_t most, uint32_t timeoutMs);
@@ -80,6 +83,7 @@ private:
     std::deque<Message> posted_;
     std::condition_variable taken_; // a posted message was handed out
     std::vector<uint32_t> folded_;  // messages that fold, sorted
+    std::vector<uint32_t> ignored_; // messages dropped at the post, sorted
     std::map<uint32_t, Timer> timers_;
     uint64_t lastPollMs_ = 0;             // interface thread only
     std::atomic<std::thread::id> getter_; // the thread that last asked for a message

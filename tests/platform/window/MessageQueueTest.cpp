@@ -102,6 +102,26 @@ TEST(MessageQueue, PostFromAnotherThreadWakesTheWaitingGet) {
     poster.Join(1000);
 }
 
+TEST(MessageQueue, IgnoredMessagesAreDroppedAndNeverEndAWait) {
+    MessageQueue queue;
+    queue.Ignore({0x2B12});
+    Thread poster;
+    poster.Start([&] {
+        for (int i = 0; i < 50; ++i) {
+            queue.Post(0x2B12, static_cast<uint64_t>(i), 0);
+        }
+        SleepMs(50);
+        queue.Post(0x2B11, 7, 0);
+        return 0u;
+    });
+    Message m;
+    ASSERT_TRUE(queue.GetWithin(m, 2000));
+    EXPECT_EQ(m.message, 0x2B11u);
+    EXPECT_EQ(m.wParam, 7u);
+    EXPECT_FALSE(queue.GetWithin(m, 0));
+    poster.Join(1000);
+}
+
 TEST(MessageQueue, RepeatedRequestsFoldIntoTheOneWaitingWithTheLatestParameters) {
     MessageQueue queue;
     queue.FoldRepeats({0x8FF0, 0x8003});

@@ -26,8 +26,10 @@ namespace {
 // How often the position is looked at when a limit is set.
 constexpr uint32_t kPollMs = 5;
 // The unpaced output has no latency to keep short: a deep ring lets the decoder and the device hand
-// over many buffers per wake-up (a third of the CPU cost of the hand-overs at 500 ms).
-constexpr int32_t kDecodeBufferMs = 2000;
+// over many buffers per wake-up. Each turn of the ring wakes a thread on another core, which on a
+// virtual machine costs a round trip through the hypervisor: 8 s (1.4 MB at 44.1 kHz) keeps a
+// five-minute decode to about forty turns.
+constexpr int32_t kDecodeBufferMs = 8000;
 // How far a stream's audio may run ahead of the clock into the file.
 constexpr uint32_t kStreamLeadMs = 100;
 

@@ -19,21 +19,31 @@ fastest() { printf '%s\n' "$@" | sort -g | head -n 1; }
 ratio() { echo "$1 / $2" | bc -l; }
 
 # One decode through the engine (zeplo-cli decode into /dev/null) against a bare loop of the decoder's
-# library, RUNS times interleaved, so drifts of the machine hit both alike; the caller sets build and runs,
-# and may set the array pin to a command both run under (taskset -c N).
+# library, RUNS rounds, each running both one after the other (in turn first), so drifts of the machine hit
+# both alike; the caller sets build and runs, and may set the array pin to a command both run under
+# (taskset -c N). Prints the ratio of the medians, of the fastest runs, and the median of the rounds' own
+# ratios, which a machine whose speed drifts between rounds disturbs least.
 compare_decode() { # NAME FILE BASELINE [BASELINE ARGUMENTS AFTER THE FILE]
   local name=$1 file=$2 baseline=$3
   shift 3
-  local engine=() plain=()
+  local engine=() plain=() paired=() e p
   for ((i = 0; i < runs; i++)); do
-    engine+=("$(cpu_seconds "${pin[@]}" "$build/zeplo-cli" decode "$file" /dev/null)")
-    plain+=("$(cpu_seconds "${pin[@]}" "$baseline" "$file" "$@")")
+    if ((i % 2 == 0)); then
+      e=$(cpu_seconds "${pin[@]}" "$build/zeplo-cli" decode "$file" /dev/null)
+      p=$(cpu_seconds "${pin[@]}" "$baseline" "$file" "$@")
+    else
+      p=$(cpu_seconds "${pin[@]}" "$baseline" "$file" "$@")
+      e=$(cpu_seconds "${pin[@]}" "$build/zeplo-cli" decode "$file" /dev/null)
+    fi
+    engine+=("$e")
+    plain+=("$p")
+    paired+=("$(ratio "$e" "$p")")
   done
   local em pm ef pf
   em=$(median "${engine[@]}")
   pm=$(median "${plain[@]}")
   ef=$(fastest "${engine[@]}")
   pf=$(fastest "${plain[@]}")
-  printf '%s  engine %.3f s (fastest %.3f)  bare loop %.3f s (fastest %.3f)  engine / bare %.3f (fastest %.3f)\n' \
-    "$name" "$em" "$ef" "$pm" "$pf" "$(ratio "$em" "$pm")" "$(ratio "$ef" "$pf")"
+  printf '%s  engine %.3f s (fastest %.3f)  bare loop %.3f s (fastest %.3f)  engine / bare %.3f (fastest %.3f, rounds %.3f)\n' \
+    "$name" "$em" "$ef" "$pm" "$pf" "$(ratio "$em" "$pm")" "$(ratio "$ef" "$pf")" "$(median "${paired[@]}")"
 }

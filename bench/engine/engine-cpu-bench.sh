@@ -2,7 +2,8 @@
 # CPU (user + system, all threads) of a whole decode through the engine (zeplo-cli decode into
 # /dev/null) against a bare decoder loop that converts the samples and discards them: libmad for
 # MP3, Tremor's ov_read for Ogg Vorbis. Both files are five minutes of stereo at 44.1 kHz, made with
-# sox and lame in a temporary folder. Prints the median and fastest of RUNS interleaved runs.
+# sox and lame in a temporary folder. Prints the median and fastest of RUNS interleaved rounds and the
+# median of each round's own ratio.
 #   bench/engine/engine-cpu-bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 build=$(realpath "${1:-build}")

@@ -11,6 +11,13 @@ pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET GLOBAL flac)                    
 # The Opus and FFmpeg plug-ins are built when their libraries are there: the program needs neither.
 pkg_check_modules(OPUSFILE IMPORTED_TARGET GLOBAL opusfile)                     # the Opus plug-in
 pkg_check_modules(FFMPEG IMPORTED_TARGET GLOBAL libavformat libavcodec libswresample libavutil)
+if(TARGET PkgConfig::FFMPEG)
+  # The FFmpeg plug-in compiles against the headers and loads the libraries itself, when it needs them.
+  add_library(zeplo_ffmpeg_headers INTERFACE)
+  target_include_directories(zeplo_ffmpeg_headers SYSTEM INTERFACE ${FFMPEG_INCLUDE_DIRS})
+  target_compile_options(zeplo_ffmpeg_headers INTERFACE ${FFMPEG_CFLAGS_OTHER})
+  target_link_libraries(zeplo_ffmpeg_headers INTERFACE ${CMAKE_DL_LIBS})
+endif()
 pkg_check_modules(IMAGE REQUIRED IMPORTED_TARGET GLOBAL libpng libjpeg)         # pictures
 pkg_check_modules(TEXT REQUIRED IMPORTED_TARGET GLOBAL freetype2 harfbuzz fontconfig fribidi libunibreak)
 find_package(sdbus-c++ REQUIRED)                                                # D-Bus

@@ -1,7 +1,9 @@
 // The FFmpeg plug-in against FFmpeg's own decode (ffmpeg -f s16le): files made with ffmpeg in the test.
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -129,6 +131,38 @@ TEST_F(FfmpegPlugin, ReadsTheContainersTags) {
         EXPECT_EQ(std::memcmp(&open, &info, sizeof(info)), 0);
         ffmpeg_.Plugin->CloseFile();
     }
+}
+
+bool LibraryLoaded(const char* name) {
+    return dl_iterate_phdr(
+               [](dl_phdr_info* info, size_t, void* wanted) {
+                   return std::strstr(info->dlpi_name, static_cast<const char*>(wanted)) != nullptr ? 1 : 0;
+               },
+               const_cast<char*>(name)) != 0;
+}
+
+// FFmpeg's libraries load with the first file of the plug-in's list, not with the plug-in: every
+// engine loads every plug-in, and most never play one of these files. In a process of its own, since
+// the libraries stay once loaded.
+TEST_F(FfmpegPlugin, LoadsFfmpegOnlyForAFileOfItsList) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string aac = Encode("late.m4a", "-r 44100 -b 16 -c 2", "-c:a aac");
+    const std::string mp3 = folder_.Native("other.mp3");
+    ASSERT_TRUE(RunTool("ffmpeg -v error -y -i " + folder_.Native("late.m4a.wav") + " " + mp3));
+    EXPECT_EXIT(
+        {
+            ZeploPluginFormat format{};
+            ZeploTrackInfo tags{};
+            const bool before = LibraryLoaded("libavcodec.so");
+            const bool refused =
+                !ffmpeg_.Supports(mp3) && !ffmpeg_.Open(mp3, format) && !ffmpeg_.FileTags(mp3, tags);
+            const bool untouched = !LibraryLoaded("libavcodec.so");
+            const bool opened = ffmpeg_.Open(aac, format) && LibraryLoaded("libavcodec.so");
+            std::fprintf(stderr, "loaded at first %d, mp3 refused %d, still unloaded %d, m4a opened %d\n",
+                         before, refused, untouched, opened);
+            std::exit(!before && refused && untouched && opened ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // What the program or another plug-in plays is left to them, and nothing but the file itself is

@@ -1,12 +1,8 @@
 #include "FfmpegContainer.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-}
-
 #include "../common/PluginText.h"
 #include "FfmpegFormats.h"
+#include "FfmpegLibrary.h"
 #include "formats/DecimalText.h"
 
 namespace zeplo::plugin {
@@ -14,7 +10,7 @@ namespace zeplo::plugin {
 namespace {
 
 const char* FindTag(const AVFormatContext* container, const char* key) {
-    if (const AVDictionaryEntry* entry = av_dict_get(container->metadata, key, nullptr, 0)) {
+    if (const AVDictionaryEntry* entry = Ffmpeg().av_dict_get(container->metadata, key, nullptr, 0)) {
         return entry->value;
     }
     for (unsigned i = 0; i < container->nb_streams; ++i) {
@@ -22,7 +18,7 @@ const char* FindTag(const AVFormatContext* container, const char* key) {
         if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
             continue;
         }
-        if (const AVDictionaryEntry* entry = av_dict_get(stream->metadata, key, nullptr, 0)) {
+        if (const AVDictionaryEntry* entry = Ffmpeg().av_dict_get(stream->metadata, key, nullptr, 0)) {
             return entry->value;
         }
     }
@@ -32,20 +28,25 @@ const char* FindTag(const AVFormatContext* container, const char* key) {
 } // namespace
 
 AVFormatContext* OpenContainer(const std::string& path) {
+    // The engine offers every file to the plug-ins first: the libraries load for the first file of the
+    // list, and no other file is ever read.
+    if (!HasFfmpegExtension(path) || !FfmpegLoaded()) {
+        return nullptr;
+    }
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", FfmpegDemuxerList().c_str(), 0);
+    Ffmpeg().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    Ffmpeg().av_dict_set(&options, "format_whitelist", FfmpegDemuxerList().c_str(), 0);
     AVFormatContext* container = nullptr;
     // "file:" in front, so a name that looks like another protocol's address is still a file name.
     const std::string url = "file:" + path;
-    const int opened = avformat_open_input(&container, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    const int opened = Ffmpeg().avformat_open_input(&container, url.c_str(), nullptr, &options);
+    Ffmpeg().av_dict_free(&options);
     return opened == 0 ? container : nullptr;
 }
 
 void CloseContainer(AVFormatContext*& container) {
     if (container) {
-        avformat_close_input(&container);
+        Ffmpeg().avformat_close_input(&container);
     }
     container = nullptr;
 }

@@ -1,16 +1,9 @@
 #include "FfmpegFiles.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
 #include <algorithm>
 
 #include "FfmpegContainer.h"
+#include "FfmpegLibrary.h"
 
 namespace zeplo::plugin {
 
@@ -21,7 +14,7 @@ namespace {
 constexpr int64_t kSeekPrerollMs = 100;
 
 int FindAudioStream(AVFormatContext* container, const AVCodec** decoder) {
-    return av_find_best_stream(container, AVMEDIA_TYPE_AUDIO, -1, -1, decoder, 0);
+    return Ffmpeg().av_find_best_stream(container, AVMEDIA_TYPE_AUDIO, -1, -1, decoder, 0);
 }
 
 } // namespace
@@ -29,7 +22,7 @@ int FindAudioStream(AVFormatContext* container, const AVCodec** decoder) {
 bool FfmpegFilePlayer::Open(const std::string& path) {
     Close();
     container_ = OpenContainer(path);
-    if (!container_ || avformat_find_stream_info(container_, nullptr) < 0) {
+    if (!container_ || Ffmpeg().avformat_find_stream_info(container_, nullptr) < 0) {
         Close();
         return false;
     }
@@ -38,8 +31,8 @@ bool FfmpegFilePlayer::Open(const std::string& path) {
         Close();
         return false;
     }
-    packet_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
+    packet_ = Ffmpeg().av_packet_alloc();
+    frame_ = Ffmpeg().av_frame_alloc();
     if (!packet_ || !frame_ || !OpenDecoder() || codec_->sample_rate <= 0 ||
         codec_->ch_layout.nb_channels <= 0) {
         Close();
@@ -56,36 +49,46 @@ bool FfmpegFilePlayer::Open(const std::string& path) {
     const AVStream* stream = container_->streams[streamIndex_];
     int64_t duration = 0;
     if (stream->duration > 0) {
-        duration = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate_});
+        duration = Ffmpeg().av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate_});
     } else if (container_->duration > 0) {
-        duration = av_rescale(container_->duration, rate_, AV_TIME_BASE);
+        duration = Ffmpeg().av_rescale(container_->duration, rate_, AV_TIME_BASE);
     }
     totalFrames_ = static_cast<uint64_t>(std::max<int64_t>(duration, 0));
     return true;
 }
 
 bool FfmpegFilePlayer::OpenDecoder() {
-    avcodec_free_context(&codec_);
+    Ffmpeg().avcodec_free_context(&codec_);
     const AVStream* stream = container_->streams[streamIndex_];
-    codec_ = avcodec_alloc_context3(decoder_);
-    if (!codec_ || avcodec_parameters_to_context(codec_, stream->codecpar) < 0) {
-        avcodec_free_context(&codec_);
+    codec_ = Ffmpeg().avcodec_alloc_context3(decoder_);
+    if (!codec_ || Ffmpeg().avcodec_parameters_to_context(codec_, stream->codecpar) < 0) {
+        Ffmpeg().avcodec_free_context(&codec_);
         return false;
     }
     // The decoder then drops the encoder's priming samples and keeps time in the stream's units.
     codec_->pkt_timebase = stream->time_base;
-    if (avcodec_open2(codec_, decoder_, nullptr) < 0) {
-        avcodec_free_context(&codec_);
+    if (Ffmpeg().avcodec_open2(codec_, decoder_, nullptr) < 0) {
+        Ffmpeg().avcodec_free_context(&codec_);
         return false;
     }
     return true;
 }
 
 void FfmpegFilePlayer::Close() {
-    swr_free(&converter_);
-    av_frame_free(&frame_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&codec_);
+    // Nothing of FFmpeg's is called for what it never made: the plug-in is closed and released before
+    // any file of its list may have loaded the libraries.
+    if (converter_) {
+        Ffmpeg().swr_free(&converter_);
+    }
+    if (frame_) {
+        Ffmpeg().av_frame_free(&frame_);
+    }
+    if (packet_) {
+        Ffmpeg().av_packet_free(&packet_);
+    }
+    if (codec_) {
+        Ffmpeg().avcodec_free_context(&codec_);
+    }
     CloseContainer(container_);
     decoder_ = nullptr;
     streamIndex_ = -1;
@@ -113,27 +116,27 @@ int64_t FfmpegFilePlayer::StartTime() const {
 }
 
 int64_t FfmpegFilePlayer::FrameOf(int64_t timestamp) const {
-    return av_rescale_q(timestamp - StartTime(), container_->streams[streamIndex_]->time_base,
-                        AVRational{1, rate_});
+    return Ffmpeg().av_rescale_q(timestamp - StartTime(), container_->streams[streamIndex_]->time_base,
+                                 AVRational{1, rate_});
 }
 
 bool FfmpegFilePlayer::SetUpConverter(const AVFrame* frame) {
-    swr_free(&converter_);
+    Ffmpeg().swr_free(&converter_);
     AVChannelLayout in{};
     if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-        av_channel_layout_default(&in, frame->ch_layout.nb_channels);
-    } else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0) {
+        Ffmpeg().av_channel_layout_default(&in, frame->ch_layout.nb_channels);
+    } else if (Ffmpeg().av_channel_layout_copy(&in, &frame->ch_layout) < 0) {
         return false;
     }
     AVChannelLayout out{};
-    av_channel_layout_default(&out, channels_);
-    const int made =
-        swr_alloc_set_opts2(&converter_, &out, AV_SAMPLE_FMT_S16, rate_, &in,
-                            static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&in);
-    av_channel_layout_uninit(&out);
-    if (made < 0 || swr_init(converter_) < 0) {
-        swr_free(&converter_);
+    Ffmpeg().av_channel_layout_default(&out, channels_);
+    const int made = Ffmpeg().swr_alloc_set_opts2(&converter_, &out, AV_SAMPLE_FMT_S16, rate_, &in,
+                                                  static_cast<AVSampleFormat>(frame->format),
+                                                  frame->sample_rate, 0, nullptr);
+    Ffmpeg().av_channel_layout_uninit(&in);
+    Ffmpeg().av_channel_layout_uninit(&out);
+    if (made < 0 || Ffmpeg().swr_init(converter_) < 0) {
+        Ffmpeg().swr_free(&converter_);
         return false;
     }
     converterFormat_ = frame->format;
@@ -149,7 +152,7 @@ bool FfmpegFilePlayer::Convert(const AVFrame* frame, uint8_t* output, uint32_t r
             return false;
         }
     }
-    const int most = swr_get_out_samples(converter_, frame->nb_samples);
+    const int most = Ffmpeg().swr_get_out_samples(converter_, frame->nb_samples);
     if (most < 0) {
         return false;
     }
@@ -157,15 +160,15 @@ bool FfmpegFilePlayer::Convert(const AVFrame* frame, uint8_t* output, uint32_t r
     // Straight into the engine's buffer when the frame fits there and none of it is to be dropped: the
     // PCM is then written once.
     if (dropBefore_ < 0 && static_cast<uint64_t>(most) * frameBytes <= room) {
-        const int frames = swr_convert(converter_, &output, most,
-                                       const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        const int frames = Ffmpeg().swr_convert(
+            converter_, &output, most, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
         *written = frames > 0 ? static_cast<uint32_t>(frames) * frameBytes : 0;
         return frames >= 0;
     }
     int16_t* out = pending_.Extend(static_cast<size_t>(most) * static_cast<size_t>(channels_));
     auto* target = reinterpret_cast<uint8_t*>(out);
-    const int frames = swr_convert(converter_, &target, most,
-                                   const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    const int frames = Ffmpeg().swr_convert(
+        converter_, &target, most, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (frames < 0) {
         return false;
     }
@@ -188,10 +191,10 @@ bool FfmpegFilePlayer::Convert(const AVFrame* frame, uint8_t* output, uint32_t r
 bool FfmpegFilePlayer::DecodeMore(uint8_t* output, uint32_t room, uint32_t* written, bool* failed) {
     *failed = false;
     for (;;) {
-        const int received = avcodec_receive_frame(codec_, frame_);
+        const int received = Ffmpeg().avcodec_receive_frame(codec_, frame_);
         if (received == 0) {
             const bool converted = Convert(frame_, output, room, written);
-            av_frame_unref(frame_);
+            Ffmpeg().av_frame_unref(frame_);
             if (!converted) {
                 *failed = true;
                 return false;
@@ -208,23 +211,23 @@ bool FfmpegFilePlayer::DecodeMore(uint8_t* output, uint32_t room, uint32_t* writ
         if (draining_) {
             return false;
         }
-        const int read = av_read_frame(container_, packet_);
+        const int read = Ffmpeg().av_read_frame(container_, packet_);
         if (read < 0) {
             // The end of the file (or an unreadable rest of it): the decoder gives up what it holds.
             draining_ = true;
-            avcodec_send_packet(codec_, nullptr);
+            Ffmpeg().avcodec_send_packet(codec_, nullptr);
             continue;
         }
         if (packet_->stream_index == streamIndex_) {
-            const int sent = avcodec_send_packet(codec_, packet_);
+            const int sent = Ffmpeg().avcodec_send_packet(codec_, packet_);
             // A damaged packet is passed over, as a player does; only a broken decoder ends the file.
             if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) {
-                av_packet_unref(packet_);
+                Ffmpeg().av_packet_unref(packet_);
                 *failed = true;
                 return false;
             }
         }
-        av_packet_unref(packet_);
+        Ffmpeg().av_packet_unref(packet_);
     }
 }
 
@@ -259,9 +262,11 @@ bool FfmpegFilePlayer::Seek(uint64_t frame) {
     // Before the start too, where an encoder's priming frames lie (the codec needs them); a container
     // that has nothing there is taken to its start.
     const int64_t start = static_cast<int64_t>(frame) - preroll;
-    const int64_t timestamp = av_rescale_q(start, AVRational{1, rate_}, stream->time_base) + StartTime();
-    if (av_seek_frame(container_, streamIndex_, timestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
-        (start >= 0 || av_seek_frame(container_, streamIndex_, StartTime(), AVSEEK_FLAG_BACKWARD) < 0)) {
+    const int64_t timestamp =
+        Ffmpeg().av_rescale_q(start, AVRational{1, rate_}, stream->time_base) + StartTime();
+    if (Ffmpeg().av_seek_frame(container_, streamIndex_, timestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
+        (start >= 0 ||
+         Ffmpeg().av_seek_frame(container_, streamIndex_, StartTime(), AVSEEK_FLAG_BACKWARD) < 0)) {
         return false;
     }
     // A new decoder rather than a flushed one: its noise generator (AAC fills bands with noise) starts
@@ -299,7 +304,7 @@ bool IsFfmpegFile(const std::string& path) {
         return false;
     }
     const AVCodec* decoder = nullptr;
-    const bool playable = avformat_find_stream_info(container, nullptr) >= 0 &&
+    const bool playable = Ffmpeg().avformat_find_stream_info(container, nullptr) >= 0 &&
                           FindAudioStream(container, &decoder) >= 0 && decoder != nullptr;
     CloseContainer(container);
     return playable;

@@ -1,5 +1,7 @@
 #include "FfmpegFormats.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -42,6 +44,20 @@ const char* const* FfmpegExtensions() {
         return extensions;
     }();
     return list.data();
+}
+
+bool HasFfmpegExtension(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) {
+        return false;
+    }
+    const char* extension = path.c_str() + dot + 1;
+    for (const char* const* listed = FfmpegExtensions(); *listed != nullptr; ++listed) {
+        if (strcasecmp(extension, *listed) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 const std::string& FfmpegDemuxerList() {

@@ -17,6 +17,9 @@ std::span<const FfmpegFormat> FfmpegFormats();
 // The extensions of all of them, each once, ended by a null: the list the plug-in declares.
 const char* const* FfmpegExtensions();
 
+// Whether the file's name ends in one of those extensions, in any case.
+bool HasFfmpegExtension(const std::string& path);
+
 // The demuxer names, comma-separated, as libavformat's whitelist takes them.
 const std::string& FfmpegDemuxerList();
 

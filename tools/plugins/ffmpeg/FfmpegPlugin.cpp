@@ -1,10 +1,6 @@
 // The FFmpeg decoder plug-in: AAC and ALAC in MPEG-4 files, ADTS AAC, WMA, APE, WavPack and the
 // other containers of its list, through libavformat, libavcodec and libswresample; tags from the
 // container. The contract has no instance handle: one open file at a time.
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -27,10 +23,7 @@ zeplo::TrackInfo& AsTrackInfo(ZeploTrackInfo* info) {
     return *reinterpret_cast<zeplo::TrackInfo*>(info);
 }
 
-void Init() {
-    // A damaged file is the player's to report; the library's messages would only reach its terminal.
-    av_log_set_level(AV_LOG_QUIET);
-}
+void Init() {}
 void Release() {
     file->Close();
 }

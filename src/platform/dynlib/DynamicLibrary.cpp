@@ -44,9 +44,9 @@ bool DynamicLibrary::Open(std::u16string_view path) {
     if (native.find('/') == std::string::npos) {
         native.insert(0, "./");
     }
-    // Lazily, as a program binds its libraries: a plug-in may bring a hundred (FFmpeg's), whose every
-    // symbol would otherwise be resolved at once, most never to be called. The plug-in's own imports
-    // are checked here instead.
+    // Lazily, as a program binds its libraries: a plug-in may bring many, whose every symbol would
+    // otherwise be resolved at once, most never to be called. The plug-in's own imports are checked
+    // here instead.
     handle_ = dlopen(native.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (handle_ == nullptr) {
         error_ = LoaderError();

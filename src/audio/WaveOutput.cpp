@@ -199,19 +199,25 @@ void WaveOutput::DirectDone(WaveHeader* header) {
 
 WaveHeader* WaveOutput::GetFreeBuffer() {
     for (;;) {
+        {
+            // The ring is looked at before any wait: the notices wake the decoder only at their mark
+            // (half the ring free, or all of it), and a device that took a part of the ring early
+            // may hand back less than that and sleep again.
+            CountedLockGuard ringLock(lockA_);
+            if (ring_ == nullptr) {
+                return nullptr;
+            }
+            if (queued_.load() < ringCount_) {
+                WaveHeader* header = &ring_[writeIndex_.load()];
+                header->BufferLength = bufferBytes_;
+                return header;
+            }
+            // Reset under LockA, where the notices count the ring down. The one at the mark sets it
+            // after letting go of LockA, so its wake-up may come once the ring is full again: the
+            // decoder then finds it full and waits for the next.
+            freeEvent_.Reset();
+        }
         freeEvent_.Wait();
-        CountedLockGuard ringLock(lockA_);
-        if (ring_ == nullptr) {
-            return nullptr;
-        }
-        // A completion notice sets the event after it has let go of LockA, so its wake-up may come
-        // after the ring has filled again: the decoder then waits for the next one.
-        if (queued_.load() < ringCount_) {
-            WaveHeader* header = &ring_[writeIndex_.load()];
-            header->BufferLength = bufferBytes_;
-            return header;
-        }
-        freeEvent_.Reset();
     }
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -461,6 +463,100 @@ INSTANTIATE_TEST_SUITE_P(Modes, WaveOutputHandBackTest, ::testing::Values(1, 0),
                          [](const ::testing::TestParamInfo<int32_t>& mode) {
                              return mode.param != 0 ? std::string("BufferThread") : std::string("Direct");
                          });
+
+// Holds what it is given until it is opened.
+struct GatedSink : AudioSink {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    bool Begin(const PcmFormat&) override { return true; }
+    bool Write(std::span<const uint8_t>) override {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [this] { return open; });
+        return true;
+    }
+    void End() override {}
+    void Open() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+};
+
+// The file device with a hook that runs before a buffer reaches it: the moment between the output
+// counting a buffer and the device queueing it, made as long as a test needs.
+struct HookedBackend : AudioBackend {
+    struct Device : AudioDevice {
+        std::unique_ptr<AudioDevice> inner;
+        std::function<void()>* beforeWrite = nullptr;
+        AudioResult Prepare(WaveHeader* header) override { return inner->Prepare(header); }
+        AudioResult Unprepare(WaveHeader* header) override { return inner->Unprepare(header); }
+        AudioResult Write(WaveHeader* header) override {
+            if (*beforeWrite) {
+                (*beforeWrite)();
+            }
+            return inner->Write(header);
+        }
+        AudioResult Pause() override { return inner->Pause(); }
+        AudioResult Restart() override { return inner->Restart(); }
+        AudioResult Reset() override { return inner->Reset(); }
+        AudioResult GetPosition(uint64_t& frames) override { return inner->GetPosition(frames); }
+        AudioResult SetVolume(uint32_t volume) override { return inner->SetVolume(volume); }
+        AudioResult GetVolume(uint32_t& volume) override { return inner->GetVolume(volume); }
+        bool Paced() const override { return inner->Paced(); }
+    };
+    explicit HookedBackend(std::shared_ptr<AudioSink> sink)
+        : inner(CreateFileAudioBackend(std::move(sink))) {}
+    uint32_t DeviceCount() override { return 1; }
+    std::unique_ptr<AudioDevice> Open(const PcmFormat& format, AudioDoneProc done,
+                                      AudioResult& result) override {
+        auto device = std::make_unique<Device>();
+        device->inner = inner->Open(format, done, result);
+        device->beforeWrite = &beforeWrite;
+        return device->inner != nullptr ? std::move(device) : nullptr;
+    }
+    std::unique_ptr<AudioBackend> inner;
+    std::function<void()> beforeWrite;
+};
+
+// A device that keeps no time sleeps until the whole ring is queued, but a position query has it take
+// what is queued at once. When that part comes back while the decoder has counted the ring's last
+// buffer and not yet queued it, the device goes back to sleep for a whole ring: the decoder must take
+// the free buffers then, or each waits for the other for ever.
+TEST(WaveOutputUnpacedTest, TheDecoderTakesTheBuffersOfAPartCameBack) {
+    auto sink = std::make_shared<GatedSink>();
+    auto backend = std::make_unique<HookedBackend>(sink);
+    HookedBackend& hooks = *backend;
+    WaveOutput output(std::move(backend));
+    ASSERT_EQ(output.Configure(500, 0, 0), 1);
+    ASSERT_EQ(output.Open(1, 8000, 16), 1);
+    ASSERT_EQ(output.RingCount(), 4u);
+    const auto writeOne = [&] {
+        WaveHeader* header = output.GetFreeBuffer();
+        header->BytesRecorded = 2;
+        output.Write(header);
+    };
+    for (int i = 0; i < 3; ++i) {
+        writeOne();
+    }
+    output.GetPosition(); // the three go to the sink, which holds them
+    hooks.beforeWrite = [&] {
+        sink->Open();
+        EXPECT_TRUE(WaitUntil([&] { return output.Queued() == 1; })) << "the three come back";
+        SleepMs(20); // and the device goes back to sleep
+    };
+    writeOne();
+    hooks.beforeWrite = nullptr;
+
+    std::atomic<WaveHeader*> got{nullptr};
+    std::thread decoder([&] { got = output.GetFreeBuffer(); });
+    const bool found = WaitUntil([&] { return got.load() != nullptr; });
+    output.Close(); // wakes a decoder left waiting
+    decoder.join();
+    EXPECT_TRUE(found) << "three buffers of four are free";
+}
 
 // A decoder thread feeding the output while the window thread resets, pauses, reads the position and
 // sets the volume at random; runs clean under ThreadSanitizer and ends without a hang.

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -464,91 +462,74 @@ INSTANTIATE_TEST_SUITE_P(Modes, WaveOutputHandBackTest, ::testing::Values(1, 0),
                              return mode.param != 0 ? std::string("BufferThread") : std::string("Direct");
                          });
 
-// Holds what it is given until it is opened.
-struct GatedSink : AudioSink {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
-    bool Begin(const PcmFormat&) override { return true; }
-    bool Write(std::span<const uint8_t>) override {
-        std::unique_lock lock(mutex);
-        opened.wait(lock, [this] { return open; });
-        return true;
-    }
-    void End() override {}
-    void Open() {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        opened.notify_all();
-    }
-};
-
-// The file device with a hook that runs before a buffer reaches it: the moment between the output
-// counting a buffer and the device queueing it, made as long as a test needs.
-struct HookedBackend : AudioBackend {
+// A device that keeps no time and hands its buffers back when the test says, as a device may that
+// took a part of the ring early and then sleeps again for a whole ring.
+struct HandBackOnCallBackend : AudioBackend {
     struct Device : AudioDevice {
-        std::unique_ptr<AudioDevice> inner;
-        std::function<void()>* beforeWrite = nullptr;
-        AudioResult Prepare(WaveHeader* header) override { return inner->Prepare(header); }
-        AudioResult Unprepare(WaveHeader* header) override { return inner->Unprepare(header); }
-        AudioResult Write(WaveHeader* header) override {
-            if (*beforeWrite) {
-                (*beforeWrite)();
-            }
-            return inner->Write(header);
+        AudioDoneProc done = nullptr;
+        std::vector<WaveHeader*> queue;
+        AudioResult Prepare(WaveHeader* header) override {
+            header->Flags |= kWaveHeaderPrepared;
+            return AudioResult::Ok;
         }
-        AudioResult Pause() override { return inner->Pause(); }
-        AudioResult Restart() override { return inner->Restart(); }
-        AudioResult Reset() override { return inner->Reset(); }
-        AudioResult GetPosition(uint64_t& frames) override { return inner->GetPosition(frames); }
-        AudioResult SetVolume(uint32_t volume) override { return inner->SetVolume(volume); }
-        AudioResult GetVolume(uint32_t& volume) override { return inner->GetVolume(volume); }
-        bool Paced() const override { return inner->Paced(); }
+        AudioResult Unprepare(WaveHeader* header) override {
+            header->Flags &= ~kWaveHeaderPrepared;
+            return AudioResult::Ok;
+        }
+        AudioResult Write(WaveHeader* header) override {
+            queue.push_back(header);
+            return AudioResult::Ok;
+        }
+        AudioResult Pause() override { return AudioResult::Ok; }
+        AudioResult Restart() override { return AudioResult::Ok; }
+        AudioResult Reset() override {
+            HandBack(queue.size());
+            return AudioResult::Ok;
+        }
+        AudioResult GetPosition(uint64_t& frames) override {
+            frames = 0;
+            return AudioResult::Ok;
+        }
+        AudioResult SetVolume(uint32_t) override { return AudioResult::Ok; }
+        AudioResult GetVolume(uint32_t& volume) override {
+            volume = 0xFFFF;
+            return AudioResult::Ok;
+        }
+        bool Paced() const override { return false; }
+        void HandBack(size_t count) {
+            for (size_t i = 0; i < count; ++i) {
+                done(queue[i]);
+            }
+            queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(count));
+        }
     };
-    explicit HookedBackend(std::shared_ptr<AudioSink> sink)
-        : inner(CreateFileAudioBackend(std::move(sink))) {}
     uint32_t DeviceCount() override { return 1; }
-    std::unique_ptr<AudioDevice> Open(const PcmFormat& format, AudioDoneProc done,
-                                      AudioResult& result) override {
+    std::unique_ptr<AudioDevice> Open(const PcmFormat&, AudioDoneProc done, AudioResult& result) override {
         auto device = std::make_unique<Device>();
-        device->inner = inner->Open(format, done, result);
-        device->beforeWrite = &beforeWrite;
-        return device->inner != nullptr ? std::move(device) : nullptr;
+        device->done = done;
+        opened = device.get();
+        result = AudioResult::Ok;
+        return device;
     }
-    std::unique_ptr<AudioBackend> inner;
-    std::function<void()> beforeWrite;
+    Device* opened = nullptr;
 };
 
-// A device that keeps no time sleeps until the whole ring is queued, but a position query has it take
-// what is queued at once. When that part comes back while the decoder has counted the ring's last
-// buffer and not yet queued it, the device goes back to sleep for a whole ring: the decoder must take
-// the free buffers then, or each waits for the other for ever.
-TEST(WaveOutputUnpacedTest, TheDecoderTakesTheBuffersOfAPartCameBack) {
-    auto sink = std::make_shared<GatedSink>();
-    auto backend = std::make_unique<HookedBackend>(sink);
-    HookedBackend& hooks = *backend;
+// The notices wake a decoder only at their mark (all of the ring free, for a device that keeps no
+// time); buffers that came back before it are free all the same, and a decoder that waited for the
+// mark would wait for ever on a device that hands back only a part and then sleeps for a whole ring.
+TEST(WaveOutputUnpacedTest, TheDecoderTakesTheBuffersOfAPartHandedBack) {
+    auto backend = std::make_unique<HandBackOnCallBackend>();
+    HandBackOnCallBackend& device = *backend;
     WaveOutput output(std::move(backend));
     ASSERT_EQ(output.Configure(500, 0, 0), 1);
     ASSERT_EQ(output.Open(1, 8000, 16), 1);
     ASSERT_EQ(output.RingCount(), 4u);
-    const auto writeOne = [&] {
+    for (int i = 0; i < 4; ++i) {
         WaveHeader* header = output.GetFreeBuffer();
         header->BytesRecorded = 2;
         output.Write(header);
-    };
-    for (int i = 0; i < 3; ++i) {
-        writeOne();
     }
-    output.GetPosition(); // the three go to the sink, which holds them
-    hooks.beforeWrite = [&] {
-        sink->Open();
-        EXPECT_TRUE(WaitUntil([&] { return output.Queued() == 1; })) << "the three come back";
-        SleepMs(20); // and the device goes back to sleep
-    };
-    writeOne();
-    hooks.beforeWrite = nullptr;
+    device.opened->HandBack(3);
 
     std::atomic<WaveHeader*> got{nullptr};
     std::thread decoder([&] { got = output.GetFreeBuffer(); });

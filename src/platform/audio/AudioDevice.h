@@ -46,7 +46,8 @@ enum class AudioResult : int32_t {
 
 // Called once for every written header when the device has played it, or when a reset hands it back
 // unplayed. It runs on the device's audio thread (on the thread calling Reset for buffers that a reset
-// returns) and must not call back into the device.
+// returns; a device with no time to keep may play on the caller's thread, inside Write, Restart or
+// GetPosition) and must not call back into the device.
 using AudioDoneProc = void (*)(WaveHeader* header);
 
 // One open output device with the wave-out semantics: buffers play in the order written, each comes

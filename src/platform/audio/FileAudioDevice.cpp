@@ -11,24 +11,32 @@
 namespace zeplo {
 namespace {
 
-// Writes the queued buffers to the sink while the device is not paused, then hands each back, all from
-// a thread of its own: completion notices never come from inside Write, exactly as with a real
-// device, so the caller's bookkeeping sees the same order of events. The thread is woken for half of
-// the prepared buffers at a time rather than for each one, since a wake-up costs more than writing a
-// buffer, and hands the sink what it finds queued in as few calls as the sink takes; a position
-// query (a caller waiting for the output to drain), a restart or the end hand over a smaller rest.
+// Writes the queued buffers to the sink while the device is not paused, then hands each back. A sink
+// that keeps time is written from a thread of its own, one buffer at a time, woken for half of the
+// prepared buffers: its writes last as long as the audio, which no caller may wait for. A sink that
+// takes everything at once is written on the caller's thread, once the whole ring is queued (or a
+// position query, a restart or the end wants the rest now), in as few calls as the sink takes: handing
+// the buffers to a thread of the device's would cost two thread switches for a write of microseconds,
+// and a wake-up across processors more. Its notices then come from inside Write, Restart or
+// GetPosition, which the wave output allows (it counts a buffer before the device sees it).
 class FileAudioDevice final : public AudioDevice {
 public:
     FileAudioDevice(const PcmFormat& format, AudioDoneProc done, std::shared_ptr<AudioSink> sink)
-        : format_(format), done_(done), sink_(std::move(sink)), worker_([this] { Run(); }) {}
+        : format_(format), done_(done), sink_(std::move(sink)) {
+        if (Paced()) {
+            worker_ = std::thread([this] { Run(); });
+        }
+    }
 
     ~FileAudioDevice() override {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
+        if (worker_.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                quit_ = true;
+            }
+            wake_.notify_all();
+            worker_.join();
         }
-        wake_.notify_all();
-        worker_.join();
         HandBackAll();
         sink_->End();
     }
@@ -55,29 +63,20 @@ public:
     }
 
     AudioResult Write(WaveHeader* header) override {
-        bool wake = false;
-        {
-            std::lock_guard lock(mutex_);
-            if ((header->Flags & kWaveHeaderPrepared) == 0 || (header->Flags & kWaveHeaderInQueue) != 0) {
-                return AudioResult::Error;
-            }
-            header->Flags = (header->Flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
-            header->Next = nullptr;
-            if (tail_ != nullptr) {
-                tail_->Next = header;
-            } else {
-                head_ = header;
-            }
-            tail_ = header;
-            ++queued_;
-            // After a restart (or a position query) the rest is wanted now, however little it is.
-            // A paused thread could only go back to sleep: a decoder prebuffering into a paused
-            // device would trade two thread switches per buffer with it.
-            wake = waiting_ && !paused_ && (flush_ || queued_ >= Batch());
+        std::unique_lock lock(mutex_);
+        if ((header->Flags & kWaveHeaderPrepared) == 0 || (header->Flags & kWaveHeaderInQueue) != 0) {
+            return AudioResult::Error;
         }
-        if (wake) {
-            wake_.notify_all();
+        header->Flags = (header->Flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
+        header->Next = nullptr;
+        if (tail_ != nullptr) {
+            tail_->Next = header;
+        } else {
+            head_ = header;
         }
+        tail_ = header;
+        ++queued_;
+        HandOver(lock);
         return AudioResult::Ok;
     }
 
@@ -88,12 +87,10 @@ public:
     }
 
     AudioResult Restart() override {
-        {
-            std::lock_guard lock(mutex_);
-            paused_ = false;
-            flush_ = true;
-        }
-        wake_.notify_all();
+        std::unique_lock lock(mutex_);
+        paused_ = false;
+        flush_ = true;
+        HandOver(lock);
         return AudioResult::Ok;
     }
 
@@ -105,19 +102,13 @@ public:
     }
 
     AudioResult GetPosition(uint64_t& frames) override {
-        bool wake = false;
-        {
-            std::lock_guard lock(mutex_);
-            frames = bytesPlayed_ / format_.BlockAlign;
-            // Whoever asks may be waiting for the rest to play (once the device runs).
-            if (waiting_ && head_ != nullptr && !flush_) {
-                flush_ = true;
-                wake = !paused_;
-            }
+        std::unique_lock lock(mutex_);
+        // Whoever asks may be waiting for the rest to play (once the device runs).
+        if (head_ != nullptr) {
+            flush_ = true;
+            HandOver(lock);
         }
-        if (wake) {
-            wake_.notify_all();
-        }
+        frames = bytesPlayed_ / format_.BlockAlign;
         return AudioResult::Ok;
     }
 
@@ -138,8 +129,8 @@ private:
 
     bool Paced() const override { return sink_->Paced(); }
 
-    // Buffers worth one wake-up of the thread: half the caller's ring while a sink keeps time, all of
-    // it when the sink takes everything at once.
+    // Buffers worth a hand-over: half the caller's ring while a sink keeps time, all of it when the sink
+    // takes everything at once.
     uint32_t Batch() const {
         if (prepared_ <= 2) {
             return 1;
@@ -147,13 +138,37 @@ private:
         return Paced() ? prepared_ / 2 : prepared_;
     }
 
+    bool Due() const { return !paused_ && head_ != nullptr && (flush_ || queued_ >= Batch()); }
+
+    // What is due goes to the sink: the paced thread is woken for it (a paced thread never sleeps while
+    // a paused device could only go back to sleep), and an unpaced device writes it here, unless another
+    // caller is writing already (it takes what was queued meanwhile too). Called with the lock held.
+    void HandOver(std::unique_lock<std::mutex>& lock) {
+        if (!Due()) {
+            return;
+        }
+        if (worker_.joinable()) {
+            if (waiting_) {
+                lock.unlock();
+                wake_.notify_all();
+                lock.lock();
+            }
+            return;
+        }
+        if (!delivering_) {
+            while (!paused_ && head_ != nullptr) {
+                DeliverBatch(lock);
+            }
+        }
+    }
+
     static void MarkDone(WaveHeader* header) {
         header->Next = nullptr;
         header->Flags = (header->Flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
     }
 
-    // Returns the queue unplayed. The queue is taken first, so the thread finishes the buffers it has
-    // in hand and then finds nothing more; their notices come before this returns.
+    // Returns the queue unplayed. The queue is taken first, so a delivery under way finishes the buffers
+    // it has in hand and then finds nothing more; their notices come before this returns.
     void HandBackAll() {
         WaveHeader* returned;
         {
@@ -196,48 +211,52 @@ private:
         return bytes;
     }
 
+    // Takes what is queued, as much as the sink takes in one call, writes it with the lock let go and
+    // hands it back. Called with the lock held; returns with it held.
+    void DeliverBatch(std::unique_lock<std::mutex>& lock) {
+        std::array<WaveHeader*, kMostPerWrite> batch;
+        const size_t most = Paced() ? 1 : batch.size();
+        size_t count = 0;
+        while (head_ != nullptr && count < most) {
+            batch[count++] = head_;
+            head_ = head_->Next;
+            --queued_;
+        }
+        if (head_ == nullptr) {
+            tail_ = nullptr;
+            flush_ = false;
+        }
+        const uint32_t volume = volume_ & 0xFFFF;
+        delivering_ = true;
+        lock.unlock();
+
+        const uint64_t bytes = Deliver({batch.data(), count}, volume);
+        lock.lock();
+        bytesPlayed_ += bytes;
+        lock.unlock();
+        for (size_t i = 0; i < count; ++i) {
+            MarkDone(batch[i]);
+            done_(batch[i]);
+        }
+
+        lock.lock();
+        delivering_ = false;
+        idle_.notify_all();
+    }
+
+    // The paced sink's thread.
     void Run() {
         std::unique_lock lock(mutex_);
         for (;;) {
             if (head_ == nullptr || paused_) {
                 waiting_ = true;
-                wake_.wait(lock, [this] {
-                    return quit_ || (!paused_ && head_ != nullptr && (flush_ || queued_ >= Batch()));
-                });
+                wake_.wait(lock, [this] { return quit_ || Due(); });
                 waiting_ = false;
             }
             if (quit_) {
                 return;
             }
-            // What is queued, as much as the sink takes in one call.
-            std::array<WaveHeader*, kMostPerWrite> batch;
-            const size_t most = Paced() ? 1 : batch.size();
-            size_t count = 0;
-            while (head_ != nullptr && count < most) {
-                batch[count++] = head_;
-                head_ = head_->Next;
-                --queued_;
-            }
-            if (head_ == nullptr) {
-                tail_ = nullptr;
-                flush_ = false;
-            }
-            const uint32_t volume = volume_ & 0xFFFF;
-            delivering_ = true;
-            lock.unlock();
-
-            const uint64_t bytes = Deliver({batch.data(), count}, volume);
-            lock.lock();
-            bytesPlayed_ += bytes;
-            lock.unlock();
-            for (size_t i = 0; i < count; ++i) {
-                MarkDone(batch[i]);
-                done_(batch[i]);
-            }
-
-            lock.lock();
-            delivering_ = false;
-            idle_.notify_all();
+            DeliverBatch(lock);
         }
     }
 
@@ -254,12 +273,12 @@ private:
     uint32_t prepared_ = 0; // headers prepared and not unprepared: the caller's ring
     uint32_t queued_ = 0;   // headers in the queue
     bool paused_ = false;
-    bool waiting_ = false; // the thread sleeps until a batch is queued
+    bool waiting_ = false; // the paced thread sleeps until a batch is due
     bool flush_ = false;   // hand over what is queued without waiting for a whole batch
     bool delivering_ = false;
     bool quit_ = false;
-    std::vector<uint8_t> scaled_; // the worker's; grows to the largest batch once
-    std::thread worker_;          // last: it starts running in the constructor
+    std::vector<uint8_t> scaled_; // the delivering side's; grows to the largest batch once
+    std::thread worker_;          // a paced sink's alone, started once the rest is in place
 };
 
 class FileAudioBackend final : public AudioBackend {

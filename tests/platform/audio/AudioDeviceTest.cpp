@@ -270,23 +270,33 @@ TEST_F(AudioDeviceTest, FileDeviceWritesUnpacedHonoursPauseAndReset) {
     EXPECT_EQ(buffers.data[4], Buffers(5, 1000).data[4]) << "the caller's buffer is left as written";
 }
 
-// A restart asks for what is queued now; a buffer written after it, while the thread sleeps on an
-// empty queue, must not wait for a whole batch that never comes.
+// A restart asks for what is queued now; a buffer written after it, to an empty queue, must not wait
+// for a whole batch that never comes: on the caller's thread for a sink that takes everything at once,
+// on the device's own for one that keeps time.
 TEST_F(AudioDeviceTest, FileDeviceHandsOverABufferWrittenAfterARestart) {
-    auto sink = std::make_shared<test::MemorySink>();
-    auto backend = CreateFileAudioBackend(sink);
-    Buffers buffers(6, 1000); // a batch is three
-    AudioResult result;
-    auto device = backend->Open(MakeFormat(2, 48000, 16), &RecordDone, result);
-    ASSERT_NE(device, nullptr);
-    for (auto& header : buffers.headers) {
-        device->Prepare(&header);
+    struct PacedMemorySink : test::MemorySink {
+        bool Paced() const override { return true; }
+    };
+    for (const bool paced : {false, true}) {
+        SCOPED_TRACE(paced ? "paced" : "unpaced");
+        const size_t before = DoneOrder().size();
+        std::shared_ptr<test::MemorySink> sink =
+            paced ? std::make_shared<PacedMemorySink>() : std::make_shared<test::MemorySink>();
+        auto backend = CreateFileAudioBackend(sink);
+        Buffers buffers(6, 1000); // a batch is three paced, all six unpaced
+        AudioResult result;
+        auto device = backend->Open(MakeFormat(2, 48000, 16), &RecordDone, result);
+        ASSERT_NE(device, nullptr);
+        for (auto& header : buffers.headers) {
+            device->Prepare(&header);
+        }
+        device->Pause();
+        device->Restart();
+        SleepMs(20); // a paced device's thread has seen the empty queue and sleeps again
+        device->Write(&buffers.headers[0]);
+        EXPECT_TRUE(WaitForDone(before + 1));
+        EXPECT_EQ(sink->Size(), 1000u);
     }
-    device->Pause();
-    device->Restart();
-    SleepMs(50); // the thread has seen the empty queue and sleeps again
-    device->Write(&buffers.headers[0]);
-    EXPECT_TRUE(WaitForDone(1));
 }
 
 uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t at) {

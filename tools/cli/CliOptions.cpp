@@ -150,9 +150,6 @@ bool ApplyCliOptions(PlayerEngine& engine, const CliOptions& options) {
     config.FadeIn = options.FadeIn ? 1 : 0;
     config.SkipSilence = options.SkipSilence ? 1 : 0;
     config.BufferThread = options.BufferThread ? 1 : 0;
-    if (options.BufferMs) {
-        config.BufferMs = *options.BufferMs;
-    }
     if (engine.SetOutputConfig(config) == 0) {
         return false;
     }

@@ -29,8 +29,7 @@ struct CliOptions {
     bool ExactLength = false;
     bool FadeIn = false;
     bool BufferThread = false;
-    std::optional<int32_t> BufferMs; // set by the command, not an option
-    std::vector<std::string> Files;  // the arguments that are not options, in order
+    std::vector<std::string> Files; // the arguments that are not options, in order
 };
 
 // Parses the arguments after the command name; false with a message in error on a bad option.

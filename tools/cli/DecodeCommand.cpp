@@ -25,11 +25,6 @@ namespace {
 
 // How often the position is looked at when a limit is set.
 constexpr uint32_t kPollMs = 5;
-// The unpaced output has no latency to keep short: a deep ring lets the decoder and the device hand
-// over many buffers per wake-up. Each turn of the ring wakes a thread on another core, which on a
-// virtual machine costs a round trip through the hypervisor: 8 s (1.4 MB at 44.1 kHz) keeps a
-// five-minute decode to about forty turns.
-constexpr int32_t kDecodeBufferMs = 8000;
 // How far a stream's audio may run ahead of the clock into the file.
 constexpr uint32_t kStreamLeadMs = 100;
 
@@ -84,9 +79,6 @@ int RunDecode(const std::vector<std::string>& args) {
         return kExitUsage;
     }
     const std::string& input = inputs[0];
-    if (!stream) {
-        options.BufferMs = kDecodeBufferMs;
-    }
     const std::string& output = options.Files.back();
     std::FILE* file = std::fopen(output.c_str(), "wb");
     if (file == nullptr) {

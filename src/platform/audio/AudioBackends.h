@@ -39,8 +39,10 @@ std::unique_ptr<AudioBackend> CreateSdlAudioBackend(const std::string& driver = 
 // that used audio calls it as it ends, since SDL frees it only for threads it made itself.
 void EndAudioThread();
 
-// A device that plays nothing and paces nothing: each buffer goes to the sink as soon as it is
-// written (and the device is not paused) and comes back at once from the device's own thread.
+// A device that plays into a sink. A sink that takes everything at once is handed the queue on the
+// caller's thread once the whole ring is queued (or a position query, a restart or the end wants the
+// rest), and the buffers come back there; a sink that keeps time gets them one at a time from the
+// device's own thread.
 std::unique_ptr<AudioBackend> CreateFileAudioBackend(std::shared_ptr<AudioSink> sink);
 
 // A RIFF/WAVE file on an open stdio file that the caller owns and closes after the last End: the

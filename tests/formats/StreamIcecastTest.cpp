@@ -58,6 +58,13 @@ protected:
             playback.Log.Until([&] { return after(PlayerStatus::Playing) || after(PlayerStatus::Stopped); },
                                kBoundMs);
             if (after(PlayerStatus::Playing)) {
+                // The log starts with this attempt: those before the source was on the air ended at
+                // once, and a test of the playback reads its own statuses.
+                const auto earlier = static_cast<std::ptrdiff_t>(seen);
+                playback.Log.Statuses.erase(playback.Log.Statuses.begin(),
+                                            playback.Log.Statuses.begin() + earlier);
+                playback.Log.LParams.erase(playback.Log.LParams.begin(),
+                                           playback.Log.LParams.begin() + earlier);
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(200));

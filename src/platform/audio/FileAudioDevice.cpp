@@ -23,7 +23,7 @@ class FileAudioDevice final : public AudioDevice {
 public:
     FileAudioDevice(const PcmFormat& format, AudioDoneProc done, std::shared_ptr<AudioSink> sink)
         : format_(format), done_(done), sink_(std::move(sink)) {
-        if (Paced()) {
+        if (sink_->Paced()) {
             worker_ = std::thread([this] { Run(); });
         }
     }
@@ -140,9 +140,9 @@ private:
 
     bool Due() const { return !paused_ && head_ != nullptr && (flush_ || queued_ >= Batch()); }
 
-    // What is due goes to the sink: the paced thread is woken for it (a paced thread never sleeps while
-    // a paused device could only go back to sleep), and an unpaced device writes it here, unless another
-    // caller is writing already (it takes what was queued meanwhile too). Called with the lock held.
+    // What is due goes to the sink: a paced device wakes its thread for it, an unpaced one writes it
+    // here, unless another caller is writing already (that one takes what was queued meanwhile too).
+    // Nothing is due while paused: a woken thread could only go back to sleep. Called with the lock held.
     void HandOver(std::unique_lock<std::mutex>& lock) {
         if (!Due()) {
             return;

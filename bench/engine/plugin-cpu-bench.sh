@@ -4,9 +4,9 @@
 # discards them: libopusfile for Opus, libavformat + libavcodec + libswresample for AAC in an .m4a.
 # Both files are five minutes of stereo (48 kHz for Opus, 44.1 kHz for AAC), made with sox, opusenc
 # and ffmpeg in a temporary folder. Prints the median and fastest of RUNS interleaved rounds and the
-# median of each round's own ratio, once with both held to one core (the CPU the work itself costs: the
-# decoder and output threads take turns there) and once free to use every core (where a wake-up across
-# cores adds the scheduler's and, on a virtual machine, the hypervisor's cost).
+# median of each round's own ratio, once with both held to one core (the CPU the work itself costs) and
+# once free to use every core (where the scheduler may move the decoder between cores, and any wake-up
+# across cores adds the scheduler's and, on a virtual machine, the hypervisor's cost).
 #   bench/engine/plugin-cpu-bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 build=$(realpath "${1:-build}")

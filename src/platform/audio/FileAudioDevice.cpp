@@ -147,7 +147,7 @@ private:
         if (!Due()) {
             return;
         }
-        if (worker_.joinable()) {
+        if (Paced()) {
             if (waiting_) {
                 lock.unlock();
                 wake_.notify_all();

@@ -23,7 +23,6 @@ zeplo::TrackInfo& AsTrackInfo(ZeploTrackInfo* info) {
     return *reinterpret_cast<zeplo::TrackInfo*>(info);
 }
 
-void Init() {}
 void Release() {
     file->Close();
 }
@@ -95,7 +94,6 @@ int32_t GetFileTags(const ZeploChar16* path, ZeploTrackInfo* info) {
 }
 
 const ZeploDecoderDescriptor descriptor = zeplo::plugin::MakeDescriptor({
-    .Init = Init,
     .Release = Release,
     .GetCaps = GetCaps,
     .IsSupported = IsSupported,
